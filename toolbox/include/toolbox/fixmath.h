@@ -1,0 +1,25 @@
+/* 16.16 fixed-point arithmetic.
+ *
+ * Rounding rule, the same for every call here: the exact result is rounded to
+ * the nearest representable value, halves away from zero. Results that do not
+ * fit saturate to 0x7FFFFFFF (positive) or 0x80000000 (negative); FixDiv by
+ * zero answers 0x7FFFFFFF for a non-negative dividend and 0x80000000 for a
+ * negative one, as the classic routines do.
+ */
+#ifndef TOOLBOX_FIXMATH_H
+#define TOOLBOX_FIXMATH_H
+
+#include "toolbox/types.h"
+
+TB_EXTERN_C_BEGIN
+
+enum { fixed1 = 0x00010000 };
+
+TB_API Fixed FixMul(Fixed a, Fixed b);
+TB_API Fixed FixDiv(Fixed a, Fixed b);
+TB_API Fixed FixRatio(SInt16 numer, SInt16 denom);
+TB_API SInt16 FixRound(Fixed x);
+
+TB_EXTERN_C_END
+
+#endif

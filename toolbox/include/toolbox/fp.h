@@ -1,0 +1,21 @@
+/* Floating-point helpers of the platform's C library. */
+#ifndef TOOLBOX_FP_H
+#define TOOLBOX_FP_H
+
+#include "toolbox/types.h"
+
+TB_EXTERN_C_BEGIN
+
+/* The nearest integer, halves away from zero; values beyond the range of
+ * long, and NaN, answer LONG_MIN or LONG_MAX by sign (NaN: LONG_MIN). */
+TB_API long roundtol(double x);
+/* The nearest double (ties to even) of an 80-bit extended value: zero,
+ * denormals, infinities and NaN included; values beyond the double range
+ * become infinities, values below it zero or denormals. */
+TB_API double x80tod(const extended80* x);
+/* The extended value of a double, exactly. */
+TB_API void dtox80(const double* x, extended80* x80);
+
+TB_EXTERN_C_END
+
+#endif
