@@ -1,0 +1,33 @@
+// vxhost: the reference host. Loads the Absorbance bundle, serves its host
+// service table over real recordings and runs its jobs from the command line.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "src/command.h"
+
+static void PrintUsage(FILE* out) {
+  std::fprintf(out,
+               "usage: vxhost COMMAND [OPTIONS]\n\n"
+               "The reference host of the Absorbance extension.\n\n"
+               "Commands:\n");
+  for (const auto& c : vxhost::Commands()) std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
+  std::fprintf(out, "\n`vxhost COMMAND --help` describes a command's options.\n");
+}
+
+int main(int argc, char** argv) {
+  if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
+    PrintUsage(argc < 2 ? stderr : stdout);
+    return argc < 2 ? 2 : 0;
+  }
+  for (const auto& c : vxhost::Commands()) {
+    if (std::strcmp(c.name, argv[1]) == 0) {
+      std::vector<std::string> args(argv + 2, argv + argc);
+      return c.run(args);
+    }
+  }
+  std::fprintf(stderr, "vxhost: unknown command '%s'\n\n", argv[1]);
+  PrintUsage(stderr);
+  return 2;
+}
