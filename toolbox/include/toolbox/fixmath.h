@@ -17,7 +17,9 @@ enum { fixed1 = 0x00010000 };
 
 TB_API Fixed FixMul(Fixed a, Fixed b);
 TB_API Fixed FixDiv(Fixed a, Fixed b);
+/* numer / denom as a Fixed, by the rules of FixDiv. */
 TB_API Fixed FixRatio(SInt16 numer, SInt16 denom);
+/* The nearest integer, halves away from zero; 32767.5 and above answer 32767. */
 TB_API SInt16 FixRound(Fixed x);
 
 TB_EXTERN_C_END
