@@ -4,8 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "resources/resource_file.h"
 #include "toolbox/textencoding.h"
@@ -247,7 +245,8 @@ class Parser {
   void Split(const std::string& text) {
     size_t start = 0;
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) start = 3;  // a UTF-8 byte order mark
-    while (start <= text.size()) {
+    // A final line break ends the last line; it does not start another.
+    while (start < text.size()) {
       size_t end = text.find('\n', start);
       if (end == std::string::npos) end = text.size();
       std::string line = text.substr(start, end - start);
@@ -370,20 +369,27 @@ ParseStatus ParseResourceText(const std::string& path, const std::string& text,
 }
 
 ParseStatus ParseResourceFile(const std::string& path, ResourceFile& out, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
     const int why = errno;
     error = path + ": cannot open the resource file (" + std::strerror(why) +
             "); check the path and the file's permissions";
     return why == ENOENT ? ParseStatus::kNotFound : ParseStatus::kCannotOpen;
   }
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) {
-    error = path + ": cannot read the resource file";
+  std::string content;
+  char chunk[4096];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) content.append(chunk, got);
+  // A directory opens but does not read: that must not pass for an empty file.
+  const bool failed = std::ferror(f) != 0;
+  const int why = errno;
+  std::fclose(f);
+  if (failed) {
+    error = path + ": cannot read the resource file (" + std::strerror(why) +
+            "); check that it is a readable file";
     return ParseStatus::kCannotRead;
   }
-  return ParseResourceText(path, content.str(), out, error);
+  return ParseResourceText(path, content, out, error);
 }
 
 }  // namespace toolbox_res
