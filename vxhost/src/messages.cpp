@@ -1,0 +1,156 @@
+// The message system: one identifier per (kind, extension), the names,
+// byte-order and description procedures registered for them, and the
+// broadcasts, which the host delivers to the named channel's instance before
+// the broadcast returns.
+#include <cstring>
+
+#include "src/host_state.h"
+#include "toolbox/cfstring.h"
+
+namespace vxhost {
+
+uint16_t MessageSystem::idFor(int16_t kind, int16_t extensionId) {
+  auto key = std::make_pair(kind, extensionId);
+  auto it = ids_.find(key);
+  if (it != ids_.end()) return it->second;
+  const uint16_t id = nextId_++;
+  ids_.emplace(key, id);
+  Registration r;
+  r.kind = kind;
+  r.extensionId = extensionId;
+  byId_.emplace(id, r);
+  return id;
+}
+
+void MessageSystem::clear() {
+  ids_.clear();
+  byId_.clear();
+  nextId_ = 256;
+}
+
+int32_t MessageSystem::registerSwapper(uint16_t id, VXMessageSwapProc proc) {
+  auto it = byId_.find(id);
+  if (it == byId_.end()) {
+    host_.report("HostRegisterMessageSwapper", "message id " + std::to_string(id) + " was never given by the host");
+    return paramErr;
+  }
+  it->second.swapper = proc;
+  return noErr;
+}
+
+int32_t MessageSystem::registerDescriber(uint16_t id, VXMessageDescribeProc proc) {
+  auto it = byId_.find(id);
+  if (it == byId_.end()) {
+    host_.report("HostRegisterMessageDescriber", "message id " + std::to_string(id) + " was never given by the host");
+    return paramErr;
+  }
+  it->second.describer = proc;
+  return noErr;
+}
+
+int32_t MessageSystem::registerName(uint16_t id, CFStringRef name) {
+  auto it = byId_.find(id);
+  if (it == byId_.end()) {
+    host_.report("HostRegisterMessageName", "message id " + std::to_string(id) + " was never given by the host");
+    return paramErr;
+  }
+  if (!name) {
+    host_.report("HostRegisterMessageName", "the name of message id " + std::to_string(id) + " is null");
+    return paramErr;
+  }
+  char text[256];
+  if (!CFStringGetCString(name, text, sizeof text, kCFStringEncodingUTF8)) {
+    host_.report("HostRegisterMessageName", "the name of message id " + std::to_string(id) + " is longer than 255 bytes");
+    return paramErr;
+  }
+  it->second.name = text;
+  return noErr;
+}
+
+namespace {
+template <typename Map>
+const typename Map::mapped_type* RegistrationOfKind(const Map& byId, int16_t kind, int16_t extensionId) {
+  for (const auto& [id, r] : byId)
+    if (r.kind == kind && r.extensionId == extensionId) return &r;
+  return nullptr;
+}
+}  // namespace
+
+std::string MessageSystem::nameOfKind(int16_t kind) const {
+  const auto* r = RegistrationOfKind(byId_, kind, host_.extensionId);
+  return r ? r->name : std::string();
+}
+
+VXMessageSwapProc MessageSystem::swapperOfKind(int16_t kind) const {
+  const auto* r = RegistrationOfKind(byId_, kind, host_.extensionId);
+  return r ? r->swapper : nullptr;
+}
+
+bool MessageSystem::kindRegistered(int16_t kind) const {
+  const auto* r = RegistrationOfKind(byId_, kind, host_.extensionId);
+  return r && (!r->name.empty() || r->swapper || r->describer);
+}
+
+std::string MessageSystem::describe(int16_t kind, const void* block, int32_t size) {
+  const auto* r = RegistrationOfKind(byId_, kind, host_.extensionId);
+  if (!r || !r->describer) return std::string();
+  CFMutableStringRef text = CFStringCreateMutable(kCFAllocatorDefault, 0);
+  const VXMessageDescribeProc describer = r->describer;
+  const SInt32 result =
+      host_.callProcedure("describer", [&] { return describer(0, block, size, 0, text); });
+  std::string out;
+  const CFIndex length = CFStringGetLength(text);
+  std::vector<char> buffer(static_cast<size_t>(length) * 3 + 1);
+  if (CFStringGetCString(text, buffer.data(), static_cast<CFIndex>(buffer.size()), kCFStringEncodingUTF8))
+    out = buffer.data();
+  CFRelease(text);
+  if (result != 0) out += " (describer answered " + std::to_string(result) + ")";
+  return out;
+}
+
+void MessageSystem::broadcastValue(uint16_t id, int32_t channel, int16_t value) {
+  auto it = byId_.find(id);
+  if (it == byId_.end()) {
+    host_.report("HostBroadcastMessageValue", "message id " + std::to_string(id) + " was never given by the host");
+    return;
+  }
+  if (channel < 1 || channel > host_.store.channelCount() || !host_.function(static_cast<int16_t>(channel))) {
+    host_.trace("message id " + std::to_string(id) + " for channel " + std::to_string(channel) +
+                ": no instance to deliver it to");
+    return;
+  }
+  host_.deliver(static_cast<int16_t>(channel), static_cast<uint16_t>(it->second.kind), 0, value, nullptr, 0, true);
+}
+
+void MessageSystem::broadcastData(int16_t id, int32_t channel, const void* data) {
+  auto it = byId_.find(static_cast<uint16_t>(id));
+  if (it == byId_.end()) {
+    host_.report("HostBroadcastMessageData", "message id " + std::to_string(id) + " was never given by the host");
+    return;
+  }
+  // The host knows the block of one kind only: a conversion comes as the
+  // 122-byte in-memory record, which is laid out differently from the
+  // message block, so it is rebuilt as one and delivered as format 22.
+  if (it->second.kind != kChangeConversionMessage) {
+    host_.report("HostBroadcastMessageData", "message id " + std::to_string(id) + " is of kind " +
+                                                 std::to_string(it->second.kind) +
+                                                 ", whose block size this host does not know; not delivered");
+    return;
+  }
+  if (!data) {
+    host_.report("HostBroadcastMessageData", "the data of message id " + std::to_string(id) + " is null");
+    return;
+  }
+  if (channel < 1 || channel > host_.store.channelCount() || !host_.function(static_cast<int16_t>(channel))) {
+    host_.trace("message id " + std::to_string(id) + " for channel " + std::to_string(channel) +
+                ": no instance to deliver it to");
+    return;
+  }
+  UnitConversion conversion;
+  std::memcpy(&conversion, data, sizeof conversion);
+  const VXSetUnitConvertPtr3 block = ToMessageBlock(conversion);
+  host_.deliver(static_cast<int16_t>(channel), kChangeConversionMessage, kPayloadMessageBlock,
+                static_cast<int16_t>(sizeof block), &block, static_cast<int32_t>(sizeof block), true);
+}
+
+}  // namespace vxhost
