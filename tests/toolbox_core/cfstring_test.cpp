@@ -34,6 +34,8 @@ TEST(CFSTR, NonAsciiLiteralsAreUtf8) {
   CFStringRef s = CFSTR("µ€\xF0\x9D\x84\x9E");  // U+00B5, U+20AC, U+1D11E
   EXPECT_EQ(CFStringGetLength(s), 4) << "one unit each, two for the character past U+FFFF";
   EXPECT_EQ(Utf8(s), "µ€\xF0\x9D\x84\x9E");
+  // Bytes that are not UTF-8 are kept as MacRoman rather than dropped.
+  EXPECT_EQ(Utf8(CFSTR("\xB5" "m")), "\u00B5m");
 }
 
 TEST(CFRetainCounts, CreateRetainReleaseAndNull) {

@@ -15,7 +15,11 @@ TB_EXTERN_C_BEGIN
 
 enum { fixed1 = 0x00010000 };
 
+/* a * b / 65536: the product of two Fixed values, or, with a plain integer
+ * as a, that integer times b as a plain integer (FixMul(j, step)). */
 TB_API Fixed FixMul(Fixed a, Fixed b);
+/* a * 65536 / b: the quotient of two Fixed values, or of two plain integers
+ * as a Fixed (FixDiv(tickCount, pointCount)). */
 TB_API Fixed FixDiv(Fixed a, Fixed b);
 /* numer / denom as a Fixed, by the rules of FixDiv. */
 TB_API Fixed FixRatio(SInt16 numer, SInt16 denom);

@@ -4,7 +4,8 @@
  * is described in resources/README.md of the project). Open files form a
  * chain, the most recently opened first; a read searches from the current
  * file towards the files opened before it, as the classic Resource Manager
- * does. A missing entry reads as the empty string.
+ * does. A missing entry reads as the empty string. The calls keep one chain
+ * for the whole program and are for its main thread only.
  */
 #ifndef TOOLBOX_RESOURCES_H
 #define TOOLBOX_RESOURCES_H
