@@ -30,6 +30,15 @@ TEST(CFSTR, ConstantsIgnoreRetainAndRelease) {
   EXPECT_EQ(CFSTR("a constant that is released many times"), c);
 }
 
+TEST(CFSTR, ConstantsCannotBeAppendedTo) {
+  // Every user of the literal shares the object; a cast must not change it
+  // for all of them.
+  CFMutableStringRef forced = const_cast<CFMutableStringRef>(CFSTR("shared literal"));
+  CFStringAppend(forced, CFSTR("!"));
+  CFStringAppendFormat(forced, nullptr, CFSTR("%d"), 1);
+  EXPECT_EQ(Utf8(CFSTR("shared literal")), "shared literal");
+}
+
 TEST(CFSTR, NonAsciiLiteralsAreUtf8) {
   CFStringRef s = CFSTR("µ€\xF0\x9D\x84\x9E");  // U+00B5, U+20AC, U+1D11E
   EXPECT_EQ(CFStringGetLength(s), 4) << "one unit each, two for the character past U+FFFF";
