@@ -207,7 +207,10 @@ TEST(Dtox80, RoundTripsThroughX80todBitForBit) {
     uint64_t bits = rng();
     if (i % 4 == 1) bits &= 0x800FFFFFFFFFFFFFull;
     if (i % 4 == 2) bits |= 0x7FF0000000000000ull;
-    const double d = FromBits(bits);
+    // Copied into place, not returned: an i386 function returns a double on
+    // the x87 stack, which would quiet a signalling NaN on the way.
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
     extended80 x;
     dtox80(&d, &x);
     const uint64_t back = BitsOf(x80tod(&x));
@@ -220,7 +223,9 @@ TEST(Dtox80, RoundTripsThroughX80todBitForBit) {
 }
 
 TEST(Dtox80, KeepsASignallingNaNSignalling) {
-  const double snan = FromBits(0x7FF0000000000001ull);
+  const uint64_t bits = 0x7FF0000000000001ull;
+  double snan;
+  std::memcpy(&snan, &bits, sizeof snan);  // see above: not through a return
   extended80 x;
   dtox80(&snan, &x);
   EXPECT_EQ(x.exp, 0x7FFF);
