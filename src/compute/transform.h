@@ -1,0 +1,37 @@
+// The absorbance transform: a stored source sample becomes %T through the
+// channel's calibration, then absorbance (A = 2 - log10(%T)) or %T itself,
+// then a value of the host's normalized sample range.
+#ifndef ABSORBANCE_TRANSFORM_H
+#define ABSORBANCE_TRANSFORM_H
+
+#include <cmath>
+#include <limits>
+
+#include "vxabi/records.h"
+
+// The ends of the host's normalized sample range: -1000/1024 and +1000/1024.
+constexpr double StoreLowBound = -0.9765625;
+constexpr double StoreHighBound = +0.9765625;
+
+// Refreshes the four coefficients in the settings record from its calibration,
+// its output mode and the source's unit factor in `block` (0: the host's
+// default units). Leaves the handle locked or unlocked as it found it.
+void ComputeCoefficients(SInt16 block, LocalDataType** settings);
+
+// One output sample. Reads the coefficients and the mode through the handle
+// on every call; no host call, no lock, so the block loops can inline it.
+inline float TransformSample(LocalDataType** settings, double x) {
+  constexpr double kClampLimit = 1073741824.0;  // 2^30: only the infinities reach it
+  double v = x * (*settings)->inputScale + (*settings)->inputOffset;
+  if ((*settings)->outputMode != kOutputTransmittance) {
+    // A non-positive %T has no absorbance; NaN fails the test as well.
+    if (!(v > 0.0)) return std::numeric_limits<float>::quiet_NaN();
+    v = 2.0 - std::log10(v);
+  }
+  double y = v * (*settings)->outputScale + (*settings)->outputOffset;
+  if (std::isnan(y)) return static_cast<float>(y);
+  if (y > kClampLimit) return static_cast<float>(kClampLimit);
+  return static_cast<float>(y > -kClampLimit ? y : -kClampLimit);
+}
+
+#endif

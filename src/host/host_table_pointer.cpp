@@ -1,0 +1,3 @@
+#include "host/host_table_pointer.h"
+
+const HostServiceTable* gHostServiceTable = nullptr;
