@@ -1,0 +1,424 @@
+// Recordings may pass 2 GiB on this 32-bit target.
+#define _FILE_OFFSET_BITS 64
+
+#include "recordings/csv_recording.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <string_view>
+
+#include "recordings/text_numbers.h"
+
+namespace vxhost {
+
+namespace {
+
+std::string FormatNumber(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+// Lines with their byte offsets, so that a block's rows can be found again.
+class LineReader {
+ public:
+  explicit LineReader(FILE* f) : f_(f) {}
+  ~LineReader() { std::free(buf_); }
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  void SeekTo(int64_t offset, int64_t line) {
+    fseeko(f_, static_cast<off_t>(offset), SEEK_SET);
+    offset_ = offset;
+    line_ = line - 1;
+  }
+
+  // The next line without its end; false at the end of the file.
+  bool Next(std::string_view* text) {
+    lineOffset_ = offset_;
+    ssize_t n = ::getline(&buf_, &cap_, f_);
+    if (n < 0) return false;
+    offset_ += n;
+    ++line_;
+    size_t len = static_cast<size_t>(n);
+    while (len > 0 && (buf_[len - 1] == '\n' || buf_[len - 1] == '\r')) --len;
+    std::string_view s(buf_, len);
+    // A byte-order mark is not part of the first field.
+    if (lineOffset_ == 0 && s.substr(0, 3) == "\xEF\xBB\xBF") s.remove_prefix(3);
+    *text = s;
+    return true;
+  }
+
+  bool Failed() const { return std::ferror(f_) != 0; }
+  int64_t line() const { return line_; }          // 1-based number of the last line read
+  int64_t lineOffset() const { return lineOffset_; }
+
+ private:
+  FILE* f_;
+  char* buf_ = nullptr;
+  size_t cap_ = 0;
+  int64_t offset_ = 0;
+  int64_t lineOffset_ = 0;
+  int64_t line_ = 0;
+};
+
+bool IsBlankOrComment(std::string_view s) {
+  s = TrimSpaces(s);
+  return s.empty() || s.front() == '#';
+}
+
+void Split(std::string_view line, char sep, std::vector<std::string_view>* fields) {
+  fields->clear();
+  size_t at = 0;
+  for (;;) {
+    size_t next = line.find(sep, at);
+    if (next == std::string_view::npos) {
+      fields->push_back(TrimSpaces(line.substr(at)));
+      return;
+    }
+    fields->push_back(TrimSpaces(line.substr(at, next - at)));
+    at = next + 1;
+  }
+}
+
+std::string Lower(std::string_view s) {
+  std::string t(s);
+  for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return t;
+}
+
+bool ValidDateTime(const std::string& s) {
+  int y, mo, d, h, mi, se;
+  char tail;
+  if (s.size() != 19 || std::sscanf(s.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &se, &tail) != 6)
+    return false;
+  if (s[4] != '-' || s[7] != '-' || s[10] != ' ' || s[13] != ':' || s[16] != ':') return false;
+  static const int kDaysIn[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (mo < 1 || mo > 12 || d < 1 || d > kDaysIn[mo - 1] || h > 23 || mi > 59 || se > 59) return false;
+  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  return !(mo == 2 && d == 29 && !leap);
+}
+
+struct RowsAt {
+  int64_t offset;  // of the line holding the first row
+  int64_t line;
+};
+
+// A block as the file writes it: rows after one "block" row (or the start).
+struct FileBlock {
+  double startSeconds = 0;
+  int64_t rows = 0;
+  int64_t blockLine = 0;                       // line of its "block" row, 0 for the implicit first block
+  std::optional<std::vector<double>> low, high;  // explicit input ranges, or none
+  std::vector<RowsAt> chunks;                  // one per store block
+  std::vector<int64_t> outside;                // values beyond the explicit range, per channel
+};
+
+class CsvRecording final : public FileRecording {
+ public:
+  CsvRecording(const std::string& path, const OpenOptions& options) : path_(path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) throw RecordingError(path + ": cannot open the recording: " + std::strerror(errno));
+    file_ = f;
+    Scan();
+    if (options.chosenSignal >= signals_.size())
+      throw RecordingError(path + ": has no channel " + std::to_string(options.chosenSignal + 1) + "; its channels are 1 to " +
+                           std::to_string(signals_.size()));
+  }
+  ~CsvRecording() override { std::fclose(file_); }
+
+  const std::string& path() const override { return path_; }
+  std::string startDateTime() const override { return start_; }
+  const std::vector<SignalInfo>& signals() const override { return signals_; }
+  const std::vector<BlockInfo>& blocks() const override { return blocks_; }
+  const std::vector<std::string>& notices() const override { return notices_; }
+  const std::string& formatName() const override { return formatName_; }
+  size_t fileSignalCount() const override { return signals_.size(); }
+  size_t fileSignalNumber(size_t kept) const override { return kept + 1; }
+
+  void readBlock(size_t block, size_t signal, float* out) override {
+    if (block >= blocks_.size() || signal >= signals_.size())
+      throw RecordingError(path_ + ": no block " + std::to_string(block + 1) + " of channel " + std::to_string(signal + 1));
+    const size_t n = signals_.size();
+    const size_t length = static_cast<size_t>(blocks_[block].length);
+    if (cachedBlock_ != block) {
+      cachedBlock_ = std::numeric_limits<size_t>::max();
+      cache_.resize(length * n);
+      LineReader lines(file_);
+      lines.SeekTo(chunks_[block].offset, chunks_[block].line);
+      std::string_view text;
+      std::vector<std::string_view> fields;
+      size_t row = 0;
+      while (row < length) {
+        if (!lines.Next(&text)) throw Changed(lines.line() + 1);
+        if (IsBlankOrComment(text)) continue;
+        Split(text, sep_, &fields);
+        if (fields.size() != n) throw Changed(lines.line());
+        for (size_t c = 0; c < n; ++c) {
+          double v;
+          if (!ParseFiniteNumber(fields[c], &v)) throw Changed(lines.line());
+          cache_[c * length + row] = static_cast<float>(v);
+        }
+        ++row;
+      }
+      cachedBlock_ = block;
+    }
+    std::copy_n(cache_.begin() + signal * length, length, out);
+  }
+
+ private:
+  RecordingError Changed(int64_t line) const {
+    return RecordingError(path_ + ":" + std::to_string(line) +
+                          ": the file has changed since it was opened; open it again");
+  }
+
+  [[noreturn]] void Fail(int64_t line, const std::string& what) const {
+    throw RecordingError(path_ + ":" + std::to_string(line) + ": " + what);
+  }
+
+  std::vector<double> Numbers(int64_t line, const std::vector<std::string_view>& fields, const char* word) const {
+    if (names_.empty()) Fail(line, std::string("'") + word + "' needs the 'channels' row before it");
+    if (fields.size() - 1 != names_.size())
+      Fail(line, std::string("'") + word + "' has " + std::to_string(fields.size() - 1) + " values, but 'channels' names " +
+                     std::to_string(names_.size()) + " channels (one value per channel)");
+    std::vector<double> v(names_.size());
+    for (size_t c = 0; c < names_.size(); ++c)
+      if (!ParseFiniteNumber(fields[c + 1], &v[c]))
+        Fail(line, "field " + std::to_string(c + 2) + " (" + word + " of '" + names_[c] + "'): '" +
+                       std::string(fields[c + 1]) + "' is not a number");
+    return v;
+  }
+
+  void Scan() {
+    LineReader lines(file_);
+    std::string_view text;
+    std::vector<std::string_view> fields;
+    bool sepKnown = false;
+    std::optional<std::vector<double>> low, high;   // in force for the block being read
+    int64_t lowLine = 0, highLine = 0;
+    std::vector<FileBlock> fileBlocks(1);
+    std::vector<double> minSeen, maxSeen;           // over blocks without an explicit range
+    std::vector<double> values;
+
+    while (lines.Next(&text)) {
+      const int64_t line = lines.line();
+      if (IsBlankOrComment(text)) continue;
+      if (!sepKnown) {
+        sep_ = text.find('\t') != std::string_view::npos ? '\t' : ',';
+        sepKnown = true;
+      }
+      Split(text, sep_, &fields);
+      FileBlock& current = fileBlocks.back();
+      double first;
+      if (ParseFiniteNumber(fields[0], &first)) {
+        // A data row.
+        if (names_.empty()) Fail(line, "a data row before the 'channels' row, which names the channels");
+        if (rate_ <= 0) Fail(line, "a data row before the 'rate' row, which gives the samples per second");
+        const size_t n = names_.size();
+        if (fields.size() != n)
+          Fail(line, std::to_string(fields.size()) + " fields, but 'channels' names " + std::to_string(n) +
+                         " channels (one value per channel in every row)");
+        if (current.rows == 0) {
+          if (low.has_value() != high.has_value())
+            Fail(low ? lowLine : highLine, std::string("'") + (low ? "low" : "high") + "' without '" +
+                                               (low ? "high" : "low") + "': give both rows of an input range");
+          if (low) {
+            for (size_t c = 0; c < n; ++c)
+              if (!((*low)[c] < (*high)[c]))
+                Fail(highLine, "the input range of '" + names_[c] + "' is " + FormatNumber((*low)[c]) + " to " +
+                                   FormatNumber((*high)[c]) + "; 'low' must be below 'high'");
+            current.low = low;
+            current.high = high;
+            current.outside.assign(n, 0);
+          }
+        }
+        values.resize(n);
+        for (size_t c = 0; c < n; ++c) {
+          if (!ParseFiniteNumber(fields[c], &values[c]))
+            Fail(line, "field " + std::to_string(c + 1) + " ('" + names_[c] + "'): '" + std::string(fields[c]) +
+                           "' is not a number");
+        }
+        for (size_t c = 0; c < n; ++c) {
+          double v = values[c];
+          if (current.low) {
+            if (v < (*current.low)[c] || v > (*current.high)[c]) ++current.outside[c];
+          } else {
+            minSeen[c] = std::min(minSeen[c], v);
+            maxSeen[c] = std::max(maxSeen[c], v);
+          }
+        }
+        if (current.rows % kMaxBlockLength == 0) current.chunks.push_back(RowsAt{lines.lineOffset(), line});
+        ++current.rows;
+        continue;
+      }
+
+      const std::string word = Lower(fields[0]);
+      const bool beforeData = fileBlocks.size() == 1 && fileBlocks[0].rows == 0;
+      auto headerOnly = [&](const char* w) {
+        if (!beforeData) Fail(line, std::string("'") + w + "' must come before the first data row");
+      };
+      if (word == "channels") {
+        headerOnly("channels");
+        if (!names_.empty()) Fail(line, "a second 'channels' row");
+        if (fields.size() < 2) Fail(line, "'channels' names no channel");
+        for (size_t c = 1; c < fields.size(); ++c) {
+          if (fields[c].empty()) Fail(line, "field " + std::to_string(c + 1) + ": channel " + std::to_string(c) + " has no name");
+          names_.emplace_back(fields[c]);
+        }
+        minSeen.assign(names_.size(), std::numeric_limits<double>::infinity());
+        maxSeen.assign(names_.size(), -std::numeric_limits<double>::infinity());
+      } else if (word == "units") {
+        headerOnly("units");
+        if (names_.empty()) Fail(line, "'units' needs the 'channels' row before it");
+        if (fields.size() - 1 != names_.size())
+          Fail(line, "'units' has " + std::to_string(fields.size() - 1) + " fields, but 'channels' names " +
+                         std::to_string(names_.size()) + " channels (leave a field empty for no unit)");
+        units_.assign(fields.begin() + 1, fields.end());
+      } else if (word == "rate") {
+        headerOnly("rate");
+        double r;
+        if (fields.size() != 2 || !ParseFiniteNumber(fields[1], &r) || !(r > 0))
+          Fail(line, "'rate' takes one number above 0, the samples per second of every channel");
+        rate_ = r;
+      } else if (word == "start") {
+        headerOnly("start");
+        if (fields.size() != 2 || !ValidDateTime(std::string(fields[1])))
+          Fail(line, "'start' takes the recording's start as YYYY-MM-DD hh:mm:ss");
+        start_ = std::string(fields[1]);
+      } else if (word == "low" || word == "high") {
+        if (current.rows > 0)
+          Fail(line, "'" + word + "' must come before the first row of a block; start a new block with a 'block' row first");
+        std::vector<double> v = Numbers(line, fields, word.c_str());
+        if (word == "low") {
+          low = std::move(v);
+          lowLine = line;
+        } else {
+          high = std::move(v);
+          highLine = line;
+        }
+      } else if (word == "block") {
+        double at = 0;
+        bool given = fields.size() >= 2 && !fields[1].empty();
+        if (fields.size() > 2 || (given && !ParseFiniteNumber(fields[1], &at)))
+          Fail(line, "'block' takes at most one number, the block's start in seconds from the recording's start");
+        if (current.rows == 0 && current.blockLine != 0)
+          Fail(line, "the block started at line " + std::to_string(current.blockLine) + " has no data rows");
+        double previousEnd = 0;
+        if (current.rows > 0) {
+          previousEnd = current.startSeconds + current.rows / rate_;
+          fileBlocks.emplace_back();
+        } else if (fileBlocks.size() > 1) {
+          const FileBlock& p = fileBlocks[fileBlocks.size() - 2];
+          previousEnd = p.startSeconds + p.rows / rate_;
+        }
+        FileBlock& b = fileBlocks.back();
+        b.blockLine = line;
+        if (given) {
+          if (fileBlocks.size() > 1 && at < previousEnd - 0.5 / (rate_ > 0 ? rate_ : 1))
+            Fail(line, "the block starts at " + FormatNumber(at) + " s, before the block before it ends (" +
+                           FormatNumber(previousEnd) + " s)");
+          b.startSeconds = at;
+        } else {
+          b.startSeconds = previousEnd;
+        }
+      } else {
+        Fail(line, "'" + std::string(fields[0]) +
+                       "' is neither a number nor a header word (channels, units, rate, start, low, high, block)");
+      }
+    }
+    if (lines.Failed()) throw RecordingError(path_ + ": cannot read the recording: " + std::strerror(errno));
+    const FileBlock& last = fileBlocks.back();
+    if (last.rows == 0) {
+      if (last.blockLine != 0 && fileBlocks.size() > 1)
+        Fail(last.blockLine, "the block started here has no data rows");
+      if (fileBlocks.size() == 1) {
+        if (names_.empty()) throw RecordingError(path_ + ": holds no 'channels' row and no data; is it a CSV recording?");
+        throw RecordingError(path_ + ": holds no data rows");
+      }
+    }
+    if (units_.empty()) units_.assign(names_.size(), "");
+    Build(fileBlocks, minSeen, maxSeen);
+  }
+
+  void Build(const std::vector<FileBlock>& fileBlocks, const std::vector<double>& minSeen,
+             const std::vector<double>& maxSeen) {
+    const size_t n = names_.size();
+    // Channels without a range of their own span what their rows hold.
+    std::vector<double> defaultLow(n), defaultHigh(n);
+    for (size_t c = 0; c < n; ++c) {
+      double lo = minSeen[c], hi = maxSeen[c];
+      if (!(lo <= hi)) lo = hi = 0;  // every block has an explicit range
+      if (lo == hi) {
+        lo -= 1;
+        hi += 1;
+      }
+      defaultLow[c] = lo;
+      defaultHigh[c] = hi;
+    }
+    std::vector<double> overallLow(n, std::numeric_limits<double>::infinity()),
+        overallHigh(n, -std::numeric_limits<double>::infinity());
+    int32_t group = 0;
+    for (const FileBlock& fb : fileBlocks) {
+      if (fb.rows == 0) continue;
+      ++group;
+      const std::vector<double>& lo = fb.low ? *fb.low : defaultLow;
+      const std::vector<double>& hi = fb.high ? *fb.high : defaultHigh;
+      for (size_t c = 0; c < n; ++c) {
+        overallLow[c] = std::min(overallLow[c], lo[c]);
+        overallHigh[c] = std::max(overallHigh[c], hi[c]);
+        if (fb.low && fb.outside[c] > 0)
+          notices_.push_back("block group " + std::to_string(group) + ": " + std::to_string(fb.outside[c]) + " values of '" +
+                             names_[c] + "' lie outside its input range " + FormatNumber(lo[c]) + " to " +
+                             FormatNumber(hi[c]));
+      }
+      for (size_t k = 0; k < fb.chunks.size(); ++k) {
+        BlockInfo b;
+        b.group = group;
+        const int64_t done = static_cast<int64_t>(k) * kMaxBlockLength;
+        b.length = static_cast<int32_t>(std::min<int64_t>(kMaxBlockLength, fb.rows - done));
+        b.startSeconds = fb.startSeconds + done / rate_;
+        b.rangeLow = lo;
+        b.rangeHigh = hi;
+        blocks_.push_back(std::move(b));
+        chunks_.push_back(fb.chunks[k]);
+      }
+    }
+    for (size_t c = 0; c < n; ++c) {
+      SignalInfo s;
+      s.title = names_[c];
+      s.unit = units_[c];
+      s.sampleRate = rate_;
+      s.physicalMin = overallLow[c];
+      s.physicalMax = overallHigh[c];
+      signals_.push_back(std::move(s));
+    }
+  }
+
+  std::string path_;
+  const std::string formatName_ = "CSV";
+  FILE* file_ = nullptr;           // owned; open for the recording's life
+  char sep_ = ',';
+  std::vector<std::string> names_, units_;
+  double rate_ = 0;
+  std::string start_;
+  std::vector<SignalInfo> signals_;
+  std::vector<BlockInfo> blocks_;
+  std::vector<RowsAt> chunks_;     // where each store block's rows begin
+  std::vector<std::string> notices_;
+  size_t cachedBlock_ = std::numeric_limits<size_t>::max();
+  std::vector<float> cache_;       // the cached block, channel after channel
+};
+
+}  // namespace
+
+std::unique_ptr<FileRecording> OpenCsvRecording(const std::string& path, const OpenOptions& options) {
+  return std::make_unique<CsvRecording>(path, options);
+}
+
+}  // namespace vxhost

@@ -1,0 +1,14 @@
+#include "recordings/biosig_recording.h"
+#include "recordings/csv_recording.h"
+#include "recordings/file_format.h"
+#include "recordings/file_recording.h"
+
+namespace vxhost {
+
+std::unique_ptr<FileRecording> OpenRecording(const std::string& path, const OpenOptions& options) {
+  RecordingFormat format = IdentifyRecording(path);
+  if (format == RecordingFormat::kCsv) return OpenCsvRecording(path, options);
+  return OpenBiosigRecording(path, format, options);
+}
+
+}  // namespace vxhost

@@ -1,0 +1,41 @@
+// Numbers as a person types them in a CSV field or on the command line:
+// optional spaces around, an optional sign, decimal or exponent notation,
+// always '.' as the decimal point. NaN and infinities are not numbers here.
+#pragma once
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+
+namespace vxhost {
+
+inline std::string_view TrimSpaces(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+inline bool ParseFiniteNumber(std::string_view text, double* value) {
+  std::string_view s = TrimSpaces(text);
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return false;
+  double v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+  if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return false;
+  *value = v;
+  return true;
+}
+
+inline bool ParseInteger(std::string_view text, int64_t* value) {
+  std::string_view s = TrimSpaces(text);
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return false;
+  int64_t v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size()) return false;
+  *value = v;
+  return true;
+}
+
+}  // namespace vxhost
