@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -311,6 +313,44 @@ TEST_F(ResourceFiles, BodiesAreKeptAsWritten) {
                      "\n"
                      "# a comment line inside the body\n"
                      "\titem 2 static \"\xC2\xB5\"");
+}
+
+// Damaged copies of a real file: every one either opens or says where it
+// went wrong; none may crash or read past a line.
+TEST_F(ResourceFiles, DamagedFilesOpenOrExplainThemselves) {
+  std::ifstream in(VX_EXTENSION_RESOURCES, std::ios::binary);
+  std::stringstream original;
+  original << in.rdbuf();
+  const std::string text = original.str();
+  ASSERT_FALSE(text.empty());
+  const char pieces[] = {'"', '\\', '#', '\n', ' ', 'x', '\xCA', '\xE2', '0', '-'};
+  std::mt19937 rng(5);
+  int opened = 0, refused = 0;
+  for (int i = 0; i < 1500; ++i) {
+    std::string damaged = text;
+    for (int k = 0, n = 1 + int(rng() % 4); k < n; ++k) {
+      const size_t at = rng() % damaged.size();
+      switch (rng() % 3) {
+        case 0: damaged.erase(at, 1 + rng() % 8); break;
+        case 1: damaged.insert(at, 1, pieces[rng() % sizeof pieces]); break;
+        default: damaged[at] = pieces[rng() % sizeof pieces]; break;
+      }
+      if (damaged.empty()) damaged = "#";
+    }
+    const std::string path = Write("damaged.rsrc", damaged);
+    const SInt16 ref = TBOpenResourceFile(path.c_str());
+    if (ref >= 1) {
+      ++opened;
+      CloseResFile(ref);
+    } else {
+      ++refused;
+      const std::string message = TBResourceErrorText();
+      ASSERT_EQ(message.compare(0, path.size() + 1, path + ":"), 0) << message;
+      ASSERT_GT(message.size(), path.size() + 4) << "the message says what is wrong";
+    }
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(opened, 0) << "some damage (in comments, say) is harmless";
 }
 
 TEST_F(ResourceFiles, ReferenceNumbersAreDistinctWhileOpen) {
