@@ -99,15 +99,13 @@ struct BlockLayout {
 
 // ---- Channels with the extension's function --------------------------------
 
-enum class OutputMode : int16_t { kTransmittance = 1, kAbsorbance = 2 };
-
 // What the setup dialog holds when the user presses OK.
 struct ChannelSetup {
   // Source readings, as typed: text in the source's units, with or without
   // the unit name, as HostFormatValue writes them. At most 10 characters.
   std::string zeroReading;     // stands for 0 %T (TextEntry[0])
   std::string fullReading;     // stands for 100 %T (TextEntry[2])
-  OutputMode mode = OutputMode::kAbsorbance;
+  OutputMode mode = kOutputAbsorbance;  // kOutputTransmittance or kOutputAbsorbance
   int16_t decimals = 2;        // UDecPlaces of the calibration and the output
 };
 

@@ -153,7 +153,7 @@ SInt32 HostGetInfo(SInt16 selector) {
   HostState& host = Serving("HostGetInfo");
   switch (selector) {
     case 1539: return host.store.channelCount();
-    case 201: Unavailable("HostGetInfo(201), the standard modal filter,", "dialogs");
+    case 201: Unavailable("HostGetInfo(201)", "dialogs and their standard modal filter");
     default: return 0;  // this host has nothing to say on other selectors
   }
 }

@@ -1,0 +1,280 @@
+// The host serving the real Absorbance bundle: channels set up as the dialog
+// would, computed block by block, kept in setup files in both block forms,
+// and left unchanged by messages it must ignore.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "host_fixtures.h"
+
+using namespace vxhost;
+using vxhost_test::AbsorbanceOf;
+using vxhost_test::CountNaN;
+using vxhost_test::Quiet;
+
+namespace {
+
+const double kNaN = std::nan("");
+// Per block, what the detector's samples stand for (NaN: the 0 %T reading
+// itself, -1: below it). Blocks 1 and 2 are one group, block 3 another.
+const std::vector<std::vector<double>> kPercent = {{100, 10, 0.1, 50}, {kNaN, -1, 100}, {10, 0.1, 1}};
+const std::vector<int> kGroups = {1, 1, 2};
+
+ChannelSetup Calibration(OutputMode mode) {
+  ChannelSetup s;
+  s.zeroReading = "0.50 V";  // as HostFormatValue writes 0.5 V with 2 decimals
+  s.fullReading = "5.50 V";
+  s.mode = mode;
+  s.decimals = 3;
+  return s;
+}
+
+std::unique_ptr<Host> RealHost(const HostOptions& options = Quiet(MisbehaviourPolicy::kFatal)) {
+  auto host = std::make_unique<Host>(options);
+  host->loadBundle();  // the bundle the build made
+  host->attachRecording(vxhost_test::TransmittanceRecording(kPercent, kGroups));
+  return host;
+}
+
+std::vector<std::vector<double>> AllValues(Host& host, int16_t channel) {
+  std::vector<std::vector<double>> values;
+  for (int16_t b = 1; b <= host.lastBlock(); ++b) values.push_back(host.computedValues(channel, b));
+  return values;
+}
+
+void ExpectAbsorbance(const std::vector<std::vector<double>>& values) {
+  ASSERT_EQ(values.size(), kPercent.size());
+  for (size_t b = 0; b < values.size(); ++b) {
+    ASSERT_EQ(values[b].size(), kPercent[b].size());
+    for (size_t i = 0; i < values[b].size(); ++i) {
+      SCOPED_TRACE("block " + std::to_string(b + 1) + ", sample " + std::to_string(i));
+      const double p = kPercent[b][i];
+      if (std::isnan(p) || p < 0)
+        EXPECT_TRUE(std::isnan(values[b][i])) << values[b][i];
+      else
+        EXPECT_NEAR(values[b][i], AbsorbanceOf(p), 2e-5);
+    }
+  }
+}
+
+std::string Bytes(const LocalDataType* s) {
+  return s ? std::string(reinterpret_cast<const char*>(s), sizeof *s) : std::string();
+}
+
+}  // namespace
+
+TEST(RealBundle, AChannelSetUpAndComputedOverSeveralBlocksGivesAbsorbance) {
+  auto host = RealHost();
+  ASSERT_EQ(host->setUpChannel(1, Calibration(kOutputAbsorbance)), kConversionAccepted);
+  const std::vector<std::vector<double>> values = AllValues(*host, 1);
+  ExpectAbsorbance(values);
+  EXPECT_EQ(CountNaN(values[1]), 2);
+  // The stored output samples of %T 100, 10 and 0.1.
+  const std::vector<float> out = host->computedSamples(1, 1);
+  EXPECT_NEAR(out[0], -0.8544921875, 1e-6);
+  EXPECT_NEAR(out[1], -0.244140625, 1e-6);
+  EXPECT_NEAR(out[2], 0.9765625, 1e-5);
+  // The channel's settings came by the two messages.
+  const LocalDataType* s = host->channelSettings(1);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->outputMode, kOutputAbsorbance);
+  EXPECT_NEAR(s->conversion.UScale, 20.0, 1e-12);
+  EXPECT_NEAR(s->conversion.UOffset, -10.0, 1e-12);
+  EXPECT_EQ(s->conversion.UDecPlaces, 3);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(s->conversion.TextEntry[0] + 1), s->conversion.TextEntry[0][0]),
+            "0.50 V");
+  // The other channel is untouched, and nothing misbehaved (the policy is fatal).
+  EXPECT_FALSE(host->hasFunction(2));
+  EXPECT_TRUE(host->misbehaviourReports().empty());
+}
+
+TEST(RealBundle, TransmittanceModeGivesPercentAndTheSettingsChangeRecomputes) {
+  auto host = RealHost();
+  ASSERT_EQ(host->setUpChannel(1, Calibration(kOutputAbsorbance)), kConversionAccepted);
+  const std::vector<double> absorbance = host->computedValues(1, 3);
+  // An output-mode message alone switches the channel to %T.
+  host->deliverMessage(1, kChangeUnitsMessage, 0, kOutputTransmittance, nullptr, 0);
+  const std::vector<double> percent = host->computedValues(1, 3);
+  for (size_t i = 0; i < percent.size(); ++i) {
+    EXPECT_NEAR(percent[i], kPercent[2][i], 1e-4);
+    EXPECT_NEAR(absorbance[i], AbsorbanceOf(kPercent[2][i]), 2e-5);
+  }
+  // %T mode keeps readings at and below the 0 %T reading as numbers.
+  const std::vector<double> second = host->computedValues(1, 2);
+  EXPECT_NEAR(second[0], 0.0, 1e-4);
+  EXPECT_NEAR(second[1], -6.0, 1e-4);
+  EXPECT_EQ(host->outputConversion(1).UScale, 70.0);
+}
+
+TEST(RealBundle, ASetupFileBringsTheSameValuesBackAndIsWrittenIdentically) {
+  std::string written;
+  std::vector<std::vector<double>> before;
+  {
+    auto host = RealHost();
+    ASSERT_EQ(host->setUpChannel(2, ChannelSetup{"95 mV", "205 mV", kOutputTransmittance, 1}),
+              kConversionAccepted);
+    ASSERT_EQ(host->setUpChannel(1, Calibration(kOutputAbsorbance)), kConversionAccepted);
+    before = AllValues(*host, 1);
+    written = host->setupText();
+  }
+  EXPECT_NE(written.find("\"format\": 14"), std::string::npos) << written;
+  EXPECT_NE(written.find("ver=VXDiskSetUnitConvertRec,"), std::string::npos) << written;
+  HostOptions traced = Quiet(MisbehaviourPolicy::kFatal);
+  traced.traceMessages = true;
+  auto host = RealHost(traced);
+  host->loadSetupText(written, "setup.json");
+  EXPECT_EQ(AllValues(*host, 1), before);  // exactly: the same calibration, bit for bit
+  EXPECT_EQ(host->setupText(), written);
+  // The conversion came back as the disk record, through HostConvertDiskUnits.
+  bool disk = false;
+  for (const std::string& line : host->messageTrace())
+    disk |= line.find("\"ChangeConversionMessage\" (kind 8199") != std::string::npos &&
+            line.find("format 14, 126 bytes: ver=VXDiskSetUnitConvertRec,") != std::string::npos;
+  EXPECT_TRUE(disk);
+  ExpectAbsorbance(before);
+}
+
+TEST(RealBundle, AForeignOrderMessageBlockGoesThroughTheSwapperAndGivesTheSameValues) {
+  std::string written;
+  std::vector<std::vector<double>> before;
+  VXSetUnitConvertPtr3 block;
+  {
+    auto host = RealHost();
+    ASSERT_EQ(host->setUpChannel(1, Calibration(kOutputAbsorbance)), kConversionAccepted);
+    before = AllValues(*host, 1);
+    written = host->setupText();
+    block = ToMessageBlock(host->channelSettings(1)->conversion);
+  }
+  // The block as a machine of the other byte order stores it, turned by
+  // hand: both doubles and both 16-bit fields.
+  unsigned char* b = reinterpret_cast<unsigned char*>(&block);
+  std::reverse(b + 2, b + 10);
+  std::reverse(b + 10, b + 18);
+  std::swap(b[44], b[45]);
+  std::swap(b[46], b[47]);
+  std::string hex;
+  for (size_t i = 0; i < sizeof block; ++i) {
+    char two[3];
+    std::snprintf(two, sizeof two, "%02x", b[i]);
+    hex += two;
+  }
+  const std::string foreign = std::string("{\"kind\": \"vxhost setup\", \"version\": 1, \"channels\": [") +
+                              "{\"channel\": 1, \"function\": \"Absorbance\", \"messages\": [" +
+                              "{\"kind\": 8195, \"value\": 2}," +
+                              "{\"kind\": 8199, \"format\": 22, \"size\": 122, \"byteOrder\": \"big-endian\", " +
+                              "\"block\": \"" + hex + "\"}]}]}";
+  auto host = RealHost();
+  host->loadSetupText(foreign, "foreign.json");
+  EXPECT_EQ(AllValues(*host, 1), before);
+  // Written again, it is the disk-record file the first host wrote.
+  EXPECT_EQ(host->setupText(), written);
+}
+
+TEST(RealBundle, WrongPayloadSizesAndUnknownKindsChangeNothing) {
+  auto host = RealHost();
+  ASSERT_EQ(host->setUpChannel(1, Calibration(kOutputAbsorbance)), kConversionAccepted);
+  const std::string settings = Bytes(host->channelSettings(1));
+  const std::string kept = host->setupText();
+  const std::vector<std::vector<double>> values = AllValues(*host, 1);
+
+  UnitConversion other = host->channelSettings(1)->conversion;
+  other.UScale = 99;
+  other.UOffset = 1;
+  const VXSetUnitConvertPtr3 block = ToMessageBlock(other);
+  const VXDiskSetUnitConvertRec disk = ToDiskRecord(block);
+  const struct {
+    const char* what;
+    uint16_t kind, format;
+    int16_t value;
+    const void* payload;
+    size_t size;
+  } ignored[] = {
+      {"a message block said to be 126 bytes", kChangeConversionMessage, kPayloadMessageBlock, 126, &block, sizeof block},
+      {"a disk record said to be 122 bytes", kChangeConversionMessage, kPayloadDiskRecord, 122, &disk, sizeof disk},
+      {"an unknown block format", kChangeConversionMessage, 99, 122, &block, sizeof block},
+      {"an unknown kind with a value", 1234, 0, 2, nullptr, 0},
+      {"an unknown kind with a block", 1234, kPayloadMessageBlock, 122, &block, sizeof block},
+  };
+  for (const auto& m : ignored) {
+    SCOPED_TRACE(m.what);
+    host->deliverMessage(1, m.kind, m.format, m.value, m.payload, m.size);
+    EXPECT_EQ(Bytes(host->channelSettings(1)), settings);
+    EXPECT_EQ(host->setupText(), kept);
+    EXPECT_EQ(AllValues(*host, 1), values);
+  }
+}
+
+TEST(RealBundle, EachUnusableCalibrationGetsItsCodeAndTextAndChangesNothing) {
+  auto host = RealHost();
+  ASSERT_EQ(host->setUpChannel(1, Calibration(kOutputAbsorbance)), kConversionAccepted);
+  const std::string kept = host->setupText();
+  const struct {
+    const char *zero, *full;
+    int16_t code;
+  } cases[] = {
+      {"", "5.50 V", kZeroReadingMissing},         {"0.50 V", "", kFullReadingMissing},
+      {"", " ", kBothReadingsMissing},             {"zero", "5.5", kZeroReadingNotANumber},
+      {"0.5", "5,5", kFullReadingNotANumber},      {"0.5 mV", "5.5", kZeroReadingOtherUnit},
+      {"0.5", "5.5 A", kFullReadingOtherUnit},     {"5.5 V", "5.50", kReadingsEqual},
+      {"1e-310", "2e-310", kLineNotFinite},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.zero) + " | " + c.full);
+    EXPECT_EQ(host->setUpChannel(1, ChannelSetup{c.zero, c.full, kOutputTransmittance, 2}), c.code);
+    EXPECT_EQ(host->setupText(), kept);
+  }
+  // The extension's calibration texts are in step with the codes: one for
+  // each, and none beyond.
+  std::set<std::string> texts;
+  for (int16_t code = kConversionAccepted; code <= kLineNotFinite; ++code) {
+    const std::string text = host->extensionString(kCalibrationTextList, kCalibrationTextBase + code);
+    EXPECT_FALSE(text.empty()) << "code " << code;
+    texts.insert(text);
+  }
+  EXPECT_EQ(texts.size(), 12u);
+  EXPECT_EQ(host->extensionString(kCalibrationTextList, kCalibrationTextBase + kLineNotFinite + 1), "");
+  EXPECT_THROW(host->setUpChannel(1, ChannelSetup{"0.5000000 V", "5.5", kOutputAbsorbance, 2}), HostError);
+  EXPECT_THROW(host->setUpChannel(3, Calibration(kOutputAbsorbance)), HostError);
+}
+
+TEST(RealBundle, TheTraceNamesEveryMessageAndDescribesTheConversion) {
+  HostOptions traced = Quiet(MisbehaviourPolicy::kFatal);
+  traced.traceMessages = true;
+  auto host = RealHost(traced);
+  ASSERT_EQ(host->setUpChannel(1, Calibration(kOutputAbsorbance)), kConversionAccepted);
+  ASSERT_EQ(host->messageTrace().size(), 2u);
+  const std::string units = host->messageTrace()[0], conversion = host->messageTrace()[1];
+  EXPECT_NE(units.find("\"ChangeUnitsMessage\" (kind 8195, id "), std::string::npos) << units;
+  EXPECT_NE(units.find("to channel 1: value 2"), std::string::npos) << units;
+  EXPECT_NE(conversion.find("\"ChangeConversionMessage\" (kind 8199, id "), std::string::npos) << conversion;
+  EXPECT_NE(conversion.find("format 22, 122 bytes: ver=VXSetUnitConvertPtr3,UC.UCvtOn=0,UC.UOffset=-10,"
+                            "UC.UScale=20,UC.UDecPlaces=3,UCvtValid=0,"),
+            std::string::npos)
+      << conversion;
+}
+
+TEST(RealBundle, TheChannelsFunctionIsFoundByTheExtensionsName) {
+  auto host = RealHost();
+  ASSERT_EQ(host->setUpChannel(2, Calibration(kOutputAbsorbance)), kConversionAccepted);
+  unsigned char name[256];
+  ENTRY(*host, HostGetExtensionName, host->extensionId(), name);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1), name[0]), "Absorbance");
+  const SInt16 function = ENTRY(*host, HostFindFunctionByName, static_cast<ConstStr255Param>(name));
+  EXPECT_EQ(ENTRY(*host, HostGetChannelFunction, SInt16(2)), function);
+  EXPECT_NE(ENTRY(*host, HostGetChannelFunction, SInt16(1)), function);
+}
+
+TEST(RealBundle, TheSetupDialogIsNotServedYetAndTheCatchAllSaysSo) {
+  auto host = RealHost(Quiet());
+  ASSERT_EQ(host->setUpChannel(1, Calibration(kOutputAbsorbance)), kConversionAccepted);
+  host->clearLogs();
+  RunSetupDialogParams p{nullptr, 1};
+  NewInstanceParams make{};
+  make.channel = 1;
+  p.instance = reinterpret_cast<Handle>(static_cast<intptr_t>(host->callExtension(kSelNewInstance, &make)));
+  EXPECT_EQ(host->callExtension(kSelRunSetupDialog, &p), 0);
+  ASSERT_FALSE(host->errorMessages().empty());
+  EXPECT_EQ(host->errorMessages().back(), "Absorbance: " + host->extensionString(2015, 1));
+}

@@ -1,0 +1,194 @@
+// A small extension for the host's tests. Built several times, once per
+// PROBE_KIND, into bundles that are broken in one way each; the "probe"
+// build does, on selector 9, the one thing its script number asks for, so a
+// test can make it misbehave on purpose and see the host's check fire.
+//
+// It reaches the host only through the table, like any extension.
+#include <cstring>
+#include <stdexcept>
+
+#include "toolbox/resources.h"
+#include "vxabi/entry.h"
+
+#define PROBE_GOOD 1
+#define PROBE_WRONG_VERSION 2
+#define PROBE_NOT_AVAILABLE 3
+#define PROBE_NO_MAIN1 4
+
+#ifndef PROBE_KIND
+#error "PROBE_KIND selects the bundle"
+#endif
+
+#if PROBE_KIND != PROBE_NO_MAIN1
+namespace {
+
+const HostServiceTable* gHost = nullptr;
+SInt16 gId = 0;
+
+template <typename Proc>
+Proc Entry(int slot) {
+  return reinterpret_cast<Proc>(gHost->entry[slot]);
+}
+#define HOST(Name) Entry<Name##Proc>(k##Name##Slot)
+
+void Say(const char* text) {
+  unsigned char p[256];
+  const size_t n = std::strlen(text) > 255 ? 255 : std::strlen(text);
+  p[0] = static_cast<unsigned char>(n);
+  std::memcpy(p + 1, text, n);
+  HOST(HostShowErrorMessage)(p);
+}
+
+// The names of the table's entries that are null, "" when none is.
+void CheckTable(char* missing, size_t size) {
+  missing[0] = 0;
+#define PROBE_CHECK(offset, Result, Name, Params, Args)                  \
+  if (!gHost->entry[k##Name##Slot] && std::strlen(missing) + 40 < size) { \
+    std::strcat(missing, " " #Name);                                      \
+  }
+  VX_HOST_ENTRIES(PROBE_CHECK)
+#undef PROBE_CHECK
+}
+
+enum Script {
+  kLeakHandle = 1,
+  kKeepStoreLock = 2,
+  kDisposeForeignHandle = 3,
+  kUnlockNeverLocked = 4,
+  kBeginResourcesOnly = 5,
+  kUnavailableCaught = 6,
+  kLeaveHandleLocked = 7,
+  kClean = 8,
+  kResourceSwitch = 9,
+  kExceptionEscapes = 10,
+  kReadFreshByte = 11,
+  kLeakPointer = 12,
+  kDoubleDispose = 13,
+};
+
+int32_t RunScript(int16_t script, Handle instance) {
+  switch (script) {
+    case kLeakHandle:
+      return HOST(HostNewHandle)(16) != nullptr;
+    case kLeakPointer:
+      return HOST(HostNewPtr)(24) != nullptr;
+    case kKeepStoreLock: {
+      VXStoreRef store = HOST(HostGetDataStore)(1);
+      return HOST(HostLockSourceBlock)(store, 1, 1) != nullptr;
+    }
+    case kDisposeForeignHandle: {
+      static char block[8];
+      static Ptr master = block;
+      HOST(HostDisposeHandle)(&master);
+      return 1;
+    }
+    case kDoubleDispose: {
+      Handle h = HOST(HostNewHandle)(4);
+      HOST(HostDisposeHandle)(h);
+      HOST(HostDisposeHandle)(h);
+      return 1;
+    }
+    case kUnlockNeverLocked: {
+      VXStoreRef store = HOST(HostGetDataStore)(1);
+      HOST(HostUnlockSourceBlock)(store, 1, 1);
+      return 1;
+    }
+    case kBeginResourcesOnly:
+      HOST(HostBeginResources)(gId);
+      return 1;
+    case kUnavailableCaught:
+      // As the extension's catch-all does: the message of list 2015 from
+      // whichever file is current.
+      try {
+        HOST(HostGetNewDialog)(3610);
+      } catch (...) {
+        Str255 text;
+        GetIndString(text, 2015, 1);
+        HOST(HostShowErrorMessage)(text);
+        return 1;
+      }
+      return 0;
+    case kLeaveHandleLocked:
+      HOST(HostLockHandle)(instance);
+      return 1;
+    case kClean: {
+      Handle h = HOST(HostNewHandle)(32);
+      Ptr p = HOST(HostNewPtr)(8);
+      HOST(HostLockHandle)(h);
+      HOST(HostUnlockHandle)(h);
+      VXStoreRef store = HOST(HostGetDataStore)(1);
+      VXSampleHandle samples = HOST(HostLockSourceBlock)(store, 1, 1);
+      if (samples) HOST(HostUnlockSourceBlock)(store, 1, 1);
+      HOST(HostBeginResources)(gId);
+      HOST(HostEndResources)(gId);
+      HOST(HostBeginBusy)();
+      HOST(HostEndBusy)();
+      HOST(HostDisposePtr)(p);
+      HOST(HostDisposeHandle)(h);
+      return 1;
+    }
+    case kResourceSwitch: {
+      // Answers 1 when the bracket makes this bundle's file current (its
+      // list 3600 readable) and then restores exactly what was current.
+      UseResFile(0);
+      HOST(HostBeginResources)(gId);
+      const SInt16 inside = CurResFile();
+      Str255 name;
+      GetIndString(name, 3600, 1);
+      HOST(HostEndResources)(gId);
+      const SInt16 after = CurResFile();
+      return inside != 0 && name[0] > 0 && after == 0;
+    }
+    case kExceptionEscapes:
+      HOST(HostGetNewDialog)(3610);
+      return 0;
+    case kReadFreshByte: {
+      Handle h = HOST(HostNewHandle)(4);
+      const int32_t first = static_cast<unsigned char>((*h)[0]);
+      HOST(HostDisposeHandle)(h);
+      return first;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) SInt32 Main1(SInt16 selector, void* params,
+                                                               const HostServiceTable* host) {
+  gHost = host;
+  switch (selector) {
+    case kSelSetExtensionId:
+      gId = static_cast<const SetExtensionIdParams*>(params)->extensionId;
+      return 0;
+    case kSelGetInterfaceVersion:
+      return PROBE_KIND == PROBE_WRONG_VERSION ? 65538 : kInterfaceVersion;
+    case kSelIsAvailable:
+      return PROBE_KIND == PROBE_NOT_AVAILABLE ? 0 : 1;
+    case kSelHook3: {
+      char missing[4096];
+      CheckTable(missing, sizeof missing);
+      Say(missing[0] ? missing : "table complete");
+      return 0;
+    }
+    case kSelNewInstance: {
+      auto* p = static_cast<NewInstanceParams*>(params);
+      p->flag = 1;
+      Handle h = HOST(HostNewHandle)(8);
+      if (h) std::memset(*h, 0, 8);
+      if (h) reinterpret_cast<ChannelInstance*>(*h)->channel = p->channel;
+      return reinterpret_cast<intptr_t>(h);
+    }
+    case kSelRunSetupDialog: {
+      auto* p = static_cast<RunSetupDialogParams*>(params);
+      return RunScript(p->channel, p->instance);
+    }
+    case kSelIsSourceValid:
+      return 1;
+    default:
+      return 0;
+  }
+}
+#else
+extern "C" __attribute__((visibility("default"))) SInt32 NotTheEntry(SInt16, void*, const void*) { return 0; }
+#endif

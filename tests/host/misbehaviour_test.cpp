@@ -1,0 +1,116 @@
+// The misbehaviour checks: each fires for the probe bundle's deliberate
+// fault, once, with the entry and the reason, and the fatal policy turns it
+// into an error of the call; a clean call reports nothing.
+#include <gtest/gtest.h>
+
+#include "host_fixtures.h"
+
+using namespace vxhost;
+using vxhost_test::ProbeBundle;
+using vxhost_test::Quiet;
+
+namespace {
+
+// The probe's scripts (probe_bundle.cpp), run by selector 9.
+enum Script {
+  kLeakHandle = 1, kKeepStoreLock = 2, kDisposeForeignHandle = 3, kUnlockNeverLocked = 4,
+  kBeginResourcesOnly = 5, kUnavailableCaught = 6, kLeaveHandleLocked = 7, kClean = 8,
+  kExceptionEscapes = 10, kReadFreshByte = 11, kLeakPointer = 12, kDoubleDispose = 13,
+};
+
+std::unique_ptr<Host> ProbeHost(MisbehaviourPolicy policy, bool fill = false) {
+  HostOptions o = Quiet(policy);
+  o.fillNewMemory = fill;
+  auto host = std::make_unique<Host>(o);
+  host->loadBundle(ProbeBundle("Probe"));
+  host->attachRecording(vxhost_test::TransmittanceRecording({{100, 10}, {1}}));
+  return host;
+}
+
+int32_t RunScript(Host& host, int16_t script) {
+  // The probe's own instance, for the scripts that use one.
+  NewInstanceParams make{};
+  make.channel = 1;
+  const Handle instance = reinterpret_cast<Handle>(static_cast<intptr_t>(host.callExtension(kSelNewInstance, &make)));
+  RunSetupDialogParams p{instance, script};
+  return host.callExtension(kSelRunSetupDialog, &p);
+}
+
+struct Fault {
+  Script script;
+  const char* report;  // the start of the one report it must give
+  const char* reason;  // and a part of its reason
+};
+
+const Fault kFaults[] = {
+    {kLeakHandle, "extension misbehaving: memory: a handle of 16 bytes", "during selector 9 was never disposed"},
+    {kLeakPointer, "extension misbehaving: memory: a pointer of 24 bytes", "during selector 9 was never disposed"},
+    {kKeepStoreLock, "extension misbehaving: store: recorded samples of channel 1 in block 1 (1 lock)",
+     "still locked when selector 9 returned"},
+    {kDisposeForeignHandle, "extension misbehaving: HostDisposeHandle: handle", "was never given by the host"},
+    {kDoubleDispose, "extension misbehaving: HostDisposeHandle: handle", "already disposed"},
+    {kUnlockNeverLocked, "extension misbehaving: HostUnlockSourceBlock: channel 1 block 1", "is not locked"},
+    {kBeginResourcesOnly, "extension misbehaving: HostBeginResources: 1 without HostEndResources",
+     "when selector 9 returned"},
+    {kLeaveHandleLocked, "extension misbehaving: HostLockHandle: handle", "left locked when selector 9 returned"},
+    {kExceptionEscapes, "extension misbehaving: Main1: selector 9 let an exception out",
+     "HostGetNewDialog is not available yet"},
+};
+
+}  // namespace
+
+TEST(Misbehaviour, EachFaultIsReportedOnceWithItsEntryAndReason) {
+  for (const Fault& f : kFaults) {
+    SCOPED_TRACE(f.report);
+    auto host = ProbeHost(MisbehaviourPolicy::kReport);
+    RunScript(*host, f.script);
+    ASSERT_EQ(host->misbehaviourReports().size(), 1u);
+    const std::string& report = host->misbehaviourReports()[0];
+    EXPECT_EQ(report.rfind(f.report, 0), 0u) << report;
+    EXPECT_NE(report.find(f.reason), std::string::npos) << report;
+    // Reported once: the next clean call adds nothing.
+    RunScript(*host, kClean);
+    EXPECT_EQ(host->misbehaviourReports().size(), 1u) << host->misbehaviourReports().back();
+  }
+}
+
+TEST(Misbehaviour, TheFatalPolicyMakesTheCallFailWithTheReport) {
+  for (const Fault& f : kFaults) {
+    SCOPED_TRACE(f.report);
+    auto host = ProbeHost(MisbehaviourPolicy::kFatal);
+    try {
+      RunScript(*host, f.script);
+      ADD_FAILURE() << "no error";
+    } catch (const MisbehaviourError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(f.report, 0), 0u) << e.what();
+    }
+    // The host goes on serving after the error.
+    EXPECT_EQ(RunScript(*host, kClean), 1);
+  }
+}
+
+TEST(Misbehaviour, ACleanCallReportsNothing) {
+  auto host = ProbeHost(MisbehaviourPolicy::kFatal);
+  EXPECT_EQ(RunScript(*host, kClean), 1);
+  EXPECT_TRUE(host->misbehaviourReports().empty());
+  // Apart from the probe's kept instances, nothing is left.
+  EXPECT_EQ(host->memoryCounts().pointers, 0);
+}
+
+TEST(Misbehaviour, AServiceNotServedYetReachesTheCatchAllWhichFindsItsMessage) {
+  auto host = ProbeHost(MisbehaviourPolicy::kFatal);
+  host->clearLogs();
+  EXPECT_EQ(RunScript(*host, kUnavailableCaught), 1);
+  ASSERT_EQ(host->errorMessages().size(), 1u);
+  // Read by the probe from whichever file is current, as a catch-all does.
+  EXPECT_EQ(host->errorMessages()[0], "Probe: the probe met an error.");
+  EXPECT_TRUE(host->misbehaviourReports().empty());
+}
+
+TEST(Misbehaviour, FreshMemoryHoldsTheRecognisableByteOnlyInTheDebugMode) {
+  auto debug = ProbeHost(MisbehaviourPolicy::kFatal, true);
+  EXPECT_EQ(RunScript(*debug, kReadFreshByte), kFreshMemoryByte);
+  debug.reset();
+  auto plain = ProbeHost(MisbehaviourPolicy::kFatal, false);
+  EXPECT_EQ(RunScript(*plain, kReadFreshByte), 0);
+}

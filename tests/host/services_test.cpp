@@ -1,0 +1,322 @@
+// The table's entries called as the extension calls them: memory, units and
+// text, the calibration check, selections, channels, messages, the disk
+// record, and the entries not served yet.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "host_fixtures.h"
+#include "toolbox/fp.h"
+
+using namespace vxhost;
+using vxhost_test::ProbeBundle;
+using vxhost_test::Quiet;
+
+namespace {
+
+std::string Text(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+
+void SetPStr(unsigned char* field, size_t size, const std::string& bytes) {
+  std::memset(field, 0, size);
+  field[0] = static_cast<unsigned char>(bytes.size());
+  std::memcpy(field + 1, bytes.data(), bytes.size());
+}
+
+class Services : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_.loadBundle(ProbeBundle("Probe"));
+    host_.attachRecording(vxhost_test::TransmittanceRecording({{100, 10, 1}, {50}}));
+    host_.clearLogs();
+  }
+  Host host_{Quiet()};
+};
+
+}  // namespace
+
+TEST_F(Services, HandlesHaveMasterPointersAStateByteAndRefuseWhatTheHostNeverGave) {
+  Handle h = ENTRY(host_, HostNewHandle, 12);
+  ASSERT_NE(h, nullptr);
+  ASSERT_NE(*h, nullptr);
+  std::memset(*h, 7, 12);
+  EXPECT_EQ(ENTRY(host_, HostGetHandleState, h), 0);
+  ENTRY(host_, HostLockHandle, h);
+  const SInt8 locked = ENTRY(host_, HostGetHandleState, h);
+  EXPECT_TRUE(static_cast<uint8_t>(locked) & 0x80);
+  ENTRY(host_, HostUnlockHandle, h);
+  EXPECT_EQ(ENTRY(host_, HostGetHandleState, h), 0);
+  ENTRY(host_, HostSetHandleState, h, locked);  // restoring a saved state locks again
+  EXPECT_EQ(ENTRY(host_, HostGetHandleState, h), locked);
+  EXPECT_EQ(host_.memoryCounts().handles, 1);
+  EXPECT_EQ(host_.memoryCounts().bytes, 12);
+  ENTRY(host_, HostDisposeHandle, h);
+  EXPECT_EQ(host_.memoryCounts().handles, 0);
+  EXPECT_TRUE(host_.misbehaviourReports().empty());
+
+  EXPECT_EQ(ENTRY(host_, HostNewHandle, -1), nullptr);
+  char local[4];
+  Ptr master = local;
+  ENTRY(host_, HostGetHandleState, &master);
+  ENTRY(host_, HostDisposePtr, local);
+  ASSERT_EQ(host_.misbehaviourReports().size(), 2u);
+  EXPECT_NE(host_.misbehaviourReports()[0].find("HostGetHandleState: handle"), std::string::npos);
+  EXPECT_NE(host_.misbehaviourReports()[1].find("HostDisposePtr: pointer"), std::string::npos);
+}
+
+TEST_F(Services, CopyBytesCopiesOverlappingRangesAndRefusesANegativeCount) {
+  char bytes[] = "abcdefgh";
+  ENTRY(host_, HostCopyBytes, static_cast<const void*>(bytes), static_cast<void*>(bytes + 2), 5);
+  EXPECT_STREQ(bytes, "ababcdeh");
+  ENTRY(host_, HostCopyBytes, static_cast<const void*>(bytes), static_cast<void*>(bytes + 1), -3);
+  EXPECT_STREQ(bytes, "ababcdeh");
+  ASSERT_EQ(host_.misbehaviourReports().size(), 1u);
+  EXPECT_NE(host_.misbehaviourReports()[0].find("HostCopyBytes: count -3 is negative"), std::string::npos);
+}
+
+TEST_F(Services, DefaultUnitsReadTheNormalizedFullScaleAsOne) {
+  ChannelUnits u;
+  std::memset(&u, 0x55, sizeof u);
+  ENTRY(host_, HostGetDefaultUnits, SInt16(8), SInt16(1), &u);
+  EXPECT_DOUBLE_EQ(u.unitScale, 1.024);
+  EXPECT_DOUBLE_EQ(0.9765625 * u.unitScale, 1.0);
+  // The output conversion of absorbance then reads the top of the range as 3.
+  EXPECT_DOUBLE_EQ(1.4 + 1.6 * 0.9765625 * u.unitScale, 3.0);
+  EXPECT_TRUE(host_.misbehaviourReports().empty());
+  ENTRY(host_, HostGetDefaultUnits, SInt16(3), SInt16(1), &u);
+  EXPECT_EQ(host_.misbehaviourReports().size(), 1u);
+}
+
+TEST_F(Services, FormatValueWritesTheUnitsDecimalsAndName) {
+  const ChannelUnits volts = host_.sourceUnits(1, 1);  // +-10 V: 2 decimals
+  const struct {
+    double volts;
+    bool withUnit;
+    const char* text;
+  } cases[] = {{0.5, true, "0.50 V"}, {0.5, false, "0.50"}, {-9.876, true, "-9.88 V"}, {-0.001, true, "0.00 V"}};
+  for (const auto& c : cases) {
+    unsigned char text[256];
+    ENTRY(host_, HostFormatValue, c.volts / volts.unitScale, &volts, Boolean(c.withUnit), Boolean(1), text);
+    EXPECT_EQ(Text(text), c.text);
+  }
+  // Through a conversion: the absorbance preset with 3 decimals.
+  ScaleUnits out{};
+  out.UOffset = 1.4;
+  out.UScale = 1.6;
+  SetPStr(out.USuffixStr, sizeof out.USuffixStr, "\xCA");
+  out.UDecPlaces = 3;
+  out.UCvtOn = 1;
+  ENTRY(host_, HostGetDefaultUnits, SInt16(8), SInt16(1), &out.units);
+  unsigned char text[256];
+  ENTRY(host_, HostFormatValueEx, -0.244140625, &out, Boolean(0), Boolean(1), Boolean(1), text);
+  EXPECT_EQ(Text(text), "1.000\xCA");
+}
+
+namespace {
+struct Judgement {
+  const char* entries[4];
+  int16_t code;
+};
+const Judgement kJudgements[] = {
+    {{"", "0%T", "", "100%T"}, kBothReadingsMissing},
+    {{"  ", "0%T", "5.5", "100%T"}, kZeroReadingMissing},
+    {{"0.5", "0%T", "", "100%T"}, kFullReadingMissing},
+    {{"abc", "0%T", "5.5", "100%T"}, kZeroReadingNotANumber},
+    {{"1.2.3", "0%T", "5.5", "100%T"}, kZeroReadingNotANumber},
+    {{"nan", "0%T", "5.5", "100%T"}, kZeroReadingNotANumber},
+    {{"0.5", "0%T", "V5", "100%T"}, kFullReadingNotANumber},
+    {{"0.5", "0%T", "inf", "100%T"}, kFullReadingNotANumber},
+    {{"0.5 mV", "0%T", "5.5", "100%T"}, kZeroReadingOtherUnit},
+    {{"0.5", "0%T", "5.5 mA", "100%T"}, kFullReadingOtherUnit},
+    {{"0.5 V", "0%T", "0.50", "100%T"}, kReadingsEqual},
+    {{"0.5", "zero", "5.5", "100%T"}, kReferenceValueNotANumber},
+    {{"0.5", "0%T", "5.5", "100%X"}, kReferenceValueNotANumber},
+    {{"0.5", "0%T", "5.5", ""}, kReferenceValueNotANumber},
+    {{"0.5", "50%T", "5.5", "50 %T"}, kReferenceValuesEqual},
+    {{"1e-310", "0%T", "2e-310", "100%T"}, kLineNotFinite},
+};
+}  // namespace
+
+TEST_F(Services, EvaluateConversionGivesEachUnusablePairItsCodeAndLeavesTheLine) {
+  const ChannelUnits volts = host_.sourceUnits(1, 1);
+  for (const Judgement& j : kJudgements) {
+    SCOPED_TRACE(std::string(j.entries[0]) + " | " + j.entries[2]);
+    UnitConversion c{};
+    for (int i = 0; i < 4; ++i) SetPStr(c.TextEntry[i], 12, j.entries[i]);
+    c.UOffset = 7;
+    c.UScale = 7;
+    SInt16 code = -1;
+    const Boolean ok = ENTRY(host_, HostEvaluateConversion, &c, &volts, &code);
+    EXPECT_EQ(code, j.code);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(c.UOffset, 7);
+    EXPECT_EQ(c.UScale, 7);
+  }
+}
+
+TEST_F(Services, EvaluateConversionAcceptsReadingsAsFormatValueWritesThem) {
+  const ChannelUnits volts = host_.sourceUnits(1, 1);
+  for (bool withUnit : {false, true}) {
+    for (const char* zeroValue : {"0%T", "0\xCA%T", "0 %T", "0"}) {
+      SCOPED_TRACE(std::string(zeroValue) + (withUnit ? " with unit" : ""));
+      UnitConversion c{};
+      ENTRY(host_, HostFormatValue, 0.5 / volts.unitScale, &volts, Boolean(withUnit), Boolean(1), c.TextEntry[0]);
+      ENTRY(host_, HostFormatValue, 5.5 / volts.unitScale, &volts, Boolean(withUnit), Boolean(1), c.TextEntry[2]);
+      SetPStr(c.TextEntry[1], 12, zeroValue);
+      SetPStr(c.TextEntry[3], 12, "100%T");
+      SInt16 code = -1;
+      EXPECT_TRUE(ENTRY(host_, HostEvaluateConversion, &c, &volts, &code));
+      EXPECT_EQ(code, kConversionAccepted);
+      // %T = sample x UScale x unitScale + UOffset, readings in volts.
+      EXPECT_NEAR(c.UScale, 20.0, 1e-12);
+      EXPECT_NEAR(c.UOffset, -10.0, 1e-12);
+      const double sampleAt3Volts = 3.0 / volts.unitScale;
+      EXPECT_NEAR(sampleAt3Volts * c.UScale * volts.unitScale + c.UOffset, 50.0, 1e-9);
+    }
+  }
+}
+
+TEST_F(Services, SelectionsTellRangePointAndWhichIsInEffect) {
+  const auto state = [&] {
+    SelectionRecord s = ENTRY(host_, HostGetSelection);
+    return std::make_tuple(bool(ENTRY(host_, HostSelectionIsValid, &s)), bool(ENTRY(host_, HostSelectionHasRange, &s)),
+                           bool(ENTRY(host_, HostSelectionHasPoint, &s)),
+                           bool(ENTRY(host_, HostSelectionIsPrimary, &s)));
+  };
+  EXPECT_EQ(state(), std::make_tuple(false, false, false, false));
+  host_.setSelection(1, 3);
+  EXPECT_EQ(state(), std::make_tuple(true, true, false, true));
+  host_.setSelection(2, 2);
+  EXPECT_EQ(state(), std::make_tuple(true, false, true, true));
+  host_.setAltSelection(0, 4);
+  EXPECT_EQ(state(), std::make_tuple(true, false, true, false));
+  const SelectionRecord alt = ENTRY(host_, HostGetAltSelection);
+  EXPECT_EQ(alt.startTick, 0);
+  EXPECT_EQ(alt.endTick, 4);
+  EXPECT_TRUE(ENTRY(host_, HostSelectionHasRange, &alt));
+}
+
+TEST_F(Services, ChannelPropertiesCountRangesFromZeroOnlyWhereTheTableSaysSo) {
+  EXPECT_EQ(ENTRY(host_, HostGetInfo, SInt16(1539)), 2);
+  unsigned char title[256];
+  ENTRY(host_, HostGetChannelTitle, SInt16(2), title);
+  EXPECT_EQ(Text(title), "Reference");
+  ENTRY(host_, HostSetChannelRange, SInt16(1), 0.5, -0.25);  // channel 2, counted from 0
+  double range[2];
+  ENTRY(host_, HostGetChannelRange, SInt16(2), range);
+  EXPECT_EQ(range[0], 0.5);
+  EXPECT_EQ(range[1], -0.25);
+  ENTRY(host_, HostGetChannelRange, SInt16(1), range);
+  EXPECT_EQ(range[0], 0.9765625);
+  EXPECT_EQ(ENTRY(host_, HostGetChannelFunction, SInt16(1)), 0);
+  unsigned char other[] = "\x05Other";
+  EXPECT_NE(ENTRY(host_, HostFindFunctionByName, other), 0);
+  EXPECT_NE(ENTRY(host_, HostFindFunctionByName, other), ENTRY(host_, HostGetChannelFunction, SInt16(1)));
+}
+
+TEST_F(Services, MessageIdsAreStablePerKindAndExtensionAndRegistrationsNeedOne) {
+  const SInt16 id = host_.extensionId();
+  const SInt16 a = ENTRY(host_, HostGetMessageId, SInt16(8195), id);
+  EXPECT_EQ(ENTRY(host_, HostGetMessageId, SInt16(8195), id), a);
+  const SInt16 b = ENTRY(host_, HostGetMessageId, SInt16(8199), id);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(ENTRY(host_, HostRegisterMessageName, UInt16(b), CFSTR("Named")), 0);
+  EXPECT_TRUE(host_.misbehaviourReports().empty());
+  EXPECT_NE(ENTRY(host_, HostRegisterMessageName, UInt16(4321), CFSTR("Lost")), 0);
+  ENTRY(host_, HostBroadcastMessageData, a, SInt32(1), static_cast<const void*>("data"));
+  ASSERT_EQ(host_.misbehaviourReports().size(), 2u);
+  EXPECT_NE(host_.misbehaviourReports()[0].find("message id 4321 was never given"), std::string::npos);
+  EXPECT_NE(host_.misbehaviourReports()[1].find("whose block size this host does not know"), std::string::npos);
+}
+
+TEST_F(Services, ConvertDiskUnitsReadsTheRecordTheSourceFieldNames) {
+  VXDiskSetUnitConvertRec disk{};
+  disk.D_UCvtOn = 1;
+  const double offset = -10.25, scale = 1.0 / 3.0;
+  dtox80(&offset, &disk.D_UOffset);
+  dtox80(&scale, &disk.D_UScale);
+  SetPStr(disk.D_USuffixStr, 26, "\xCA%T");
+  disk.D_UDecPlaces = 3;
+  disk.D_UCvtValid = 1;
+  SetPStr(disk.D_UnitName, 26, "\xCA%T");
+  SetPStr(disk.D_TextEntry[0], 12, "0.50 V");
+  SetPStr(disk.D_TextEntry[3], 12, "100%T");
+  // The extension hands over the address of the message record's payload
+  // field, which holds the record's address at an unaligned place.
+  unsigned char message[14] = {};
+  const void* address = &disk;
+  std::memcpy(message + 10, &address, sizeof address);
+  UnitConversion c;
+  std::memset(&c, 0x33, sizeof c);
+  ENTRY(host_, HostConvertDiskUnits, static_cast<const void*>(message + 10), &c);
+  EXPECT_EQ(c.UOffset, offset);
+  EXPECT_EQ(c.UScale, scale);
+  EXPECT_EQ(c.UCvtOn, 1);
+  EXPECT_EQ(c.unused45, 0x33);
+  EXPECT_EQ(c.UDecPlaces, 3);
+  EXPECT_EQ(c.UCvtValid, 1);
+  EXPECT_EQ(Text(c.USuffixStr), "\xCA%T");
+  EXPECT_EQ(Text(c.UnitName), "\xCA%T");
+  EXPECT_EQ(0, std::memcmp(c.TextEntry, disk.D_TextEntry, sizeof c.TextEntry));
+}
+
+TEST_F(Services, EveryEntryNotServedYetRaisesAnErrorNamingItself) {
+  Rect r{};
+  Point pt{};
+  const struct {
+    const char* name;
+    std::function<void()> call;
+  } entries[] = {
+      {"HostDrawIndicator", [&] { ENTRY(host_, HostDrawIndicator, SInt16(8008), SInt16(1), SInt16(0), SInt16(0), SInt16(1)); }},
+      {"HostHiliteRect", [&] { ENTRY(host_, HostHiliteRect, &r); }},
+      {"HostHiliteRegion", [&] { ENTRY(host_, HostHiliteRegion, RgnHandle(nullptr)); }},
+      {"HostDrawInsetFrame", [&] { ENTRY(host_, HostDrawInsetFrame, &r, SInt16(-7), Boolean(1)); }},
+      {"HostGetNewDialog", [&] { ENTRY(host_, HostGetNewDialog, SInt16(3610)); }},
+      {"HostModalDialog", [&] { ENTRY(host_, HostModalDialog, ModalFilterUPP(nullptr), static_cast<SInt16*>(nullptr)); }},
+      {"HostSubstituteParamText", [&] { ENTRY(host_, HostSubstituteParamText, static_cast<unsigned char*>(nullptr), ConstStr255Param(nullptr)); }},
+      {"HostFlashButton", [&] { ENTRY(host_, HostFlashButton, DialogRef(nullptr), SInt16(1)); }},
+      {"HostGetItemRect", [&] { ENTRY(host_, HostGetItemRect, DialogRef(nullptr), SInt16(1)); }},
+      {"HostSetItemText", [&] { ENTRY(host_, HostSetItemText, DialogRef(nullptr), SInt16(1), ConstStr255Param(nullptr)); }},
+      {"HostGetItemText", [&] { ENTRY(host_, HostGetItemText, DialogRef(nullptr), SInt16(1)); }},
+      {"HostEnableItem", [&] { ENTRY(host_, HostEnableItem, DialogRef(nullptr), SInt16(1), Boolean(1)); }},
+      {"HostSetItemFlag", [&] { ENTRY(host_, HostSetItemFlag, DialogRef(nullptr), SInt16(1), Boolean(1)); }},
+      {"HostSetItemValue", [&] { ENTRY(host_, HostSetItemValue, DialogRef(nullptr), SInt16(1), SInt16(1)); }},
+      {"HostGetItemValue", [&] { ENTRY(host_, HostGetItemValue, DialogRef(nullptr), SInt16(1)); }},
+      {"HostUserItemProcOne", [&] { ENTRY(host_, HostUserItemProcOne, DialogRef(nullptr), SInt16(4)); }},
+      {"HostUserItemProcTwo", [&] { ENTRY(host_, HostUserItemProcTwo, DialogRef(nullptr), SInt16(24)); }},
+      {"HostSetItemDrawProc", [&] { ENTRY(host_, HostSetItemDrawProc, DialogRef(nullptr), SInt16(4), VXUserItemProc(nullptr)); }},
+      {"HostBeginModal", [&] { ENTRY(host_, HostBeginModal, DialogRef(nullptr)); }},
+      {"HostEndModal", [&] { ENTRY(host_, HostEndModal, DialogRef(nullptr)); }},
+      {"HostSetCursorKind", [&] { ENTRY(host_, HostSetCursorKind, SInt16(0)); }},
+      {"HostGetInfo(201)", [&] { ENTRY(host_, HostGetInfo, SInt16(201)); }},
+      {"HostIsDoubleClick", [&] { ENTRY(host_, HostIsDoubleClick, static_cast<const EventRecord*>(nullptr)); }},
+      {"HostTrackMouse", [&] { ENTRY(host_, HostTrackMouse, -1.0, &pt); }},
+      {"HostAttachWindowHelp", [&] { ENTRY(host_, HostAttachWindowHelp, WindowRef(nullptr), ConstStr255Param(nullptr), OSType(0), SInt16(3610), SInt16(0), SInt32(8)); }},
+      {"HostDrawStringAt", [&] { ENTRY(host_, HostDrawStringAt, ConstStr255Param(nullptr), SInt16(0), SInt16(0), SInt16(0)); }},
+      {"HostDrawStringInRect", [&] { ENTRY(host_, HostDrawStringInRect, ConstStr255Param(nullptr), &r, SInt16(0)); }},
+      {"HostSetScaleRange", [&] { ENTRY(host_, HostSetScaleRange, VXScaleRef(nullptr), 1.0, 0.0); }},
+      {"HostGetScaleRange", [&] { ENTRY(host_, HostGetScaleRange, VXScaleRef(nullptr), static_cast<double*>(nullptr), static_cast<double*>(nullptr)); }},
+      {"HostSetScaleOption", [&] { ENTRY(host_, HostSetScaleOption, VXScaleRef(nullptr), SInt32(4), Boolean(1)); }},
+      {"HostSetScaleBounds", [&] { ENTRY(host_, HostSetScaleBounds, VXScaleRef(nullptr), &r, Boolean(1), SInt16(16)); }},
+      {"HostGetScaleAxisPoint", [&] { ENTRY(host_, HostGetScaleAxisPoint, VXScaleRef(nullptr)); }},
+      {"HostSetScaleUnits", [&] { ENTRY(host_, HostSetScaleUnits, VXScaleRef(nullptr), static_cast<const ScaleUnits*>(nullptr)); }},
+      {"HostSetScaleChannelInfo", [&] { ENTRY(host_, HostSetScaleChannelInfo, VXScaleRef(nullptr), static_cast<const ChannelInfoRecord*>(nullptr), Boolean(1)); }},
+      {"HostNewScale", [&] { ENTRY(host_, HostNewScale, &r, 1.0, 0.0, Boolean(1), Boolean(1)); }},
+      {"HostDisposeScale", [&] { ENTRY(host_, HostDisposeScale, VXScaleRef(nullptr)); }},
+      {"HostDrawScale", [&] { ENTRY(host_, HostDrawScale, VXScaleRef(nullptr), Boolean(1)); }},
+      {"HostScaleClick", [&] { ENTRY(host_, HostScaleClick, VXScaleRef(nullptr), static_cast<const EventRecord*>(nullptr)); }},
+      {"HostScaleCursor", [&] { ENTRY(host_, HostScaleCursor, pt, VXScaleRef(nullptr)); }},
+      {"HostGetScaleMapping", [&] { ENTRY(host_, HostGetScaleMapping, VXScaleRef(nullptr), static_cast<ScaleUnits*>(nullptr), static_cast<ScaleLabels*>(nullptr), static_cast<double*>(nullptr), static_cast<double*>(nullptr)); }},
+      {"HostSetPenColor", [&] { ENTRY(host_, HostSetPenColor, SInt16(100)); }},
+  };
+  for (const auto& e : entries) {
+    SCOPED_TRACE(e.name);
+    try {
+      e.call();
+      ADD_FAILURE() << "answered";
+    } catch (const HostError& error) {
+      EXPECT_NE(std::string(error.what()).find(std::string(e.name) + " is not available yet"), std::string::npos)
+          << error.what();
+    }
+  }
+}

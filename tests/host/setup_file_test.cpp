@@ -1,0 +1,96 @@
+// Damaged setup files: each fault is named with the file and the field, and
+// nothing that was set up before is changed or lost.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "host_fixtures.h"
+
+using namespace vxhost;
+using vxhost_test::Quiet;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+struct Damage {
+  const char* what;
+  std::function<void(Json&)> apply;  // a change to a good file
+  const char* expected;               // part of the error, after the file name
+};
+
+}  // namespace
+
+TEST(SetupFile, ADamagedFileIsRefusedWithFileAndFieldAndChangesNothing) {
+  auto host = std::make_unique<Host>(Quiet(MisbehaviourPolicy::kFatal));
+  host->loadBundle();
+  host->attachRecording(vxhost_test::TransmittanceRecording({{100, 10, 1}, {50}}));
+  ChannelSetup setup{"0.50 V", "5.50 V", kOutputAbsorbance, 2};
+  ASSERT_EQ(host->setUpChannel(1, setup), kConversionAccepted);
+  const std::string good = host->setupText();
+  const std::vector<double> values = host->computedValues(1, 1);
+  const Json base = Json::parse(good);
+  ASSERT_EQ(base["channels"][0]["messages"][1]["kind"], 8199);
+
+  const Damage damages[] = {
+      {"not JSON", nullptr, "not a setup file: the JSON is damaged"},
+      {"another kind of file", [](Json& j) { j["kind"] = "something else"; }, "kind: not a setup file"},
+      {"a later version", [](Json& j) { j["version"] = 2; }, "version: 2 is out of range"},
+      {"no channel list", [](Json& j) { j.erase("channels"); }, "\"channels\" is missing"},
+      {"a channel out of range", [](Json& j) { j["channels"][0]["channel"] = 3; },
+       "channels[0].channel: 3 is out of range; it must be 1 to 2"},
+      {"a channel twice", [](Json& j) { j["channels"].push_back(j["channels"][0]); },
+       "channels[1].channel: channel 1 appears twice"},
+      {"an unknown function", [](Json& j) { j["channels"][0]["function"] = "Turbidity"; },
+       "channels[0].function: unknown function \"Turbidity\""},
+      {"an unknown message kind", [](Json& j) { j["channels"][0]["messages"][0]["kind"] = 1234; },
+       "channels[0].messages[0].kind: kind 1234 is not a message kind the extension registered"},
+      {"a value out of range", [](Json& j) { j["channels"][0]["messages"][0]["value"] = 40000; },
+       "channels[0].messages[0].value: 40000 is out of range"},
+      {"a wrong block size", [](Json& j) { j["channels"][0]["messages"][1]["size"] = 122; },
+       "channels[0].messages[1].size: a format 14 block is 126 bytes, not 122"},
+      {"a short block", [](Json& j) {
+         std::string b = j["channels"][0]["messages"][1]["block"];
+         j["channels"][0]["messages"][1]["block"] = b.substr(2);
+       }, "channels[0].messages[1].block: holds 125 bytes"},
+      {"a block that is not hex", [](Json& j) {
+         std::string b = j["channels"][0]["messages"][1]["block"];
+         j["channels"][0]["messages"][1]["block"] = "zz" + b.substr(2);
+       }, "channels[0].messages[1].block: must be the block's bytes as hexadecimal digits"},
+      {"an unknown block format", [](Json& j) { j["channels"][0]["messages"][1]["format"] = 23; },
+       "channels[0].messages[1].format: 23 is not a block format"},
+      {"a message block without its byte order", [](Json& j) {
+         auto& m = j["channels"][0]["messages"][1];
+         m["format"] = 22;
+         m["size"] = 122;
+         std::string b = m["block"];
+         m["block"] = b.substr(0, 244);
+       }, "channels[0].messages[1]: \"byteOrder\" is missing"},
+  };
+  const std::string path = ::testing::TempDir() + "/vxhost_damaged_setup.json";
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    std::string text = "{ \"kind\": \"vxhost setup\", \"version\": 1, \"channels\": [ ";
+    if (d.apply) {
+      Json j = base;
+      d.apply(j);
+      text = j.dump(2);
+    }
+    std::ofstream(path, std::ios::trunc) << text;
+    try {
+      host->loadSetup(path);
+      ADD_FAILURE() << "loaded";
+    } catch (const SetupFileError& e) {
+      const std::string message = e.what();
+      EXPECT_EQ(message.rfind(path + ": ", 0), 0u) << message;
+      EXPECT_NE(message.find(d.expected), std::string::npos) << message;
+    }
+    EXPECT_EQ(host->setupText(), good);
+    EXPECT_EQ(host->computedValues(1, 1), values);
+  }
+  std::filesystem::remove(path);
+  EXPECT_THROW(host->loadSetup(path), SetupFileError);  // gone
+  EXPECT_THROW(host->saveSetup(::testing::TempDir() + "/no/such/folder/setup.json"), SetupFileError);
+}

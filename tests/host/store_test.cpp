@@ -1,0 +1,147 @@
+// The store: blocks from 1 on one tick base, groups, normalized samples read
+// on demand and dropped again, counted locks, and recordings it refuses.
+#include <gtest/gtest.h>
+
+#include "host_fixtures.h"
+
+using namespace vxhost;
+using vxhost_test::Quiet;
+
+namespace {
+
+std::unique_ptr<MemoryRecording> Blocks(const std::vector<int>& lengths, const std::vector<int>& groups) {
+  auto r = std::make_unique<MemoryRecording>("blocks fixture");
+  r->addSignal("A", "V", 50, -10, 10);
+  double start = 0;
+  for (size_t b = 0; b < lengths.size(); ++b) {
+    std::vector<float> row(lengths[b]);
+    for (int i = 0; i < lengths[b]; ++i) row[i] = static_cast<float>(b) + i / 1000.0f;
+    r->addBlock(groups[b], start, {row});
+    start += lengths[b] / 50.0 + (b + 1 < groups.size() && groups[b + 1] != groups[b] ? 60 : 0);
+  }
+  return r;
+}
+
+}  // namespace
+
+TEST(Store, BlocksCountFromOneOnOneTickBaseWithTheirGroups) {
+  Host host(Quiet());
+  host.attachRecording(Blocks({3, 5, 2, 4}, {1, 1, 2, 2}));
+  VXStoreRef store = ENTRY(host, HostGetDataStore, SInt16(1));
+  ASSERT_EQ(ENTRY(host, HostGetLastBlock, store), 4);
+  const int lengths[] = {3, 5, 2, 4}, starts[] = {0, 3, 8, 10}, groups[] = {1, 1, 2, 2};
+  for (SInt16 b = 1; b <= 4; ++b) {
+    BlockPos pos{b, 0};
+    EXPECT_EQ(ENTRY(host, HostGetBlockLength, store, b), lengths[b - 1]);
+    EXPECT_EQ(ENTRY(host, HostBlockPosToTick, store, &pos), starts[b - 1]);
+    EXPECT_EQ(ENTRY(host, HostGetBlockGroup, store, b), groups[b - 1]);
+    EXPECT_EQ(ENTRY(host, HostTickToBlock, store, SInt32(starts[b - 1])), b);
+    EXPECT_EQ(ENTRY(host, HostTickToBlock, store, SInt32(starts[b - 1] + lengths[b - 1] - 1)), b);
+  }
+  EXPECT_DOUBLE_EQ(host.blockLayout(3).startSeconds, 3 / 50.0 + 5 / 50.0 + 60);
+  EXPECT_EQ(host.blockLayout(3).sampleRate, 50);
+  // An end tick, not included, still names the last block; nothing names 0.
+  EXPECT_EQ(ENTRY(host, HostTickToBlock, store, SInt32(14)), 4);
+  EXPECT_EQ(ENTRY(host, HostTickToBlock, store, SInt32(-5)), 1);
+  EXPECT_FALSE(ENTRY(host, HostSourceBlockHasData, store, SInt16(1), SInt16(0)));
+  EXPECT_EQ(ENTRY(host, HostLockSourceBlock, store, SInt16(1), SInt16(0)), nullptr);
+  EXPECT_EQ(ENTRY(host, HostLockSourceBlock, store, SInt16(2), SInt16(1)), nullptr);
+  EXPECT_TRUE(ENTRY(host, HostSourceBlockHasData, store, SInt16(1), SInt16(4)));
+  EXPECT_TRUE(host.misbehaviourReports().empty());
+}
+
+TEST(Store, SamplesAreNormalizedToTheFullScaleOfTheirBlock) {
+  auto r = std::make_unique<MemoryRecording>("ranges");
+  r->addSignal("A", "mV", 10, -200, 200);
+  r->addBlock(1, 0, {{200.0f, -100.0f, 12.5f}});
+  r->addBlock(1, 0.3, {{-50.0f, 30.0f, 0.0f}}, {-50}, {40});  // a block with its own range
+  Host host(Quiet());
+  host.attachRecording(std::move(r));
+  const ChannelUnits first = host.sourceUnits(1, 1), second = host.sourceUnits(1, 2);
+  EXPECT_DOUBLE_EQ(first.unitScale, 200 / 0.9765625);
+  EXPECT_DOUBLE_EQ(second.unitScale, 50 / 0.9765625);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(first.unitName + 1), first.unitName[0]), "mV");
+  const std::vector<float> a = host.recordedSamples(1, 1), b = host.recordedSamples(1, 2);
+  EXPECT_FLOAT_EQ(a[0], 0.9765625f);
+  EXPECT_NEAR(a[1] * first.unitScale, -100.0, 1e-4);
+  EXPECT_NEAR(a[2] * first.unitScale, 12.5, 1e-5);
+  EXPECT_FLOAT_EQ(b[0], -0.9765625f);
+  EXPECT_NEAR(b[1] * second.unitScale, 30.0, 1e-5);
+  // Block -1 asks for the channel's current units, those of the last block.
+  VXStoreRef store = ENTRY(host, HostGetDataStore, SInt16(1));
+  ChannelUnits current;
+  ENTRY(host, HostGetSourceUnits, store, SInt16(1), SInt16(-1), &current);
+  EXPECT_EQ(current.unitScale, second.unitScale);
+}
+
+TEST(Store, ALongRecordingStreamsInFlatMemoryAndLockedSamplesStay) {
+  HostOptions o = Quiet();
+  o.residentBlocks = 3;
+  Host host(o);
+  auto recording = Blocks(std::vector<int>(40, 1000), std::vector<int>(40, 1));
+  MemoryRecording* reads = recording.get();
+  host.attachRecording(std::move(recording));
+  EXPECT_EQ(reads->reads(), 0);  // the layout alone
+  VXStoreRef store = ENTRY(host, HostGetDataStore, SInt16(1));
+  VXSampleHandle kept = ENTRY(host, HostLockSourceBlock, store, SInt16(1), SInt16(1));
+  ASSERT_NE(kept, nullptr);
+  const float firstOfBlock1 = (*kept)[0];
+  for (SInt16 b = 2; b <= 40; ++b) {
+    VXSampleHandle h = ENTRY(host, HostLockSourceBlock, store, SInt16(1), b);
+    ASSERT_NE(h, nullptr);
+    EXPECT_NEAR((*h)[1] * 10 / 0.9765625, (b - 1) + 0.001, 1e-4);
+    ENTRY(host, HostUnlockSourceBlock, store, SInt16(1), b);
+    EXPECT_LE(host.residentBlockCount(), 3);
+  }
+  EXPECT_EQ(reads->reads(), 40);
+  EXPECT_EQ((*kept)[0], firstOfBlock1);
+  ENTRY(host, HostUnlockSourceBlock, store, SInt16(1), SInt16(1));
+  host.dropSamples();
+  EXPECT_EQ(host.residentBlockCount(), 0);
+  EXPECT_TRUE(host.misbehaviourReports().empty());
+}
+
+TEST(Store, LocksAreCountedAndAnUnlockTooManyIsReported) {
+  Host host(Quiet());
+  host.attachRecording(Blocks({4}, {1}));
+  VXStoreRef store = ENTRY(host, HostGetDataStore, SInt16(1));
+  EXPECT_EQ(ENTRY(host, HostLockSourceBlock, store, SInt16(1), SInt16(1)),
+            ENTRY(host, HostLockSourceBlock, store, SInt16(1), SInt16(1)));
+  ENTRY(host, HostUnlockSourceBlock, store, SInt16(1), SInt16(1));
+  ENTRY(host, HostUnlockSourceBlock, store, SInt16(1), SInt16(1));
+  EXPECT_TRUE(host.misbehaviourReports().empty());
+  ENTRY(host, HostUnlockSourceBlock, store, SInt16(1), SInt16(1));
+  ENTRY(host, HostGetLastBlock, reinterpret_cast<VXStoreRef>(0x1234));
+  ASSERT_EQ(host.misbehaviourReports().size(), 2u);
+  EXPECT_NE(host.misbehaviourReports()[0].find("HostUnlockSourceBlock: channel 1 block 1 is not locked"),
+            std::string::npos);
+  EXPECT_NE(host.misbehaviourReports()[1].find("HostGetLastBlock: store reference"), std::string::npos);
+}
+
+TEST(Store, ARecordingItCannotKeepIsRefusedAndTheOldOneStays) {
+  Host host(Quiet());
+  host.attachRecording(Blocks({3, 3}, {1, 1}));
+  auto tooMany = std::make_unique<MemoryRecording>("wide.edf");
+  for (int s = 0; s < 33; ++s) tooMany->addSignal("S" + std::to_string(s), "V", 1, -1, 1);
+  auto tooLong = std::make_unique<MemoryRecording>("long.edf");
+  tooLong->addSignal("A", "V", 1, -1, 1).addBlock(1, 0, {std::vector<float>(32768)});
+  auto flat = std::make_unique<MemoryRecording>("flat.csv");
+  flat->addSignal("A", "V", 1, 0, 0).addBlock(1, 0, {{0.0f}});
+  struct {
+    std::unique_ptr<MemoryRecording> recording;
+    const char* expected;
+  } cases[] = {{std::move(tooMany), "wide.edf: the recording has 33 signals; this host keeps at most 32"},
+               {std::move(tooLong), "long.edf: block 1 holds 32768 samples; a block holds 1 to 32767"},
+               {std::move(flat), "flat.csv: block 1, signal 1 (A): the input range"}};
+  for (auto& c : cases) {
+    try {
+      host.attachRecording(std::move(c.recording));
+      ADD_FAILURE() << "attached";
+    } catch (const HostError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.expected, 0), 0u) << e.what();
+    }
+    EXPECT_EQ(host.lastBlock(), 2);
+    EXPECT_EQ(host.channelCount(), 1);
+    EXPECT_EQ(host.recording()->path(), "blocks fixture");
+  }
+}
