@@ -59,6 +59,20 @@ void ExpectAbsorbance(const std::vector<std::vector<double>>& values) {
   }
 }
 
+// Equal sample for sample, a NaN matching a NaN.
+::testing::AssertionResult SameValues(const std::vector<std::vector<double>>& a,
+                                      const std::vector<std::vector<double>>& b) {
+  if (a.size() != b.size()) return ::testing::AssertionFailure() << a.size() << " blocks against " << b.size();
+  for (size_t k = 0; k < a.size(); ++k) {
+    if (a[k].size() != b[k].size()) return ::testing::AssertionFailure() << "block " << k + 1 << " lengths differ";
+    for (size_t i = 0; i < a[k].size(); ++i)
+      if (!(a[k][i] == b[k][i] || (std::isnan(a[k][i]) && std::isnan(b[k][i]))))
+        return ::testing::AssertionFailure() << "block " << k + 1 << ", sample " << i << ": " << a[k][i]
+                                             << " against " << b[k][i];
+  }
+  return ::testing::AssertionSuccess();
+}
+
 std::string Bytes(const LocalDataType* s) {
   return s ? std::string(reinterpret_cast<const char*>(s), sizeof *s) : std::string();
 }
@@ -125,7 +139,7 @@ TEST(RealBundle, ASetupFileBringsTheSameValuesBackAndIsWrittenIdentically) {
   traced.traceMessages = true;
   auto host = RealHost(traced);
   host->loadSetupText(written, "setup.json");
-  EXPECT_EQ(AllValues(*host, 1), before);  // exactly: the same calibration, bit for bit
+  EXPECT_TRUE(SameValues(AllValues(*host, 1), before));  // exactly: the same calibration, bit for bit
   EXPECT_EQ(host->setupText(), written);
   // The conversion came back as the disk record, through HostConvertDiskUnits.
   bool disk = false;
@@ -167,7 +181,7 @@ TEST(RealBundle, AForeignOrderMessageBlockGoesThroughTheSwapperAndGivesTheSameVa
                               "\"block\": \"" + hex + "\"}]}]}";
   auto host = RealHost();
   host->loadSetupText(foreign, "foreign.json");
-  EXPECT_EQ(AllValues(*host, 1), before);
+  EXPECT_TRUE(SameValues(AllValues(*host, 1), before));
   // Written again, it is the disk-record file the first host wrote.
   EXPECT_EQ(host->setupText(), written);
 }
@@ -202,7 +216,7 @@ TEST(RealBundle, WrongPayloadSizesAndUnknownKindsChangeNothing) {
     host->deliverMessage(1, m.kind, m.format, m.value, m.payload, m.size);
     EXPECT_EQ(Bytes(host->channelSettings(1)), settings);
     EXPECT_EQ(host->setupText(), kept);
-    EXPECT_EQ(AllValues(*host, 1), values);
+    EXPECT_TRUE(SameValues(AllValues(*host, 1), values));
   }
 }
 
@@ -257,24 +271,11 @@ TEST(RealBundle, TheTraceNamesEveryMessageAndDescribesTheConversion) {
 
 TEST(RealBundle, TheChannelsFunctionIsFoundByTheExtensionsName) {
   auto host = RealHost();
-  ASSERT_EQ(host->setUpChannel(2, Calibration(kOutputAbsorbance)), kConversionAccepted);
+  ASSERT_EQ(host->setUpChannel(2, ChannelSetup{"95 mV", "205 mV", kOutputAbsorbance, 2}), kConversionAccepted);
   unsigned char name[256];
   ENTRY(*host, HostGetExtensionName, host->extensionId(), name);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1), name[0]), "Absorbance");
   const SInt16 function = ENTRY(*host, HostFindFunctionByName, static_cast<ConstStr255Param>(name));
   EXPECT_EQ(ENTRY(*host, HostGetChannelFunction, SInt16(2)), function);
   EXPECT_NE(ENTRY(*host, HostGetChannelFunction, SInt16(1)), function);
-}
-
-TEST(RealBundle, TheSetupDialogIsNotServedYetAndTheCatchAllSaysSo) {
-  auto host = RealHost(Quiet());
-  ASSERT_EQ(host->setUpChannel(1, Calibration(kOutputAbsorbance)), kConversionAccepted);
-  host->clearLogs();
-  RunSetupDialogParams p{nullptr, 1};
-  NewInstanceParams make{};
-  make.channel = 1;
-  p.instance = reinterpret_cast<Handle>(static_cast<intptr_t>(host->callExtension(kSelNewInstance, &make)));
-  EXPECT_EQ(host->callExtension(kSelRunSetupDialog, &p), 0);
-  ASSERT_FALSE(host->errorMessages().empty());
-  EXPECT_EQ(host->errorMessages().back(), "Absorbance: " + host->extensionString(2015, 1));
 }
