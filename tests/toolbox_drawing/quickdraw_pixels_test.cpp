@@ -1,0 +1,355 @@
+// Each primitive's exact pixels on small ports, with the classic rules and
+// quirks pinned: the pen hangs below and to the right, LineTo includes its
+// end point, patterns follow local coordinates, clip and bounds limit all.
+#include <gtest/gtest.h>
+
+#include "support/test_port.h"
+#include "toolbox/tbhost.h"
+
+namespace {
+
+using namespace tbtest;
+
+constexpr Pattern kBoundaryPattern = {{0xFF, 0, 0, 0, 0xFF, 0, 0, 0}};
+
+Rect R(int top, int left, int bottom, int right) {
+  return Rect{SInt16(top), SInt16(left), SInt16(bottom), SInt16(right)};
+}
+
+TEST(Lines, PenHangsBelowRightAndLineToIncludesItsEnd) {
+  TestPort port(8, 6);
+  MoveTo(1, 1);
+  LineTo(5, 1);
+  MoveTo(6, 2);
+  Line(0, 0);  // a zero-length line is one pen's worth of pixels
+  PenSize(2, 3);
+  MoveTo(1, 2);
+  LineTo(3, 2);
+  EXPECT_EQ(port.Picture(), Rows({"........",
+                                  ".#####..",
+                                  ".####.#.",
+                                  ".####...",
+                                  ".####...",
+                                  "........"}));
+  Point pen;
+  GetPen(&pen);
+  EXPECT_EQ(pen.h, 3);
+  EXPECT_EQ(pen.v, 2);
+}
+
+TEST(Lines, DiagonalsAndSteepLinesTouchEveryRowOnce) {
+  TestPort port(8, 8);
+  MoveTo(0, 0);
+  LineTo(7, 7);
+  MoveTo(7, 0);
+  LineTo(5, 7);
+  EXPECT_EQ(port.Picture(), Rows({"#......#",
+                                  ".#.....#",
+                                  "..#...#.",
+                                  "...#..#.",
+                                  "....#.#.",
+                                  ".....##.",
+                                  ".....##.",
+                                  ".....#.#"}));
+}
+
+TEST(Lines, BoundaryPatternOnAVerticalLine) {
+  // The block-group boundary of the preview plot: in copy mode the pattern's
+  // 1 rows take the foreground and its 0 rows the background colour.
+  TestPort port(3, 12);
+  port.Fill(kRed);
+  PenPat(&kBoundaryPattern);
+  MoveTo(1, 0);
+  LineTo(1, 11);
+  EXPECT_EQ(port.Picture(), Rows({"R#R", "R.R", "R.R", "R.R", "R#R", "R.R", "R.R", "R.R",
+                                  "R#R", "R.R", "R.R", "R.R"}));
+}
+
+TEST(Lines, PatternsFollowLocalCoordinates) {
+  // With the origin at v = 3 the first pixel row is local row 3, so the
+  // pattern's 1 rows (local 4 and 8) land on pixel rows 1 and 5.
+  TestPort port(2, 8);
+  SetOrigin(0, 3);
+  PenPat(&kBoundaryPattern);
+  MoveTo(0, 3);
+  LineTo(0, 10);
+  EXPECT_EQ(port.Picture(), Rows({"..", "#.", "..", "..", "..", "#.", "..", ".."}));
+  // A port whose bounds start at v = -2 from its creation behaves alike.
+  TestPort shifted(2, 4, 0, -2);
+  PenPat(&kBoundaryPattern);
+  MoveTo(1, -2);
+  LineTo(1, 1);
+  EXPECT_EQ(shifted.Picture(), Rows({"..", "..", ".#", ".."}));
+}
+
+TEST(Lines, HugeCoordinatesClipWithoutWrapping) {
+  TestPort port(8, 8);
+  MoveTo(-32767, -32767);
+  LineTo(32767, 32767);
+  // The diagonal passes through the port's pixels (i, i).
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(port.At(i, i), kBlack) << i;
+  EXPECT_EQ(port.CountNot(kWhite), 8);
+  Move(32767, 32767);  // the pen saturates rather than wrapping negative
+  Point pen;
+  GetPen(&pen);
+  EXPECT_EQ(pen.h, 32767);
+  EXPECT_EQ(pen.v, 32767);
+  PenSize(32767, 32767);
+  MoveTo(-32759, 3);  // the pen reaches just past the right edge
+  Line(0, 0);
+  EXPECT_EQ(port.Picture(), Rows({"#.......", ".#......", "..#.....", "########", "########",
+                                  "########", "########", "########"}));
+}
+
+TEST(Lines, PenOfZeroSizeDrawsNothing) {
+  TestPort port(4, 4);
+  const Point sizes[] = {{0, 1}, {1, 0}, {-1, -1}};
+  for (const Point& s : sizes) {
+    PenSize(s.h, s.v);
+    MoveTo(0, 0);
+    LineTo(3, 3);
+    const Rect all = R(0, 0, 4, 4);
+    FrameRect(&all);
+  }
+  EXPECT_EQ(port.CountNot(kWhite), 0);
+}
+
+TEST(Modes, EachPatternModeOnAColouredDestination) {
+  // Pattern 0xF0: the left four pixels of a row are 1 bits, the right four
+  // 0 bits. Destination red, foreground black, background white.
+  const Pattern halves = {{0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0}};
+  struct Case {
+    SInt16 mode;
+    uint32_t where1, where0;
+  } cases[] = {
+      {patCopy, kBlack, kWhite},   {patOr, kBlack, kRed},      {patXor, kCyan, kRed},
+      {patBic, kWhite, kRed},      {notPatCopy, kWhite, kBlack}, {notPatOr, kRed, kBlack},
+      {notPatXor, kRed, kCyan},    {notPatBic, kRed, kWhite},
+  };
+  for (const Case& c : cases) {
+    TestPort port(8, 1);
+    port.Fill(kRed);
+    PenPat(&halves);
+    PenMode(c.mode);
+    const Rect row = R(0, 0, 1, 8);
+    PaintRect(&row);
+    EXPECT_EQ(port.At(0, 0), c.where1) << "mode " << c.mode;
+    EXPECT_EQ(port.At(3, 0), c.where1) << "mode " << c.mode;
+    EXPECT_EQ(port.At(4, 0), c.where0) << "mode " << c.mode;
+    EXPECT_EQ(port.At(7, 0), c.where0) << "mode " << c.mode;
+  }
+}
+
+TEST(Modes, XorTwiceRestoresAndInvertFlipsColours) {
+  TestPort port(6, 6);
+  port.Fill(kRed);
+  const Rect inner = R(1, 1, 5, 5);
+  PenMode(patXor);
+  PaintRect(&inner);
+  EXPECT_EQ(port.At(2, 2), kCyan);
+  PaintRect(&inner);
+  EXPECT_EQ(port.CountNot(kRed), 0);
+  InvertRect(&inner);
+  EXPECT_EQ(port.At(1, 1), kCyan);
+  EXPECT_EQ(port.At(0, 0), kRed);
+  EXPECT_EQ(port.Alpha(1, 1), 0xFF);
+  InvertOval(&inner);
+  EXPECT_EQ(port.At(2, 2), kRed);
+}
+
+TEST(Shapes, FrameRectWithPenSizes) {
+  // Pen 1 x 1, then pen 2 wide and 1 high, then a pen as wide as half the
+  // rectangle, which fills it.
+  const Rect r = R(1, 1, 5, 6);
+  {
+    TestPort port(7, 6);
+    FrameRect(&r);
+    EXPECT_EQ(port.Picture(), Rows({".......", ".#####.", ".#...#.", ".#...#.", ".#####.", "......."}));
+  }
+  {
+    TestPort port(7, 6);
+    PenSize(2, 1);
+    FrameRect(&r);
+    EXPECT_EQ(port.Picture(), Rows({".......", ".#####.", ".##.##.", ".##.##.", ".#####.", "......."}));
+  }
+  {
+    TestPort port(7, 6);
+    PenSize(1, 2);
+    FrameRect(&r);
+    EXPECT_EQ(port.Picture(), Rows({".......", ".#####.", ".#####.", ".#####.", ".#####.", "......."}));
+  }
+}
+
+TEST(Shapes, PaintEraseFillAndEmptyRects) {
+  TestPort port(6, 4);
+  const Rect r = R(1, 1, 3, 4);
+  PaintRect(&r);
+  EXPECT_EQ(port.Picture(), Rows({"......", ".###..", ".###..", "......"}));
+  const RGBColor green = Rgb(kGreen);
+  RGBBackColor(&green);
+  EraseRect(&r);  // the background colour, whatever the pen mode
+  EXPECT_EQ(port.Picture(), Rows({"......", ".GGG..", ".GGG..", "......"}));
+  const Pattern checker = {{0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}};
+  PenMode(patXor);  // FillRect draws in copy mode regardless
+  FillRect(&r, &checker);  // pixel row 1 is pattern row 1 (0x55), row 2 row 2 (0xAA)
+  EXPECT_EQ(port.Picture(), Rows({"......", ".#G#..", ".G#G..", "......"}));
+  const Rect empties[] = {R(2, 2, 2, 5), R(3, 3, 1, 1), R(1, 4, 3, 4)};
+  for (const Rect& e : empties) {
+    PenMode(patCopy);
+    PaintRect(&e);
+    InvertRect(&e);
+    FrameRect(&e);
+    PaintOval(&e);
+  }
+  EXPECT_EQ(port.Picture(), Rows({"......", ".#G#..", ".G#G..", "......"}));
+}
+
+TEST(Shapes, OvalsAreSymmetricAndInscribed) {
+  TestPort port(10, 8);
+  const Rect r = R(0, 0, 8, 10);
+  PaintOval(&r);
+  const std::string painted = port.Picture();
+  EXPECT_EQ(painted, Rows({"...####...",
+                           ".########.",
+                           "##########",
+                           "##########",
+                           "##########",
+                           "##########",
+                           ".########.",
+                           "...####..."}));
+  port.Fill(kWhite);
+  FrameOval(&r);
+  EXPECT_EQ(port.At(4, 4), kWhite);  // hollow
+  EXPECT_EQ(port.At(0, 4), kBlack);
+  EXPECT_EQ(port.At(9, 3), kBlack);
+  EXPECT_EQ(port.At(4, 0), kBlack);
+  EXPECT_EQ(port.At(0, 0), kWhite);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 10; ++x)
+      EXPECT_EQ(port.At(x, y), port.At(9 - x, 7 - y)) << x << "," << y;
+  port.Fill(kWhite);
+  const Rect rr = R(0, 0, 8, 10);
+  PaintRoundRect(&rr, 4, 4);
+  EXPECT_EQ(port.At(0, 0), kWhite);
+  EXPECT_EQ(port.At(1, 1), kBlack);
+  EXPECT_EQ(port.At(0, 3), kBlack);
+}
+
+TEST(Clipping, DrawingStaysInsideTheClipRegion) {
+  TestPort port(8, 8);
+  const Rect clip = R(2, 2, 5, 6);
+  ClipRect(&clip);
+  const Rect all = R(-100, -100, 100, 100);
+  PaintRect(&all);
+  EXPECT_EQ(port.InkBounds(), clip);
+  EXPECT_EQ(port.CountNot(kWhite), 12);
+
+  // A clip of two pieces; a line crossing both gaps only marks inside them.
+  RgnHandle two = NewRgn(), piece = NewRgn();
+  SetRectRgn(two, 0, 0, 2, 8);
+  SetRectRgn(piece, 6, 0, 8, 8);
+  UnionRgn(two, piece, two);
+  const Rect whole = R(0, 0, 8, 8);
+  ClipRect(&whole);
+  port.Fill(kRed);
+  SetClip(two);
+  MoveTo(0, 4);
+  LineTo(7, 4);
+  EXPECT_EQ(port.Picture().substr(4 * 9, 9), "##RRRR##\n");
+  RgnHandle got = NewRgn();
+  GetClip(got);
+  EXPECT_TRUE(EqualRgn(got, two));
+  SetClip(nullptr);  // ignored
+  GetClip(got);
+  EXPECT_TRUE(EqualRgn(got, two));
+  for (RgnHandle r : {two, piece, got}) DisposeRgn(r);
+}
+
+TEST(Clipping, TheClipStaysInLocalCoordinatesAcrossSetOrigin) {
+  TestPort port(8, 8);
+  const Rect clip = R(0, 0, 2, 2);
+  ClipRect(&clip);
+  SetOrigin(-3, -3);  // local (0, 0) is now pixel (3, 3)
+  const Rect all = R(-10, -10, 10, 10);
+  PaintRect(&all);
+  EXPECT_EQ(port.InkBounds(), R(3, 3, 5, 5));
+  Rect bounds;
+  GetPortBounds(port.port(), &bounds);
+  EXPECT_EQ(bounds, R(-3, -3, 5, 5));
+}
+
+TEST(Colours, ClassicConstantsAndPixelBytes) {
+  struct Case {
+    SInt32 constant;
+    uint32_t rgb;
+  } cases[] = {{blackColor, kBlack}, {whiteColor, kWhite},     {redColor, kRed},
+               {greenColor, kGreen}, {blueColor, kBlue},       {cyanColor, kCyan},
+               {magentaColor, kMagenta}, {yellowColor, kYellow}};
+  TestPort port(1, 1);
+  for (const Case& c : cases) {
+    ForeColor(c.constant);
+    BackColor(c.constant);
+    RGBColor fore, back;
+    GetForeColor(&fore);
+    GetBackColor(&back);
+    const RGBColor want = Rgb(c.rgb);
+    EXPECT_EQ(fore.red, want.red);
+    EXPECT_EQ(fore.green, want.green);
+    EXPECT_EQ(fore.blue, want.blue);
+    EXPECT_EQ(back.blue, want.blue);
+    const Rect one = R(0, 0, 1, 1);
+    PaintRect(&one);
+    EXPECT_EQ(port.At(0, 0), c.rgb) << c.constant;
+  }
+  // Bytes in memory are A, R, G, B; a component's high byte is its pixel value.
+  const RGBColor odd = {0x12FF, 0x3400, 0x56AA};
+  RGBForeColor(&odd);
+  const Rect one = R(0, 0, 1, 1);
+  PaintRect(&one);
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(GetPixBaseAddr(GetPortPixMap(port.port())));
+  EXPECT_EQ(p[0], 0xFF);
+  EXPECT_EQ(p[1], 0x12);
+  EXPECT_EQ(p[2], 0x34);
+  EXPECT_EQ(p[3], 0x56);
+}
+
+TEST(Pen, StateRoundTripAndPenNormal) {
+  TestPort port(4, 4);
+  const Pattern gray = {{0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}};
+  MoveTo(3, 2);
+  PenSize(4, 5);
+  PenMode(patXor);
+  PenPat(&gray);
+  PenState saved;
+  GetPenState(&saved);
+  PenNormal();
+  Point size;
+  GetPortPenSize(port.port(), &size);
+  EXPECT_EQ(size.h, 1);
+  EXPECT_EQ(size.v, 1);
+  EXPECT_EQ(GetPortPenMode(port.port()), patCopy);
+  Point location;
+  GetPortPenLocation(port.port(), &location);
+  EXPECT_EQ(location.h, 3);  // PenNormal leaves the location alone
+  SetPenState(&saved);
+  GetPortPenSize(port.port(), &size);
+  EXPECT_EQ(size.h, 4);
+  EXPECT_EQ(size.v, 5);
+  EXPECT_EQ(GetPortPenMode(port.port()), patXor);
+}
+
+TEST(Ports, NoCurrentPortMakesDrawingANoOp) {
+  SetPort(nullptr);
+  const Rect r = R(0, 0, 10, 10);
+  PaintRect(&r);
+  MoveTo(1, 1);
+  LineTo(5, 5);
+  FrameOval(&r);
+  ClipRect(&r);
+  ForeColor(redColor);
+  GrafPtr current = reinterpret_cast<GrafPtr>(1);
+  GetPort(&current);
+  EXPECT_EQ(current, nullptr);
+}
+
+}  // namespace
