@@ -100,6 +100,7 @@ TEST_F(ChannelSettingsTest, AnExistingRecordIsNeitherReallocatedNorReset) {
 TEST_F(ChannelSettingsTest, NoMemoryForSettingsDropsTheMessageReportsEachAttemptAndRetriesLater) {
   InstanceRef instance = NewInstance(2);
   std::size_t liveBefore = host.LiveHandles();
+  host.calls.clear();
   host.HostNewHandle = [](SInt32) -> Handle { return nullptr; };
   SendMode(instance, 2);
   SendCalibration(instance, 1.0, 0.0);

@@ -168,6 +168,10 @@ TEST_F(DispatchTest, ASecondTableTakesOverEveryHostCall) {
   SettingsOf(instance).sourceChannel = 2;  // locks the source through the store
   FakeHost second(1);
   second.blocks = host.blocks;
+  // The same host behind another table: its memory is the first one's.
+  second.HostGetHandleState = host.HostGetHandleState;
+  second.HostLockHandle = host.HostLockHandle;
+  second.HostSetHandleState = host.HostSetHandleState;
   std::size_t firstCalls = host.calls.size();
 
   BlockCall block(8);
@@ -177,7 +181,7 @@ TEST_F(DispatchTest, ASecondTableTakesOverEveryHostCall) {
   ASSERT_EQ(Main1(kSelComputeBlock, &block.params, second.table()), 0);
   EXPECT_EQ(host.calls.size(), firstCalls) << "nothing went through the first table";
   EXPECT_EQ(second.Names(),
-            (std::vector<std::string>{"HostGetHandleState", "HostLockHandle", "HostGetSourceUnits",
+            (std::vector<std::string>{"HostGetHandleState", "HostLockHandle", "HostGetDefaultUnits",
                                       "HostSetHandleState", "HostLockSourceBlock",
                                       "HostUnlockSourceBlock"}));
   EXPECT_EQ(second.problems, std::vector<std::string>());
