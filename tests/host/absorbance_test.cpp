@@ -279,3 +279,25 @@ TEST(RealBundle, TheChannelsFunctionIsFoundByTheExtensionsName) {
   EXPECT_EQ(ENTRY(*host, HostGetChannelFunction, SInt16(2)), function);
   EXPECT_NE(ENTRY(*host, HostGetChannelFunction, SInt16(1)), function);
 }
+
+TEST(RealBundle, ALongRecordingIsComputedBlockByBlockInFlatMemory) {
+  HostOptions o = Quiet(MisbehaviourPolicy::kFatal);
+  o.residentBlocks = 4;
+  Host host(o);
+  host.loadBundle();
+  auto recording = vxhost_test::TransmittanceRecording(std::vector<std::vector<double>>(30, std::vector<double>(2000, 50)));
+  const MemoryRecording* file = recording.get();
+  host.attachRecording(std::move(recording));
+  ASSERT_EQ(host.setUpChannel(1, Calibration(kOutputAbsorbance)), kConversionAccepted);
+  MemoryCounts first{};
+  for (int16_t b = 1; b <= 30; ++b) {
+    const std::vector<double> values = host.computedValues(1, b);
+    ASSERT_EQ(values.size(), 2000u);
+    EXPECT_NEAR(values[1999], AbsorbanceOf(50), 2e-5);
+    EXPECT_LE(host.residentBlockCount(), 4);
+    if (b == 1) first = host.memoryCounts();
+    EXPECT_EQ(host.memoryCounts().bytes, first.bytes);
+  }
+  // Each detector block was read once; the other signal never.
+  EXPECT_EQ(file->reads(), 30);
+}

@@ -72,9 +72,10 @@ struct HostOptions {
   // Where error messages, misbehaviour reports and the trace are written as
   // they happen; nullptr keeps them only in the logs below. Not owned.
   FILE* diagnostics = stderr;
-  // How many blocks' samples (recorded and computed, all channels) the store
-  // keeps loaded while nobody holds them; the least recently used unlocked
-  // block is dropped beyond that, so a long recording streams in flat memory.
+  // How many sample arrays (one channel's recorded or computed samples in
+  // one block) the store keeps loaded; beyond that the least recently used
+  // one that nobody has locked is dropped, so a long recording streams in
+  // flat memory. Dropped samples are read or computed again when needed.
   int residentBlocks = 16;
 };
 
