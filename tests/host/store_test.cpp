@@ -145,3 +145,25 @@ TEST(Store, ARecordingItCannotKeepIsRefusedAndTheOldOneStays) {
     EXPECT_EQ(host.recording()->path(), "blocks fixture");
   }
 }
+
+TEST(Store, AReadErrorIsAHostErrorNamingTheFileAndTheStoreGoesOn) {
+  class Broken : public MemoryRecording {
+   public:
+    Broken() : MemoryRecording("broken.edf") {}
+    void readBlock(size_t block, size_t signal, float* out) override {
+      if (block == 1) throw std::runtime_error("broken.edf: data record 2 is cut short");
+      MemoryRecording::readBlock(block, signal, out);
+    }
+  };
+  auto r = std::make_unique<Broken>();
+  r->addSignal("A", "V", 1, -1, 1).addBlock(1, 0, {{0.5f}}).addBlock(1, 1, {{0.25f}});
+  Host host(Quiet());
+  host.attachRecording(std::move(r));
+  try {
+    host.recordedSamples(1, 2);
+    ADD_FAILURE() << "read";
+  } catch (const HostError& e) {
+    EXPECT_STREQ(e.what(), "broken.edf: data record 2 is cut short");
+  }
+  EXPECT_FLOAT_EQ(host.recordedSamples(1, 1)[0], 0.5f * 0.9765625f);
+}

@@ -383,9 +383,11 @@ std::vector<float> HostState::compute(int16_t channel, int16_t block) {
   params.block = block;
   params.first = 0;
   params.end = static_cast<SInt16>(out.size());
+  // An outermost call starts with no failure; a nested one may follow one.
+  const bool outer = callDepth == 0;
   const std::string failureBefore = pendingFailure;
   call(kSelComputeBlock, &params);
-  if (pendingFailure != failureBefore || (callDepth == 0 && !pendingFailure.empty()))
+  if (outer ? !pendingFailure.empty() : pendingFailure != failureBefore)
     throw HostError("channel " + std::to_string(channel) + ", block " + std::to_string(block) +
                     " could not be computed: " + pendingFailure);
   return store.putComputed(channel, block, std::move(out)).data;

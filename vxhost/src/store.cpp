@@ -120,7 +120,13 @@ Store::Samples& Store::recorded(int16_t channel, int16_t block) {
   }
   const BlockRecord& b = blocks_[block - 1];
   std::vector<float> data(static_cast<size_t>(b.layout.length));
-  recording_->readBlock(static_cast<size_t>(block - 1), static_cast<size_t>(channel - 1), data.data());
+  try {
+    recording_->readBlock(static_cast<size_t>(block - 1), static_cast<size_t>(channel - 1), data.data());
+  } catch (const HostError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw HostError(e.what());
+  }
   const double unitScale = b.unitScale[channel - 1];
   for (float& x : data) x = static_cast<float>(x / unitScale);
   return insert(key, std::move(data));
