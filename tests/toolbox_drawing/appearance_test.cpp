@@ -119,6 +119,27 @@ TEST(ThemeState, FailsWithoutAPortAndTakesNull) {
   EXPECT_NE(GetThemeDrawingState(nullptr), noErr);
 }
 
+TEST(ThemeState, RequestedFailuresChangeNothing) {
+  TestPort port(24, 24);
+  Scramble();
+  const PortSettings before = PortSettings::Of(port.port());
+  TBFailNext(kTBFailGetThemeDrawingState | kTBFailNormalizeThemeDrawingState, 1);
+  ThemeDrawingState state = reinterpret_cast<ThemeDrawingState>(1);
+  EXPECT_EQ(GetThemeDrawingState(&state), memFullErr);
+  EXPECT_EQ(state, nullptr);
+  EXPECT_EQ(NormalizeThemeDrawingState(), memFullErr);
+  EXPECT_TRUE(PortSettings::Of(port.port()) == before);
+  // The failures were used up; the theme's own drawing never fails on them.
+  TBFailNext(kTBFailGetThemeDrawingState, 3);
+  const Rect sep = R(10, 2, 13, 22);
+  EXPECT_EQ(DrawThemeSeparator(&sep, kThemeStateActive), noErr);
+  EXPECT_TRUE(PortSettings::Of(port.port()) == before);
+  TBFailNext(kTBFailGetThemeDrawingState, 0);
+  ASSERT_EQ(GetThemeDrawingState(&state), noErr);
+  EXPECT_EQ(NormalizeThemeDrawingState(), noErr);
+  DisposeThemeDrawingState(state);
+}
+
 TEST(ThemeColours, DialogTextColoursFollowTheActiveState) {
   TestPort port(2, 2);
   RGBColor active, inactive, colour;

@@ -34,7 +34,8 @@ TEST(GWorlds, PixelsAreARGBBytesReachableThroughThePixMap) {
   ASSERT_TRUE(LockPixels(pm));
   EXPECT_EQ(GetPixDepth(pm), 32);
   EXPECT_EQ(GetPixRowBytes(pm), 6 * 4);
-  EXPECT_EQ((*pm)->pixelFormat, OSType(k32ARGBPixelFormat));
+  const OSType format = (*pm)->pixelFormat;  // a packed field: read, not bound
+  EXPECT_EQ(format, OSType(k32ARGBPixelFormat));
   const uint8_t* base = reinterpret_cast<const uint8_t*>(GetPixBaseAddr(pm));
   for (int i = 0; i < 4; ++i) EXPECT_EQ(base[i], 0xFF);  // starts opaque white
   const RGBColor c = {0x8000, 0x4000, 0x2000};

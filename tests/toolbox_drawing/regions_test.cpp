@@ -141,6 +141,29 @@ TEST_F(Regions, DegenerateRectsAndNullRegions) {
   EXPECT_EQ(port.CountNot(tbtest::kWhite), 0);
 }
 
+TEST_F(Regions, RequestedFailuresOfNewRgn) {
+  TBFailNext(kTBFailNewRgn, 2);
+  EXPECT_EQ(NewRgn(), nullptr);
+  // Ports still get their own clip regions while callers' NewRgn fails.
+  {
+    TestPort port(4, 4);
+    const Rect r = R(1, 1, 3, 3);
+    ClipRect(&r);
+    const Rect all = R(0, 0, 4, 4);
+    PaintRect(&all);
+    EXPECT_EQ(port.CountNot(tbtest::kWhite), 4);
+  }
+  EXPECT_EQ(NewRgn(), nullptr);
+  RgnHandle after = NewRgn();
+  EXPECT_NE(after, nullptr);
+  DisposeRgn(after);
+  TBFailNext(kTBFailNewRgn, 5);
+  TBFailNext(kTBFailNewRgn, 0);  // cancelled
+  after = NewRgn();
+  EXPECT_NE(after, nullptr);
+  DisposeRgn(after);
+}
+
 TEST_F(Regions, HugeCoordinatesDoNotWrap) {
   RgnHandle rgn = Make({R(-32767, -32767, 32767, 32767)});
   Rect bounds;

@@ -41,6 +41,18 @@ TB_API Boolean TBSetFontDirectory(const char* path);
 /* Whether the text calls can draw: the font files were found and load. */
 TB_API Boolean TBFontsAvailable(void);
 
+/* Failures on request, so that callers' recovery paths can be tested: the
+ * next `count` calls of the chosen kinds fail as they would when memory is
+ * short (NewRgn answers NULL; GetThemeDrawingState and
+ * NormalizeThemeDrawingState answer memFullErr and change nothing). A count
+ * of 0 ends the failures. The toolbox's own internal use never fails. */
+enum {
+  kTBFailNewRgn = 1 << 0,
+  kTBFailGetThemeDrawingState = 1 << 1,
+  kTBFailNormalizeThemeDrawingState = 1 << 2
+};
+TB_API void TBFailNext(UInt32 kinds, SInt32 count);
+
 /* Saves a port's pixels as an 8-bit RGB PNG file (the A byte is not kept).
  * Answers noErr, paramErr for a NULL port or path, or ioErr when the file
  * cannot be written (nothing is left at path then). */

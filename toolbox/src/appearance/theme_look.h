@@ -38,11 +38,14 @@ inline bool IsDimmed(ThemeDrawState s) {
 
 }  // namespace look
 
+// GetThemeDrawingState without the host's injected failures.
+OSStatus SaveThemeState(ThemeDrawingState* outState);
+
 // Keeps the current port's drawing state across a theme drawing call, so
 // that theme calls leave pen, colours and text settings as they found them.
 class PortStateGuard {
  public:
-  PortStateGuard() { ok_ = GetThemeDrawingState(&saved_) == noErr; }
+  PortStateGuard() { ok_ = SaveThemeState(&saved_) == noErr; }
   ~PortStateGuard() {
     if (ok_) SetThemeDrawingState(saved_, true);
   }

@@ -2,6 +2,7 @@
 #include <new>
 
 #include "appearance/theme_look.h"
+#include "hostcontrol/faults.h"
 #include "quickdraw/port.h"
 
 struct OpaqueThemeDrawingState {
@@ -83,9 +84,9 @@ RGBColor ForDevice(RGBColor c, SInt16 depth, Boolean isColorDevice) {
 
 }  // namespace
 
-TB_EXTERN_C_BEGIN
+namespace tb {
 
-OSStatus GetThemeDrawingState(ThemeDrawingState* outState) {
+OSStatus SaveThemeState(ThemeDrawingState* outState) {
   if (!outState) return paramErr;
   *outState = nullptr;
   GrafPtr port = tb::CurrentPort();
@@ -102,6 +103,18 @@ OSStatus GetThemeDrawingState(ThemeDrawingState* outState) {
   state->txMode = port->txMode;
   *outState = state;
   return noErr;
+}
+
+}  // namespace tb
+
+TB_EXTERN_C_BEGIN
+
+OSStatus GetThemeDrawingState(ThemeDrawingState* outState) {
+  if (outState && tb::ConsumeFault(kTBFailGetThemeDrawingState)) {
+    *outState = nullptr;
+    return memFullErr;
+  }
+  return tb::SaveThemeState(outState);
 }
 
 OSStatus SetThemeDrawingState(ThemeDrawingState inState, Boolean inDisposeNow) {
@@ -133,6 +146,7 @@ OSStatus DisposeThemeDrawingState(ThemeDrawingState inState) {
 }
 
 OSStatus NormalizeThemeDrawingState(void) {
+  if (tb::ConsumeFault(kTBFailNormalizeThemeDrawingState)) return memFullErr;
   GrafPtr port = tb::CurrentPort();
   if (!port) return paramErr;
   PenNormal();

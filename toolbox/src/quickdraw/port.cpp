@@ -79,7 +79,7 @@ bool InitPort(OpaqueGrafPtr* port, const Rect& local, int32_t globalH, int32_t g
   port->globalV = globalV;
   if (!MakeWhitePixels(port, int32_t(local.right) - local.left, int32_t(local.bottom) - local.top))
     return false;
-  port->clip = NewRgn();
+  port->clip = AllocateRegion();
   if (!port->clip) {
     ReleasePort(port);
     return false;

@@ -18,6 +18,9 @@ namespace tb {
 // empty region.
 void SetRegionToRect(pixman_region32_t* region, const Rect& r);
 
+// A new empty region for the toolbox's own use (never an injected failure).
+RgnHandle AllocateRegion();
+
 // Erosion (positive) or dilation (negative) by dh columns on each side and
 // dv rows on top and bottom.
 void InsetRegion(pixman_region32_t* region, int32_t dh, int32_t dv);

@@ -2,6 +2,7 @@
 // region" (what a failed NewRgn answers) and then does nothing.
 #include <new>
 
+#include "hostcontrol/faults.h"
 #include "quickdraw/port.h"
 #include "regions/region.h"
 #include "toolbox/tbhost.h"
@@ -66,6 +67,12 @@ void InsetAxis(pixman_region32_t* region, int32_t d, int32_t dx, int32_t dy) {
 
 }  // namespace
 
+RgnHandle AllocateRegion() {
+  RgnHandle rgn = new (std::nothrow) OpaqueRgnHandle;
+  if (rgn) pixman_region32_init(&rgn->region);
+  return rgn;
+}
+
 void InsetRegion(pixman_region32_t* region, int32_t dh, int32_t dv) {
   InsetAxis(region, dh, 1, 0);
   InsetAxis(region, dv, 0, 1);
@@ -78,9 +85,8 @@ using tb::Saturate16;
 TB_EXTERN_C_BEGIN
 
 RgnHandle NewRgn(void) {
-  RgnHandle rgn = new (std::nothrow) OpaqueRgnHandle;
-  if (rgn) pixman_region32_init(&rgn->region);
-  return rgn;
+  if (tb::ConsumeFault(kTBFailNewRgn)) return nullptr;
+  return tb::AllocateRegion();
 }
 
 void DisposeRgn(RgnHandle rgn) {

@@ -34,8 +34,10 @@ void DrawTitle(const Rect* bounds, SInt16 depth, Boolean colorDevice, UInt32 use
   const int32_t boxWidth = int32_t(bounds->right) - bounds->left;
   const int32_t h = width < boxWidth ? bounds->left + (boxWidth - width) / 2 : bounds->left;
   const int32_t v = (int32_t(bounds->top) + bounds->bottom + info.ascent - info.descent) / 2;
-  // The title is kept to its bar even when it is longer than the bar.
-  RgnHandle saved = NewRgn();
+  // The title is kept to its bar even when it is longer than the bar; out
+  // of memory for the saved clip, the title is left out.
+  RgnHandle saved = tb::AllocateRegion();
+  if (!saved) return;
   GetClip(saved);
   ClipRect(bounds);
   MoveTo(tb::Saturate16(h), tb::Saturate16(v));
