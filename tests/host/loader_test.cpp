@@ -99,9 +99,11 @@ TEST(BundleLoading, RunsTheLifeCycleWithAnIdOfItsOwnAndACompleteTable) {
   host.loadBundle(ProbeBundle("Probe") + "/");  // a trailing slash names the same folder
   EXPECT_EQ(host.extensionName(), "Probe");
   EXPECT_NE(host.extensionId(), 0);
-  // The probe checks every one of the 94 entries on selector 3.
-  ASSERT_EQ(host.errorMessages().size(), 1u);
+  // The probe checks every one of the 94 entries on selector 3 and tells on
+  // selector 4 what it has seen.
+  ASSERT_EQ(host.errorMessages().size(), 2u);
   EXPECT_EQ(host.errorMessages()[0], "Probe: table complete");
+  EXPECT_EQ(host.errorMessages()[1], "Probe: life cycle: 0 1 2 3 4, id " + std::to_string(host.extensionId()));
   // The probe passes its id to HostBeginResources; a wrong one is reported.
   RunSetupDialogParams p{nullptr, 9};
   EXPECT_EQ(host.callExtension(kSelRunSetupDialog, &p), 1);

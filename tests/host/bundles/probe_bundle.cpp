@@ -4,6 +4,7 @@
 // test can make it misbehave on purpose and see the host's check fire.
 //
 // It reaches the host only through the table, like any extension.
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -24,6 +25,7 @@ namespace {
 
 const HostServiceTable* gHost = nullptr;
 SInt16 gId = 0;
+char gSelectorsSeen[64] = "";  // the life cycle as it arrived, told on selector 4
 
 template <typename Proc>
 Proc Entry(int slot) {
@@ -157,6 +159,10 @@ int32_t RunScript(int16_t script, Handle instance) {
 extern "C" __attribute__((visibility("default"))) SInt32 Main1(SInt16 selector, void* params,
                                                                const HostServiceTable* host) {
   gHost = host;
+  if (selector >= 0 && selector <= 4 && std::strlen(gSelectorsSeen) + 3 < sizeof gSelectorsSeen) {
+    const char seen[] = {' ', static_cast<char>('0' + selector), 0};
+    std::strcat(gSelectorsSeen, seen);
+  }
   switch (selector) {
     case kSelSetExtensionId:
       gId = static_cast<const SetExtensionIdParams*>(params)->extensionId;
@@ -169,6 +175,12 @@ extern "C" __attribute__((visibility("default"))) SInt32 Main1(SInt16 selector, 
       char missing[4096];
       CheckTable(missing, sizeof missing);
       Say(missing[0] ? missing : "table complete");
+      return 0;
+    }
+    case kSelRegisterMessages: {
+      char text[96];
+      std::snprintf(text, sizeof text, "life cycle:%s, id %d", gSelectorsSeen, gId);
+      Say(text);
       return 0;
     }
     case kSelNewInstance: {
