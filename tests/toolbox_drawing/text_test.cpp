@@ -155,6 +155,38 @@ TEST_F(Text, DrawnInTheForegroundColourAndClipped) {
   EXPECT_LE(ink.right, 10);
 }
 
+TEST_F(Text, TextModes) {
+  const auto text = P("HH");
+  TextSize(12);
+  FontInfo info;
+  // srcCopy paints the text's cell (its width, ascent to descent) in the
+  // background colour; srcOr leaves the background as it is.
+  for (SInt16 mode : {srcOr, srcCopy}) {
+    TestPort port(40, 20);
+    port.Fill(kRed);
+    GetFontInfo(&info);
+    const RGBColor blue = Rgb(kBlue);
+    RGBBackColor(&blue);
+    TextMode(mode);
+    MoveTo(5, 15);
+    DrawString(text.c_str());
+    const int w = StringWidth(text.c_str());
+    EXPECT_EQ(port.At(5 + w - 1, 15 - info.ascent) == kBlue, mode == srcCopy) << mode;
+    EXPECT_EQ(port.At(5 + w, 15), kRed);
+    EXPECT_EQ(port.At(5, 15 + info.descent), kRed);
+  }
+  // srcXor inverts under the ink: drawing twice restores the pixels.
+  TestPort port(40, 20);
+  port.Fill(kRed);
+  TextMode(srcXor);
+  MoveTo(5, 15);
+  DrawString(text.c_str());
+  EXPECT_GT(port.CountNot(kRed), 10);
+  MoveTo(5, 15);
+  DrawString(text.c_str());
+  EXPECT_EQ(port.CountNot(kRed), 0);
+}
+
 TEST_F(Text, LongAndHugeInputStaysInTheBuffer) {
   TestPort port(50, 20);
   Str255 longest;
