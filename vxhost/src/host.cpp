@@ -184,7 +184,7 @@ void HostState::load(const std::string& path) {
   }
   LoadedBundles().insert(realCode);
   bundlePath = path;
-  resourcePath = realCode;  // until the resource file is open: the key of LoadedBundles
+  loadedCodePath = realCode;
   void* entry = dlsym(library, VX_MAIN_ENTRY_NAME);
   if (!entry)
     throw BundleError(path + ": the code Contents/Linux/" + name + ".so has no " VX_MAIN_ENTRY_NAME
@@ -235,7 +235,7 @@ void HostState::unload() {
   resourceFile = -1;
   if (library) {
     dlclose(library);
-    LoadedBundles().erase(resourcePath);
+    LoadedBundles().erase(loadedCodePath);
   }
   library = nullptr;
   main1 = nullptr;
@@ -245,7 +245,7 @@ void HostState::unload() {
   bundlePath.clear();
   extensionName.clear();
   functionName.clear();
-  resourcePath.clear();
+  loadedCodePath.clear();
 }
 
 // ---- Channels with the function ---------------------------------------------------

@@ -269,7 +269,7 @@ class HostState {
   Main1Proc main1 = nullptr;
   int16_t extensionId = 0;
   int16_t resourceFile = -1;
-  std::string resourcePath;
+  std::string loadedCodePath;  // the real path of the code, while it is loaded
   void load(const std::string& path);
   void unload();
 
