@@ -201,10 +201,14 @@ class BiosigRecording final : public FileRecording {
                            " bytes, the fixed part of the header alone needs 256");
   }
 
+  // T0 counts days since year 0 in 32.32 fixed point; BioSig's own
+  // conversion truncates it to the second before, so round it here.
   std::string GdfStart() const {
     if (hdr_->T0 == 0) return "";
+    const double days = std::ldexp(static_cast<double>(hdr_->T0), -32);
+    const time_t unixSeconds = static_cast<time_t>(std::llround((days - 719529.0) * 86400.0));
     struct tm t = {};
-    biosig_get_startdatetime(hdr_.get(), &t);
+    if (!gmtime_r(&unixSeconds, &t)) return "";
     char buf[32];
     if (std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &t) == 0) return "";
     return buf;
