@@ -580,5 +580,7 @@ void Host::clearLogs() {
 }
 
 MemoryCounts Host::memoryCounts() const { return state_->memory.counts(); }
+std::vector<MessageKindInfo> Host::messageKinds() const { return state_->messages.registrations(); }
+const std::string& Host::functionName() const { return state_->functionName; }
 
 }  // namespace vxhost

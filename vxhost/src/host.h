@@ -132,6 +132,15 @@ constexpr int16_t kCalibrationTextBase = 8;
 
 // ---- Logs -----------------------------------------------------------------
 
+// A message kind as the extension registered it.
+struct MessageKindInfo {
+  uint16_t id = 0;             // the host's identifier for (kind, extension)
+  int16_t kind = 0;
+  std::string name;            // "" when no name was registered
+  bool hasSwapper = false;     // a byte-order procedure
+  bool hasDescriber = false;   // a description procedure
+};
+
 struct MemoryCounts {
   int32_t handles = 0;         // live handles the extension allocated (kept ones included)
   int32_t pointers = 0;        // live pointers
@@ -264,6 +273,10 @@ class Host {
   const std::vector<std::string>& messageTrace() const;
   void clearLogs();
   MemoryCounts memoryCounts() const;
+  // The message kinds the loaded extension registered, by identifier.
+  std::vector<MessageKindInfo> messageKinds() const;
+  // The extension's function name (selector 7).
+  const std::string& functionName() const;
 
   HostState& state() { return *state_; }
 

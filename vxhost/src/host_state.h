@@ -215,6 +215,8 @@ class MessageSystem {
   std::string nameOfKind(int16_t kind) const;   // "" when none registered
   VXMessageSwapProc swapperOfKind(int16_t kind) const;
   bool kindRegistered(int16_t kind) const;
+  // What this extension registered, by message id.
+  std::vector<MessageKindInfo> registrations() const;
   // The description of a block by the kind's describer; "" when it has none.
   std::string describe(int16_t kind, const void* block, int32_t size);
 

@@ -86,6 +86,14 @@ VXMessageSwapProc MessageSystem::swapperOfKind(int16_t kind) const {
   return r ? r->swapper : nullptr;
 }
 
+std::vector<MessageKindInfo> MessageSystem::registrations() const {
+  std::vector<MessageKindInfo> out;
+  for (const auto& [id, r] : byId_)
+    if (r.extensionId == host_.extensionId)
+      out.push_back({id, r.kind, r.name, r.swapper != nullptr, r.describer != nullptr});
+  return out;
+}
+
 bool MessageSystem::kindRegistered(int16_t kind) const {
   const auto* r = RegistrationOfKind(byId_, kind, host_.extensionId);
   return r && (!r->name.empty() || r->swapper || r->describer);
