@@ -311,7 +311,7 @@ int Run(const Request& request) {
     if (!PlanEdfRecords(rate, signals.size(), totalSamples, groups + static_cast<int64_t>(noValue.size()) + 1, &plan,
                         &why))
       throw RecordingError(request.output + ": cannot be written as EDF+: " + why + "; write CSV instead");
-    const std::string note = "Absorbance extension, " + std::string(outputName) + " of " + sourceInfo.title;
+    const std::string note = std::string(outputName) + " of " + sourceInfo.title;
     EdfPlusWriter edf(output.temporaryPath(), signals, plan, recording->startDateTime(), note);
     for (int64_t g = 0; g < groups; ++g) {
       const BlockInfo* first = nullptr;
