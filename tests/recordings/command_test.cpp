@@ -1,0 +1,411 @@
+// `vxhost compute` and `vxhost info` run as a person runs them, on the
+// example recording the build makes and on fixtures: the results against
+// the absorbance formula, the EDF+ output through EDFlib's strict reader,
+// block groups and padding, setup files, bad input, the progress line.
+#include <edflib.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "edf_plus_file.h"
+#include "run_vxhost.h"
+#include "test_files.h"
+
+namespace {
+
+using rectest::ScratchDir;
+using rectest::Vxhost;
+
+const std::string kExampleEdf = std::string(VX_EXAMPLE_DIR) + "/photometer.edf";
+const std::string kExampleCsv = std::string(VX_EXAMPLE_DIR) + "/photometer.csv";
+// The example's reference readings (examples/README.md).
+constexpr double kDark = 0.05, kBlank = 4.8;
+
+struct SummaryRow {
+  int block = 0, group = 0;
+  double start = 0;
+  long long samples = 0, withoutValue = 0;
+  double mean = NAN;
+};
+
+std::vector<SummaryRow> Summary(const std::string& out) {
+  std::vector<SummaryRow> rows;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    SummaryRow r;
+    char mean[32], mn[32], mx[32];
+    if (std::sscanf(line.c_str(), "%d %d %lf %lld %31s %31s %31s %lld", &r.block, &r.group, &r.start, &r.samples,
+                    mean, mn, mx, &r.withoutValue) == 8) {
+      r.mean = std::string(mean) == "-" ? NAN : std::atof(mean);
+      rows.push_back(r);
+    }
+  }
+  return rows;
+}
+
+struct CsvRow {
+  double time;
+  int block;
+  double source, output;  // output NaN: no value
+};
+
+std::vector<CsvRow> ReadResultCsv(const std::string& path, std::string* header = nullptr) {
+  std::vector<CsvRow> rows;
+  std::istringstream in(rectest::ReadFile(path));
+  std::string line;
+  std::getline(in, line);
+  if (header) *header = line;
+  while (std::getline(in, line)) {
+    CsvRow r;
+    char out[32];
+    if (std::sscanf(line.c_str(), "%lf,%d,%lf,%31s", &r.time, &r.block, &r.source, out) != 4) {
+      ADD_FAILURE() << "bad row: " << line;
+      continue;
+    }
+    r.output = std::string(out) == "NaN" ? NAN : std::atof(out);
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+double PercentT(double volts) { return 100.0 * (volts - kDark) / (kBlank - kDark); }
+
+TEST(ComputeCommand, ExampleBlockMeansAreTheKnownAbsorbances) {
+  ScratchDir dir;
+  auto r = Vxhost({"compute", kExampleEdf, "--channel", "1", "--zero", "0.05", "--hundred", "4.8", "-o", dir / "a.csv"},
+                  dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::vector<SummaryRow> summary = Summary(r.out);
+  ASSERT_EQ(summary.size(), 5u) << r.out;
+  const double known[] = {NAN, 0.0, std::log10(2.0), 1.0, 2.0};
+  for (size_t b = 1; b < 5; ++b) {
+    EXPECT_NEAR(summary[b].mean, known[b], 0.002) << "block " << b + 1;
+    EXPECT_EQ(summary[b].withoutValue, 0);
+    EXPECT_EQ(summary[b].group, static_cast<int>(b) + 1);
+  }
+  EXPECT_NEAR(summary[2].start, 60, 1e-9);
+
+  std::string header;
+  std::vector<CsvRow> rows = ReadResultCsv(dir / "a.csv", &header);
+  EXPECT_EQ(header, "time (s),block,Photometer (V),absorbance (A)");
+  ASSERT_EQ(rows.size(), 5000u);
+  EXPECT_NEAR(rows[1000].time, 30.0, 1e-9);
+  EXPECT_EQ(rows[1000].block, 2);
+  long long darkWithoutValue = 0;
+  for (const CsvRow& row : rows) {
+    const double t = PercentT(row.source);
+    if (row.block == 1 && std::isnan(row.output)) ++darkWithoutValue;
+    if (std::fabs(t) < 0.1) continue;  // too close to 0 %T for the printed source's digits
+    if (t < 0) {
+      EXPECT_TRUE(std::isnan(row.output)) << row.time;
+    } else {
+      ASSERT_FALSE(std::isnan(row.output)) << row.time;
+      EXPECT_NEAR(row.output, 2.0 - std::log10(t), 0.0006) << row.time;
+    }
+  }
+  EXPECT_GT(darkWithoutValue, 300);
+  EXPECT_EQ(summary[0].withoutValue, darkWithoutValue);
+}
+
+TEST(ComputeCommand, CsvCopyWithItsOwnRangeInBlockFiveGivesTheSameResult) {
+  ScratchDir dir;
+  auto fromEdf = Vxhost(
+      {"compute", kExampleEdf, "--channel", "1", "--zero", "0.05", "--hundred", "4.8", "-o", dir / "edf.csv"}, dir);
+  auto fromCsv = Vxhost(
+      {"compute", kExampleCsv, "--channel", "1", "--zero", "0.05", "--hundred", "4.8", "-o", dir / "csv.csv"}, dir);
+  ASSERT_EQ(fromEdf.code, 0) << fromEdf.err;
+  ASSERT_EQ(fromCsv.code, 0) << fromCsv.err;
+  std::vector<CsvRow> a = ReadResultCsv(dir / "edf.csv"), b = ReadResultCsv(dir / "csv.csv");
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 4000; i < a.size(); ++i) EXPECT_NEAR(a[i].output, b[i].output, 0.0015) << i;
+  std::vector<SummaryRow> sa = Summary(fromEdf.out), sb = Summary(fromCsv.out);
+  ASSERT_EQ(sa.size(), sb.size());
+  for (size_t k = 1; k < sa.size(); ++k) EXPECT_NEAR(sa[k].mean, sb[k].mean, 0.0011) << k;
+}
+
+struct EdfFile {
+  edf_hdr_struct hdr{};
+  int handle = -1;
+  explicit EdfFile(const std::string& path) {
+    if (edfopen_file_readonly(path.c_str(), &hdr, EDFLIB_READ_ALL_ANNOTATIONS) == 0) handle = hdr.handle;
+  }
+  ~EdfFile() {
+    if (handle >= 0) edfclose_file(handle);
+  }
+  template <typename T, typename F>
+  std::vector<T> Read(int signal, F read) {
+    std::vector<T> v(static_cast<size_t>(hdr.signalparam[signal].smp_in_file));
+    edfseek(handle, signal, 0, EDFSEEK_SET);
+    EXPECT_EQ(read(handle, signal, static_cast<int>(v.size()), v.data()), static_cast<int>(v.size()));
+    return v;
+  }
+  std::vector<edf_annotation_struct> Annotations() {
+    std::vector<edf_annotation_struct> all(static_cast<size_t>(hdr.annotations_in_file));
+    for (size_t i = 0; i < all.size(); ++i) edf_get_annotation(handle, static_cast<int>(i), &all[i]);
+    return all;
+  }
+};
+
+std::string Trimmed(const char* s) {
+  std::string t(s);
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t;
+}
+
+TEST(ComputeCommand, EdfOutputReadsBackWithTheStrictReader) {
+  ScratchDir dir;
+  const std::vector<std::string> common = {"compute", kExampleEdf, "--channel", "1", "--zero", "0.05", "--hundred", "4.8"};
+  auto csvArgs = common, edfArgs = common;
+  csvArgs.insert(csvArgs.end(), {"-o", dir / "a.csv"});
+  edfArgs.insert(edfArgs.end(), {"-o", dir / "a.edf"});
+  ASSERT_EQ(Vxhost(csvArgs, dir).code, 0);
+  auto r = Vxhost(edfArgs, dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::vector<CsvRow> rows = ReadResultCsv(dir / "a.csv");
+
+  EdfFile edf(dir / "a.edf");
+  ASSERT_GE(edf.handle, 0) << "EDFlib's strict reader refused our file (filetype " << edf.hdr.filetype << ")";
+  EXPECT_EQ(edf.hdr.filetype, EDFLIB_FILETYPE_EDFPLUS);
+  ASSERT_EQ(edf.hdr.edfsignals, 2);
+  EXPECT_EQ(Trimmed(edf.hdr.signalparam[0].label), "Photometer");
+  EXPECT_EQ(Trimmed(edf.hdr.signalparam[0].physdimension), "V");
+  EXPECT_EQ(Trimmed(edf.hdr.signalparam[1].label), "Absorbance");
+  EXPECT_EQ(Trimmed(edf.hdr.signalparam[1].physdimension), "A");
+  EXPECT_DOUBLE_EQ(edf.hdr.signalparam[1].phys_min, -0.2);
+  EXPECT_DOUBLE_EQ(edf.hdr.signalparam[1].phys_max, 3.0);
+  EXPECT_EQ(edf.hdr.signalparam[1].smp_in_file, 5000);
+  EXPECT_EQ(edf.hdr.datarecord_duration, EDFLIB_TIME_DIMENSION);
+  EXPECT_EQ(edf.hdr.signalparam[1].smp_in_datarecord, 100);
+  EXPECT_EQ(edf.hdr.startdate_year, 2024);
+  EXPECT_EQ(edf.hdr.startdate_month, 5);
+  EXPECT_EQ(edf.hdr.startdate_day, 1);
+  EXPECT_EQ(edf.hdr.starttime_hour, 10);
+
+  auto source = edf.Read<double>(0, edfread_physical_samples);
+  auto output = edf.Read<double>(1, edfread_physical_samples);
+  auto digital = edf.Read<int>(1, edfread_digital_samples);
+  ASSERT_EQ(output.size(), rows.size());
+  const double step = 1.01 * 3.2 / 65535;
+  std::vector<std::pair<size_t, size_t>> stretches;  // of NaN rows: first, length
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_NEAR(source[i], rows[i].source, 1.01 * 5.1 / 65535) << i;
+    if (std::isnan(rows[i].output)) {
+      EXPECT_EQ(digital[i], -32768) << i;
+      if (!stretches.empty() && stretches.back().first + stretches.back().second == i)
+        ++stretches.back().second;
+      else
+        stretches.push_back({i, 1});
+    } else {
+      EXPECT_NEAR(output[i], std::min(rows[i].output, 3.0), step + 0.0005) << i;
+    }
+  }
+
+  std::vector<edf_annotation_struct> notes = edf.Annotations();
+  ASSERT_EQ(notes.size(), 5 + stretches.size());
+  size_t groups = 0, noValue = 0;
+  for (const edf_annotation_struct& a : notes) {
+    const std::string text = a.annotation;
+    if (text.rfind("Group ", 0) == 0) {
+      EXPECT_EQ(text, "Group " + std::to_string(groups + 1) + " recorded at +" + std::to_string(30 * groups) + " s");
+      EXPECT_EQ(a.onset, static_cast<long long>(groups) * 10 * EDFLIB_TIME_DIMENSION);  // 10 s per block
+      ++groups;
+    } else {
+      ASSERT_EQ(text, "No value");
+      ASSERT_LT(noValue, stretches.size());
+      EXPECT_EQ(a.onset, static_cast<long long>(stretches[noValue].first) * EDFLIB_TIME_DIMENSION / 100);
+      EXPECT_EQ(a.duration_l, static_cast<long long>(stretches[noValue].second) * EDFLIB_TIME_DIMENSION / 100);
+      ++noValue;
+    }
+  }
+  EXPECT_EQ(groups, 5u);
+  EXPECT_EQ(noValue, stretches.size());
+}
+
+// An EDF+D fixture: half-second records at 100/s, 801 of them in a first
+// stretch (longer than one block), then 4 more after a gap.
+std::string WriteTwoStretches(const ScratchDir& dir) {
+  edfplusfile::Layout layout;
+  layout.reserved = "EDF+D";
+  layout.recordDuration = "0.5";
+  edfplusfile::Signal s;
+  s.label = "Detector";
+  s.unit = "mV";
+  s.physicalMin = -100;
+  s.physicalMax = 1100;
+  s.samplesPerRecord = 50;
+  layout.signals = {s};
+  std::vector<double> onsets;
+  for (int r = 0; r < 801; ++r) onsets.push_back(r * 0.5);
+  for (int r = 0; r < 4; ++r) onsets.push_back(1000 + r * 0.5);
+  std::string bytes = edfplusfile::Header(layout, static_cast<int64_t>(onsets.size()));
+  std::vector<double> row(50);
+  for (size_t r = 0; r < onsets.size(); ++r) {
+    // 100 mV is 0 %T and 1000 mV is 100 %T; the second stretch sits at 10 %T.
+    for (int i = 0; i < 50; ++i) row[i] = r < 801 ? 100 + 900 * (0.2 + 0.6 * ((r * 50 + i) % 97) / 96.0) : 190;
+    edfplusfile::AppendRecord(layout, &bytes, onsets[r], {row.data()});
+  }
+  rectest::WriteFile(dir / "two.edf", bytes);
+  return dir / "two.edf";
+}
+
+TEST(ComputeCommand, GroupsOfSeveralBlocksAndPaddingInEdfOutput) {
+  ScratchDir dir;
+  const std::string in = WriteTwoStretches(dir);
+  auto r = Vxhost({"compute", in, "--channel", "1", "--zero", "100", "--hundred", "1000", "-o", dir / "two-a.edf"}, dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::vector<SummaryRow> summary = Summary(r.out);
+  ASSERT_EQ(summary.size(), 3u) << r.out;
+  EXPECT_EQ(summary[0].samples, 32767);
+  EXPECT_EQ(summary[1].samples, 40050 - 32767);
+  EXPECT_EQ(summary[1].group, 1);
+  EXPECT_EQ(summary[2].group, 2);
+  EXPECT_NEAR(summary[2].start, 1000, 1e-9);
+  EXPECT_NEAR(summary[2].mean, 1.0, 0.001);
+
+  EdfFile edf(dir / "two-a.edf");
+  ASSERT_GE(edf.handle, 0);
+  EXPECT_EQ(edf.hdr.datarecords_in_file, 403);  // 40250 samples in 1 s records
+  std::vector<edf_annotation_struct> notes = edf.Annotations();
+  ASSERT_EQ(notes.size(), 3u);
+  EXPECT_STREQ(notes[0].annotation, "Group 1 recorded at +0 s");
+  EXPECT_EQ(notes[0].onset, 0);
+  EXPECT_STREQ(notes[1].annotation, "Group 2 recorded at +1000 s");
+  EXPECT_EQ(notes[1].onset, 4005 * EDFLIB_TIME_DIMENSION / 10);  // 400.5 s into the file
+  EXPECT_STREQ(notes[2].annotation, "Padding, not recorded");
+  EXPECT_EQ(notes[2].onset, 4025 * EDFLIB_TIME_DIMENSION / 10);
+  EXPECT_EQ(notes[2].duration_l, EDFLIB_TIME_DIMENSION / 2);
+  auto output = edf.Read<double>(1, edfread_physical_samples);
+  EXPECT_NEAR(output[40050], 1.0, 0.001);     // the second stretch follows on at once
+  EXPECT_NEAR(output[40249], 1.0, 0.001);
+  EXPECT_DOUBLE_EQ(output[40250], -0.2);      // padding
+}
+
+TEST(ComputeCommand, SavedSetupGivesTheSameResultAgain) {
+  ScratchDir dir;
+  auto first = Vxhost({"compute", kExampleEdf, "--channel", "1", "--zero", "0.05", "--hundred", "4.8", "--output",
+                       "transmittance", "--decimals", "2", "--save-setup", dir / "setup.json", "-o", dir / "a.csv"},
+                      dir);
+  ASSERT_EQ(first.code, 0) << first.err;
+  ASSERT_TRUE(rectest::Exists(dir / "setup.json"));
+  auto again = Vxhost({"compute", kExampleEdf, "--channel", "1", "--setup", dir / "setup.json", "-o", dir / "b.csv"}, dir);
+  ASSERT_EQ(again.code, 0) << again.err;
+  EXPECT_NE(again.out.find("calibration: from " + (dir / "setup.json") + "; output transmittance (%T), 2 decimals"),
+            std::string::npos)
+      << again.out;
+  const std::string a = rectest::ReadFile(dir / "a.csv");
+  EXPECT_EQ(a, rectest::ReadFile(dir / "b.csv"));
+  EXPECT_NE(a.find("\n60.000000,3,"), std::string::npos);
+  std::vector<SummaryRow> summary = Summary(again.out);
+  ASSERT_EQ(summary.size(), 5u);
+  const double percent[] = {0, 100, 50, 10, 1};
+  for (size_t b = 0; b < 5; ++b) EXPECT_NEAR(summary[b].mean, percent[b], 0.05) << b;
+}
+
+TEST(ComputeCommand, BadInputStopsWithOneMessageAndLeavesNothingBehind) {
+  ScratchDir dir;
+  rectest::WriteFile(dir / "hello.txt", "hello\n");
+  rectest::WriteFile(dir / "cut.edf", rectest::ReadFile(kExampleEdf).substr(0, 300));
+  rectest::WriteFile(dir / "bad.csv", "channels,A,B\nrate,10\n1,2\n3\n");
+  rectest::WriteFile(dir / "keep.csv", "old result\n");
+  const std::string ok = kExampleEdf;
+  struct Bad {
+    const char* what;
+    std::vector<std::string> args;
+    int code;
+    std::vector<std::string> says;
+  };
+  const std::vector<Bad> cases = {
+      {"missing recording", {dir / "absent.edf", "--channel", "1", "--zero", "0", "--hundred", "1", "-o", dir / "o.csv"},
+       1, {dir / "absent.edf", "No such file"}},
+      {"not a recording", {dir / "hello.txt", "--channel", "1", "--zero", "0", "--hundred", "1", "-o", dir / "o.csv"},
+       1, {dir / "hello.txt", "not a recording"}},
+      {"truncated EDF header", {dir / "cut.edf", "--channel", "1", "--zero", "0", "--hundred", "1", "-o", dir / "o.csv"},
+       1, {dir / "cut.edf", "header is truncated"}},
+      {"CSV row with too few fields", {dir / "bad.csv", "--channel", "1", "--zero", "0", "--hundred", "1", "-o", dir / "o.csv"},
+       1, {dir / "bad.csv" + ":4:", "1 fields"}},
+      {"channel out of range", {ok, "--channel", "2", "--zero", "0", "--hundred", "1", "-o", dir / "o.csv"},
+       1, {ok, "has no signal 2"}},
+      {"output folder missing", {ok, "--channel", "1", "--zero", "0", "--hundred", "1", "-o", dir / "none/o.csv"},
+       1, {dir / "none/o.csv", "does not exist"}},
+      {"output neither CSV nor EDF", {ok, "--channel", "1", "--zero", "0", "--hundred", "1", "-o", dir / "o.txt"},
+       1, {dir / "o.txt", "must end in .csv or .edf"}},
+      {"0 %T reading not a number", {ok, "--channel", "1", "--zero", "dark", "--hundred", "4.8", "-o", dir / "keep.csv"},
+       1, {"The 0 %T reading is not a number."}},
+      {"100 %T reading not a number", {ok, "--channel", "1", "--zero", "0.05", "--hundred", "4,8", "-o", dir / "o.edf"},
+       1, {"The 100 %T reading is not a number."}},
+      {"equal readings", {ok, "--channel", "1", "--zero", "1", "--hundred", "1", "-o", dir / "o.edf"},
+       1, {"The two readings are equal"}},
+      {"missing setup file", {ok, "--channel", "1", "--setup", dir / "nothing.json", "-o", dir / "o.csv"},
+       1, {dir / "nothing.json"}},
+      {"channel not a number", {ok, "--channel", "one", "--zero", "0", "--hundred", "1", "-o", dir / "o.csv"},
+       2, {"--channel 'one' is not a channel number"}},
+      {"one reading only", {ok, "--channel", "1", "--zero", "0", "-o", dir / "o.csv"},
+       2, {"give the readings for 0 %T and 100 %T"}},
+      {"no output", {ok, "--channel", "1", "--zero", "0", "--hundred", "1"}, 2, {"give the output file with -o"}},
+  };
+  for (const Bad& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "compute");
+    auto r = Vxhost(args, dir);
+    EXPECT_EQ(r.code, c.code) << c.what << "\n" << r.err;
+    for (const std::string& s : c.says) EXPECT_NE(r.err.find(s), std::string::npos) << c.what << ": " << r.err;
+    EXPECT_EQ(r.out, "") << c.what;
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bad.csv", "cut.edf", "hello.txt", "keep.csv"})) << c.what;
+  }
+  EXPECT_EQ(rectest::ReadFile(dir / "keep.csv"), "old result\n");
+}
+
+TEST(ComputeCommand, ProgressLineShowsOnATerminalOnly) {
+  ScratchDir dir;
+  const std::vector<std::string> args = {"compute", kExampleEdf, "--channel", "1", "--zero", "0.05", "--hundred", "4.8",
+                                         "-o", dir / "a.edf"};
+  auto plain = Vxhost(args, dir);
+  ASSERT_EQ(plain.code, 0) << plain.err;
+  EXPECT_EQ(plain.err.find("samples/s"), std::string::npos) << plain.err;
+  EXPECT_EQ(plain.err.find('\r'), std::string::npos);
+
+  if (!rectest::Exists("/usr/bin/script")) GTEST_SKIP() << "util-linux's script is not installed; no terminal to run in";
+  std::string command = std::string(VXHOST_EXE);
+  for (const std::string& a : args) command += " '" + a + "'";
+  // script gives the program a terminal and copies what it shows.
+  auto onTerminal = rectest::Run({"/usr/bin/script", "-qefc", command + " >/dev/null", "/dev/null"}, dir);
+  ASSERT_EQ(onTerminal.code, 0) << onTerminal.out << onTerminal.err;
+  EXPECT_NE(onTerminal.out.find("computing: block 5 of 5, 5000 of 5000 samples"), std::string::npos) << onTerminal.out;
+  EXPECT_NE(onTerminal.out.find("writing: block 5 of 5"), std::string::npos) << onTerminal.out;
+}
+
+TEST(InfoCommand, ListsChannelsBlocksRatesUnitsAndRanges) {
+  ScratchDir dir;
+  auto r = Vxhost({"info", kExampleCsv}, dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  const char* expected[] = {
+      "photometer.csv: CSV, started 2024-05-01 10:00:00\n",
+      "1 of 1 signals at 100/s; 5 blocks in 5 groups; 5000 samples per signal (50 s recorded)\n",
+      "       1  Photometer               V                 100                -0.1 .. 5\n",
+      "     2      2        30.0000        10.0000       1000  -0.1 .. 5\n",
+      "     5      5       120.0000        10.0000       1000  -0.1 .. 0.5\n",
+  };
+  for (const char* e : expected) EXPECT_NE(r.out.find(e), std::string::npos) << e << "\n" << r.out;
+
+  auto missing = Vxhost({"info", dir / "absent.csv"}, dir);
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_NE(missing.err.find(dir / "absent.csv"), std::string::npos) << missing.err;
+}
+
+TEST(InfoCommand, RealDiscontinuousFileShowsItsGap) {
+  SKIP_WITHOUT_SHARED_DATA("test_merged.edf");
+  ScratchDir dir;
+  auto r = Vxhost({"info", rectest::SharedData("test_merged.edf")}, dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("EDF+D, started 2014-04-29 10:19:44"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("139 of 139 signals at 512/s; 2 blocks in 2 groups"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("     2      2     43200.0000         6.0000       3072"), std::string::npos) << r.out;
+}
+
+}  // namespace
