@@ -95,7 +95,7 @@ TEST(EdfPlusWriter, StrictReaderFindsValuesGapsOfValueAndEveryAnnotation) {
   ASSERT_TRUE(PlanEdfRecords(100, 2, 250, annotations, &plan, &why)) << why;
   ASSERT_EQ(plan.records, 3);
   {
-    EdfPlusWriter w(path, {{"Photometer", "V", -1, 4}, {"Absorbance", "A", -0.2, 3.0}}, plan, "2024-05-01 10:00:00",
+    EdfPlusWriter w(path, {{"Détecteur", "\xC2\xB5V", -1, 4}, {"Absorbance", "A", -0.2, 3.0}}, plan, "2024-05-01 10:00:00",
                     "absorbance of Photometer");
     // Appended in pieces that do not line up with records.
     for (int at : {0, 70, 190}) {
@@ -114,6 +114,9 @@ TEST(EdfPlusWriter, StrictReaderFindsValuesGapsOfValueAndEveryAnnotation) {
   EXPECT_EQ(r.hdr.datarecords_in_file, 3);
   EXPECT_EQ(r.hdr.startdate_year, 2024);
   EXPECT_EQ(r.hdr.starttime_hour, 10);
+  // EDF's header is ASCII.
+  EXPECT_STREQ(r.hdr.signalparam[0].label, "D_tecteur       ");
+  EXPECT_STREQ(r.hdr.signalparam[0].physdimension, "uV      ");
   EXPECT_STREQ(r.hdr.signalparam[1].label, "Absorbance      ");
   EXPECT_STREQ(r.hdr.signalparam[1].physdimension, "A       ");
   EXPECT_DOUBLE_EQ(r.hdr.signalparam[1].phys_min, -0.2);

@@ -21,6 +21,30 @@ constexpr int64_t kMaxRecordBytes = 8 * 1024 * 1024;
 // Bytes EDFlib gives one annotation signal in each record.
 constexpr int64_t kAnnotationSignalBytes = 120;
 
+// EDF header fields are printable ASCII. The micro sign, common in units,
+// becomes 'u' (as in "uV"); anything else outside ASCII becomes '_'.
+std::string EdfAscii(const std::string& text, size_t width) {
+  std::string out;
+  for (size_t i = 0; i < text.size() && out.size() < width; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const unsigned char next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else if ((c == 0xC2 && next == 0xB5) || (c == 0xCE && next == 0xBC)) {
+      out += 'u';
+      ++i;
+    } else if (c == 0xB5) {
+      out += 'u';
+    } else {
+      out += '_';
+      // One '_' for a whole UTF-8 sequence.
+      if (c >= 0xC0)
+        while (i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) ++i;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 bool PlanEdfRecords(double sampleRate, size_t signalCount, int64_t samples, int64_t annotations,
@@ -73,8 +97,8 @@ EdfPlusWriter::EdfPlusWriter(const std::string& path, const std::vector<EdfOutpu
     check(edf_set_physical_maximum(handle_, s, signals[k].physicalMax), "physical maximum");
     check(edf_set_digital_minimum(handle_, s, kDigitalMin), "digital minimum");
     check(edf_set_digital_maximum(handle_, s, kDigitalMax), "digital maximum");
-    check(edf_set_label(handle_, s, signals[k].label.substr(0, 16).c_str()), "signal label");
-    check(edf_set_physical_dimension(handle_, s, signals[k].unit.substr(0, 8).c_str()), "physical dimension");
+    check(edf_set_label(handle_, s, EdfAscii(signals[k].label, 16).c_str()), "signal label");
+    check(edf_set_physical_dimension(handle_, s, EdfAscii(signals[k].unit, 8).c_str()), "physical dimension");
   }
   int y = 1985, mo = 1, d = 1, h = 0, mi = 0, se = 0;
   if (!startDateTime.empty())
@@ -82,7 +106,7 @@ EdfPlusWriter::EdfPlusWriter(const std::string& path, const std::vector<EdfOutpu
   check(edf_set_startdatetime(handle_, y, mo, d, h, mi, se), "start date and time");
   check(edf_set_equipment(handle_, "vxhost"), "equipment");
   if (!recordingNote.empty())
-    check(edf_set_recording_additional(handle_, recordingNote.substr(0, 40).c_str()), "recording note");
+    check(edf_set_recording_additional(handle_, EdfAscii(recordingNote, 40).c_str()), "recording note");
   record_.assign(static_cast<size_t>(plan.samplesPerRecord) * signals.size(), 0.0);
 }
 

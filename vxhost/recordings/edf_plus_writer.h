@@ -11,8 +11,8 @@
 namespace vxhost {
 
 struct EdfOutputSignal {
-  std::string label;           // at most 16 characters are kept
-  std::string unit;            // at most 8
+  std::string label;           // UTF-8; at most 16 characters are kept, in ASCII
+  std::string unit;            // at most 8; a micro sign becomes 'u'
   double physicalMin = 0, physicalMax = 0;  // min < max
 };
 
