@@ -121,6 +121,8 @@ TEST(EdfReader, StretchLongerThanABlockSplitsIntoBlocksOfOneGroup) {
     EXPECT_NEAR(rec->blocks()[b].startSeconds, b * 32.767, 1e-9);
   }
   // Samples run on across the block boundaries, which fall inside records.
+  // Blocks 2 and 3 start far from the first record: this BioSig's sread
+  // copied from the wrong place (or past its buffer) for any start but 0.
   std::vector<float> v(32767);
   for (size_t b = 0; b < 3; ++b) {
     rec->readBlock(b, 0, v.data());
