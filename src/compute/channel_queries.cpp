@@ -5,12 +5,12 @@
 #include "compute/transform.h"
 #include "entry/extension_classes.h"
 #include "host/sample_store.h"
+#include "settings/channel_settings.h"
 #include "settings/pstr.h"
 
 namespace {
 
 enum { kInfoChannelCount = 1539 };
-enum { kDefaultUnitsKind = 8, kDefaultUnitsVariant = 1 };
 enum { kSuffixFieldSize = 26 };
 enum { kUsesComputedData = 0, kUsesRecordedData = 1 };
 
@@ -20,9 +20,6 @@ constexpr double kAbsorbanceOffset = 1.4;
 constexpr double kAbsorbanceScale = 1.6;
 constexpr double kTransmittanceOffset = 50.0;
 constexpr double kTransmittanceScale = 70.0;
-
-const unsigned char kNoBreakSpace[] = "\x01\xCA";
-const unsigned char kPercentT[] = "\x02%T";
 
 }  // namespace
 

@@ -12,6 +12,19 @@ namespace {
 
 enum { kIdleValue = 15 };
 
+// One family choice for the pick, windowed and copy paths, so that every
+// block is released in the family it was locked in.
+VXSampleHandle LockFamily(bool fromRecorded, SInt16 channel, SInt16 block) {
+  return fromRecorded ? StoreLockSourceBlock(channel, block) : StoreLockComputedBlock(channel, block);
+}
+
+void UnlockFamily(bool fromRecorded, SInt16 channel, SInt16 block) {
+  if (fromRecorded)
+    StoreUnlockSourceBlock(channel, block);
+  else
+    StoreUnlockComputedBlock(channel, block);
+}
+
 // The reader's one locked block and the walk from block to block.
 class BlockCursor {
  public:
@@ -53,16 +66,8 @@ class BlockCursor {
   }
 
  private:
-  VXSampleHandle Lock(SInt16 block) {
-    return fromRecorded_ ? StoreLockSourceBlock(channel_, block)
-                         : StoreLockComputedBlock(channel_, block);
-  }
-  void Unlock(SInt16 block) {
-    if (fromRecorded_)
-      StoreUnlockSourceBlock(channel_, block);
-    else
-      StoreUnlockComputedBlock(channel_, block);
-  }
+  VXSampleHandle Lock(SInt16 block) { return LockFamily(fromRecorded_, channel_, block); }
+  void Unlock(SInt16 block) { UnlockFamily(fromRecorded_, channel_, block); }
 
   SInt16 channel_;
   bool fromRecorded_;
@@ -136,17 +141,6 @@ void ReadWindowed(BlockCursor& cursor, VXSampleHandle destination, SInt32* point
     }
   }
   cursor.Close();
-}
-
-VXSampleHandle LockFamily(bool fromRecorded, SInt16 channel, SInt16 block) {
-  return fromRecorded ? StoreLockSourceBlock(channel, block) : StoreLockComputedBlock(channel, block);
-}
-
-void UnlockFamily(bool fromRecorded, SInt16 channel, SInt16 block) {
-  if (fromRecorded)
-    StoreUnlockSourceBlock(channel, block);
-  else
-    StoreUnlockComputedBlock(channel, block);
 }
 
 void ReadCopied(VXSampleHandle destination, SInt32* pointCount, SInt16 channel, SInt32 startTick,

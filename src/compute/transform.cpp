@@ -10,8 +10,6 @@ constexpr double kAbsorbanceLowEnd = -0.2;
 constexpr double kTransmittanceSpan = 140.0;
 constexpr double kTransmittanceLowEnd = -20.0;
 
-enum { kDefaultUnitsKind = 8, kDefaultUnitsVariant = 1 };
-
 }  // namespace
 
 void ComputeCoefficients(SInt16 block, LocalDataType** settings) {

@@ -13,6 +13,10 @@
 constexpr double StoreLowBound = -0.9765625;
 constexpr double StoreHighBound = +0.9765625;
 
+// The one pair for which the host's default units are asked, by the
+// coefficients of block 0 and by the output units of every computed channel.
+enum { kDefaultUnitsKind = 8, kDefaultUnitsVariant = 1 };
+
 // Refreshes the four coefficients in the settings record from its calibration,
 // its output mode and the source's unit factor in `block` (0: the host's
 // default units). Leaves the handle locked or unlocked as it found it.

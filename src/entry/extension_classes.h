@@ -98,6 +98,10 @@ SInt32 ComputedFunctionBase<Settings>::Dispatch(SInt32 selector, void* params,
     auto instance = [params] {
       return reinterpret_cast<InstanceHandle>(ParamField<Handle>(params, 0));
     };
+    // A yes answer makes the result 1; a no leaves the 0 of the inner level.
+    auto yesNo = [&result](YesNo answer) {
+      if (IsYes(answer)) result = 1;
+    };
     switch (selector) {
       case kSelHook5:
         result = OnSelector5();
@@ -121,9 +125,8 @@ SInt32 ComputedFunctionBase<Settings>::Dispatch(SInt32 selector, void* params,
                      ParamField<UInt8>(params, offsetof(ComputeBlockParams, flag)), instance());
         break;
       case kSelRunSetupDialog:
-        if (IsYes(RunSetupDialog(ParamField<SInt16>(params, offsetof(RunSetupDialogParams, channel)),
-                                 instance())))
-          result = 1;
+        yesNo(RunSetupDialog(ParamField<SInt16>(params, offsetof(RunSetupDialogParams, channel)),
+                             instance()));
         break;
       case kSelHandleMessage:
         HandleMessage(
@@ -137,19 +140,17 @@ SInt32 ComputedFunctionBase<Settings>::Dispatch(SInt32 selector, void* params,
                        instance());
         break;
       case kSelIsSourceValid:
-        if (IsYes(IsSourceValid(ParamField<SInt16>(params, offsetof(IsSourceValidParams, value6)),
-                                ParamField<SInt16>(params, offsetof(IsSourceValidParams, block)),
-                                instance())))
-          result = 1;
+        yesNo(IsSourceValid(ParamField<SInt16>(params, offsetof(IsSourceValidParams, value6)),
+                            ParamField<SInt16>(params, offsetof(IsSourceValidParams, block)),
+                            instance()));
         break;
       case kSelGetOutputConversion:
-        if (IsYes(GetOutputConversion(
-                ParamField<SInt16>(params, offsetof(GetOutputConversionParams, value6)),
-                ParamField<SInt16>(params, offsetof(GetOutputConversionParams, request)),
-                ParamFieldAddress<UInt8>(params, offsetof(GetOutputConversionParams, flag)),
-                ParamField<UnitConversion*>(params, offsetof(GetOutputConversionParams, conversion)),
-                instance())))
-          result = 1;
+        yesNo(GetOutputConversion(
+            ParamField<SInt16>(params, offsetof(GetOutputConversionParams, value6)),
+            ParamField<SInt16>(params, offsetof(GetOutputConversionParams, request)),
+            ParamFieldAddress<UInt8>(params, offsetof(GetOutputConversionParams, flag)),
+            ParamField<UnitConversion*>(params, offsetof(GetOutputConversionParams, conversion)),
+            instance()));
         break;
       case kSelHandleNotification:
         HandleNotification(ParamField<SInt16>(params, offsetof(HandleNotificationParams, code)),
@@ -166,10 +167,9 @@ SInt32 ComputedFunctionBase<Settings>::Dispatch(SInt32 selector, void* params,
                     instance());
         break;
       case kSelUsesChannel:
-        if (IsYes(UsesChannel(ParamField<SInt16>(params, offsetof(UsesChannelParams, channel)),
-                              ParamField<SInt16>(params, offsetof(UsesChannelParams, kind)),
-                              instance())))
-          result = 1;
+        yesNo(UsesChannel(ParamField<SInt16>(params, offsetof(UsesChannelParams, channel)),
+                          ParamField<SInt16>(params, offsetof(UsesChannelParams, kind)),
+                          instance()));
         break;
       case kSelGetFunctionInfo:
         GetFunctionInfo(ParamField<FunctionInfoRecord*>(params, offsetof(GetFunctionInfoParams, info)),

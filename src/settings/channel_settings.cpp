@@ -9,10 +9,11 @@
 const unsigned char kOutOfMemoryMessage[] = "\x19" "Absorbance: Out of memory";
 static_assert(sizeof kOutOfMemoryMessage == 27, "count byte 25, the text, the terminator");
 
-namespace {
-
 const unsigned char kNoBreakSpace[] = "\x01\xCA";
 const unsigned char kPercentT[] = "\x02%T";
+
+namespace {
+
 const unsigned char kEmptyText[] = "";
 const unsigned char kZeroPercentT[] = "\x03" "0%T";
 const unsigned char kHundredPercentT[] = "\x05" "100%T";

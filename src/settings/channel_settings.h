@@ -10,6 +10,11 @@
 // allocations fails.
 extern const unsigned char kOutOfMemoryMessage[];
 
+// The settings' unit name and the %T output suffix are both these two joined:
+// a MacRoman no-break space (0xCA), then "%T".
+extern const unsigned char kNoBreakSpace[];
+extern const unsigned char kPercentT[];
+
 // The defaults of a new settings record for `channel`. Writes through the
 // handle without locking it (it calls no host service); every byte it does
 // not name keeps what the handle held.
