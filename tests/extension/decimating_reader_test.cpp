@@ -159,7 +159,7 @@ TEST_F(DecimatingReaderTest, NoPointsOrAnUnknownModeWriteNothing) {
 
 TEST_F(DecimatingReaderTest, TicksPastTheLastBlockReadItsLastSampleWithAnIdleEach) {
   MakeBlocks({20, 20});
-  Read read = Run(30, 20, 10, 1);  // ticks 30, 32, ... 48: the last four past the end
+  Read read = Run(30, 20, 10, 1);  // ticks 30, 32, ... 48: the last five past the end
   for (int j = 0; j < 10; ++j) EXPECT_EQ(read.points[j], std::min(30.0f + 2 * j, 39.0f)) << j;
   EXPECT_EQ(host.Count("HostIdleProgress"), 5u);
   EXPECT_EQ(host.Count("HostGetLastBlock"), 5u);
@@ -267,6 +267,61 @@ TEST_F(DecimatingReaderTest, EarlyStopsReportHowFarEachPathGot) {
     EXPECT_EQ(read.pointCount, c.pointsDone);
     EXPECT_EQ(read.tickCount, c.ticksDone);
     EXPECT_EQ(request.counts, c.counts);
+  }
+}
+
+// A stop function that only notes, in the host's record, when it was asked.
+UInt8 NoteTheQuestion(SInt32 count, SInt32 userData) {
+  FakeHost* host = reinterpret_cast<FakeHost*>(static_cast<std::uintptr_t>(static_cast<UInt32>(userData)));
+  host->Record("stopCallback", RecordArgs(count));
+  return 0;
+}
+
+TEST_F(DecimatingReaderTest, EachBlockChangeIdlesAsksTheStopFunctionThenMovesOnByOneBlock) {
+  MakeBlocks({4, 4});
+  const std::vector<std::string> opening = {"HostTickToBlock", "HostTickToBlock"};
+  const std::vector<std::string> change = {
+      "HostIdleProgress",      "stopCallback",        "HostGetLastBlock", "HostUnlockSourceBlock",
+      "HostLockSourceBlock",   "HostBlockPosToTick",  "HostGetBlockLength"};
+  const struct {
+    const char* path;
+    SInt32 points;
+    SInt16 mode;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"pick", 4, 1, {}},
+      {"windowed", 4, 2, {}},
+      {"copy", 8, 1,
+       {"HostLockSourceBlock", "HostGetBlockLength", "HostBlockPosToTick", "HostCopyBytes",
+        "HostUnlockSourceBlock", "HostIdleProgress", "stopCallback", "HostLockSourceBlock",
+        "HostGetBlockLength", "HostCopyBytes", "HostUnlockSourceBlock", "HostIdleProgress",
+        "stopCallback"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::vector<std::string> expected = opening;
+    if (c.calls.empty()) {
+      // Ticks 0, 2 in block 0, then 4 and 6 in block 1.
+      expected.insert(expected.end(), {"HostLockSourceBlock", "HostBlockPosToTick", "HostGetBlockLength"});
+      expected.insert(expected.end(), change.begin(), change.end());
+      expected.push_back("HostUnlockSourceBlock");
+    } else {
+      expected.insert(expected.end(), c.calls.begin(), c.calls.end());
+    }
+    host.calls.clear();
+    Run(0, 8, c.points, c.mode, 1, &NoteTheQuestion,
+        static_cast<SInt32>(reinterpret_cast<std::uintptr_t>(&host)));
+    ASSERT_EQ(host.Names(), expected);
+
+    std::vector<long long> blocks;  // of every lock and unlock, in order
+    for (const RecordedCall& call : host.calls) {
+      if (call.name == "HostLockSourceBlock" || call.name == "HostUnlockSourceBlock") {
+        EXPECT_EQ(call.Int(1), 3) << "the reader's channel";
+        blocks.push_back(call.Int(2));
+      }
+      if (call.name == "HostIdleProgress") EXPECT_EQ(call.Int(0), 15);
+    }
+    EXPECT_EQ(blocks, (std::vector<long long>{0, 0, 1, 1}));
   }
 }
 

@@ -1,7 +1,10 @@
 // Main1: the stored host table, the selector table with its result rules,
 // the extension identifier, and the catch-all for exceptions from the host.
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <initializer_list>
 #include <stdexcept>
 
 #include "entry/extension_classes.h"
@@ -103,32 +106,170 @@ TEST_F(DispatchTest, NewInstanceAnswersTheHandleItselfOrZero) {
 }
 
 // A function whose flag answers a test sets, to see the yes/no rule apart
-// from what the absorbance function happens to answer.
+// from what the absorbance function happens to answer. Each operation it
+// reaches is logged with its arguments as received: integers in decimal,
+// pointers into `record` as @offset, other pointers in hex.
 class ProbeFunction : public ComputedFunctionBase<LocalDataType**> {
  public:
   YesNo answer = 0;
   SInt32 selector5 = 0;
   bool overrideSelector5 = false;
+  const void* record = nullptr;
+  std::vector<std::string> log;
 
-  YesNo IsAvailable() override { return answer; }
-  SInt32 OnSelector5() override {
-    return overrideSelector5 ? selector5 : ComputedFunctionBase::OnSelector5();
-  }
-  Handle NewInstance(SInt16, UInt8*) override { return nullptr; }
-  void GetFunctionName(unsigned char*, InstanceHandle) override {}
-  void GetFunctionInfo(FunctionInfoRecord*, InstanceHandle) override {}
-  void HandleNotification(SInt16, SInt32, InstanceHandle) override {}
-  void ComputeBlock(VXSampleHandle, VXSampleHandle, SInt16, SInt16, SInt16, SInt16, UInt8,
-                    InstanceHandle) override {}
-  void GetOutputUnits(SInt16, SInt16, ChannelUnits*, InstanceHandle) override {}
-  YesNo IsSourceValid(SInt16, SInt16, InstanceHandle) override { return answer; }
-  YesNo GetOutputConversion(SInt16, SInt16, UInt8*, UnitConversion*, InstanceHandle) override {
+  YesNo IsAvailable() override {
+    Log("IsAvailable", {});
     return answer;
   }
-  YesNo RunSetupDialog(SInt16, InstanceHandle) override { return answer; }
-  void HandleMessage(const MessageRecord*, InstanceHandle) override {}
-  YesNo UsesChannel(SInt16, SInt16, InstanceHandle) override { return answer; }
+  void RegisterMessages() override { Log("RegisterMessages", {}); }
+  void OnSelector3() override { Log("OnSelector3", {}); }
+  SInt32 OnSelector5() override {
+    Log("OnSelector5", {});
+    return overrideSelector5 ? selector5 : ComputedFunctionBase::OnSelector5();
+  }
+  Handle NewInstance(SInt16 channel, UInt8* flag) override {
+    Log("NewInstance", {Int(channel), Ref(flag)});
+    return nullptr;
+  }
+  void GetFunctionName(unsigned char* name, InstanceHandle instance) override {
+    Log("GetFunctionName", {Ref(name), Ref(instance)});
+  }
+  void GetFunctionInfo(FunctionInfoRecord* info, InstanceHandle instance) override {
+    Log("GetFunctionInfo", {Ref(info), Ref(instance)});
+  }
+  void HandleNotification(SInt16 code, SInt32 value, InstanceHandle instance) override {
+    Log("HandleNotification", {Int(code), Int(value), Ref(instance)});
+  }
+  void ComputeBlock(VXSampleHandle source, VXSampleHandle destination, SInt16 channel, SInt16 block,
+                    SInt16 first, SInt16 end, UInt8 flag, InstanceHandle instance) override {
+    Log("ComputeBlock", {Ref(source), Ref(destination), Int(channel), Int(block), Int(first), Int(end),
+                         Int(flag), Ref(instance)});
+  }
+  void GetOutputUnits(SInt16 a, SInt16 b, ChannelUnits* units, InstanceHandle instance) override {
+    Log("GetOutputUnits", {Int(a), Int(b), Ref(units), Ref(instance)});
+  }
+  YesNo IsSourceValid(SInt16 a, SInt16 block, InstanceHandle instance) override {
+    Log("IsSourceValid", {Int(a), Int(block), Ref(instance)});
+    return answer;
+  }
+  YesNo GetOutputConversion(SInt16 a, SInt16 request, UInt8* flag, UnitConversion* conversion,
+                            InstanceHandle instance) override {
+    Log("GetOutputConversion", {Int(a), Int(request), Ref(flag), Ref(conversion), Ref(instance)});
+    return answer;
+  }
+  YesNo RunSetupDialog(SInt16 channel, InstanceHandle instance) override {
+    Log("RunSetupDialog", {Int(channel), Ref(instance)});
+    return answer;
+  }
+  void HandleMessage(const MessageRecord* message, InstanceHandle instance) override {
+    Log("HandleMessage", {Ref(message), Ref(instance)});
+  }
+  void ComputeRing(SInt16 start, SInt16 end, SInt16 length, SInt16 channel, float** rawRows,
+                   float** computedRows, InstanceHandle instance) override {
+    Log("ComputeRing", {Int(start), Int(end), Int(length), Int(channel), Ref(rawRows),
+                        Ref(computedRows), Ref(instance)});
+  }
+  YesNo UsesChannel(SInt16 channel, SInt16 kind, InstanceHandle instance) override {
+    Log("UsesChannel", {Int(channel), Int(kind), Ref(instance)});
+    return answer;
+  }
+
+ private:
+  static std::string Int(long long value) { return std::to_string(value); }
+  std::string Ref(const void* pointer) const {
+    const unsigned char* at = static_cast<const unsigned char*>(pointer);
+    const unsigned char* base = static_cast<const unsigned char*>(record);
+    if (base != nullptr && at >= base && at < base + 268) return "@" + std::to_string(at - base);
+    char text[16];
+    std::snprintf(text, sizeof text, "%08lx",
+                  static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(pointer)));
+    return text;
+  }
+  void Log(const char* name, std::initializer_list<std::string> args) {
+    std::string line = std::string(name) + "(";
+    for (const std::string& arg : args) line += (line.back() == '(' ? "" : ",") + arg;
+    log.push_back(line + ")");
+  }
 };
+
+// Every selector reaches its one operation with the fields of its record in
+// the order of the selector table: 16-bit fields sign-extended, the 8-bit
+// field of selector 8 zero-extended, 32-bit fields (also unaligned ones at
+// bytes 6 and 10) whole, and "address" fields as addresses into the record.
+// Selectors outside 0..17 reach no operation.
+TEST_F(DispatchTest, EachSelectorPassesItsRecordsFieldsInTheTablesOrder) {
+  unsigned char params[268];
+  auto put16 = [&](std::size_t at, UInt16 value) { std::memcpy(params + at, &value, 2); };
+  auto put32 = [&](std::size_t at, UInt32 value) { std::memcpy(params + at, &value, 4); };
+  const std::string instance = "11223344";
+  const struct {
+    SInt16 selector;
+    std::function<void()> fill;
+    std::vector<std::string> log;
+  } cases[] = {
+      {0, [] {}, {}},
+      {1, [] {}, {}},
+      {2, [] {}, {"IsAvailable()"}},
+      {3, [] {}, {"OnSelector3()"}},
+      {4, [] {}, {"RegisterMessages()"}},
+      {5, [] {}, {"OnSelector5()"}},
+      {6, [&] { put16(4, 0xFFFD); }, {"NewInstance(-3,@6)"}},
+      {7, [&] { put32(4, 0x0A0B0C0Du); }, {"GetFunctionName(0a0b0c0d," + instance + ")"}},
+      {8,
+       [&] {
+         put32(4, 0x01020304u);
+         put32(8, 0x05060708u);
+         put16(12, 0xFFFE);
+         put16(14, 0x8000);
+         put16(16, 0xFFFF);
+         put16(18, 0x7FFF);
+         params[20] = 0xFA;
+       },
+       {"ComputeBlock(01020304,05060708,-2,-32768,-1,32767,250," + instance + ")"}},
+      {9, [&] { put16(4, 0xFFF9); }, {"RunSetupDialog(-7," + instance + ")"}},
+      {10, [&] { put32(4, 0x0D0E0F10u); }, {"HandleMessage(0d0e0f10," + instance + ")"}},
+      {11, [&] { put16(4, 0xFFFB); put16(6, 0x0006); }, {"GetOutputUnits(6,-5,@8," + instance + ")"}},
+      {12, [&] { put16(4, 0xFFFC); put16(6, 0x0009); }, {"IsSourceValid(9,-4," + instance + ")"}},
+      {13,
+       [&] {
+         put16(4, 0xFFF8);
+         put16(6, 0x0003);
+         put32(10, 0x21222324u);
+       },
+       {"GetOutputConversion(3,-8,@8,21222324," + instance + ")"}},
+      {14,
+       [&] {
+         put16(4, 0x0064);
+         put32(6, 0x89ABCDEFu);
+       },
+       {"HandleNotification(100," + std::to_string(static_cast<SInt32>(0x89ABCDEFu)) + "," + instance + ")"}},
+      {15,
+       [&] {
+         put16(4, 0xFFFF);
+         put16(6, 0x0005);
+         put16(8, 0x0008);
+         put16(10, 0xFFF0);
+       },
+       {"ComputeRing(-1,5,8,-16,@12,@140," + instance + ")"}},
+      {16, [&] { put16(4, 0xFFFA); put16(6, 0xFFFF); }, {"UsesChannel(-6,-1," + instance + ")"}},
+      {17, [&] { put32(4, 0x31323334u); }, {"GetFunctionInfo(31323334," + instance + ")"}},
+      {-1, [] {}, {}},
+      {18, [] {}, {}},
+      {-32768, [] {}, {}},
+      {32767, [] {}, {}},
+  };
+  ProbeFunction probe;
+  probe.record = params;
+  for (const auto& c : cases) {
+    SCOPED_TRACE("selector " + std::to_string(c.selector));
+    std::memset(params, 0xEE, sizeof params);
+    put32(0, 0x11223344u);
+    c.fill();
+    probe.log.clear();
+    probe.Dispatch(c.selector, params, host.table());
+    EXPECT_EQ(probe.log, c.log);
+  }
+}
 
 TEST_F(DispatchTest, FlagAnswersCountByTheirLowByteAlone) {
   const YesNo answers[] = {0x0, 0x1, 0x100, 0x101, 0xFFFFFF00u, 0x80, 0x7FFFFF01};
@@ -212,23 +353,48 @@ TEST_F(DispatchTest, TheAssignedIdentifierReachesEveryHostServiceThatTakesIt) {
     GetFunctionNameParams nameParams{nullptr, name};
     Call(kSelGetFunctionName, &nameParams);
     Call(kSelRegisterMessages, nullptr);
+    gAbsorbanceExtension.GetExtensionName();
     std::vector<long long> ids;
     for (const RecordedCall& call : host.calls) {
-      if (call.name == "HostBeginResources" || call.name == "HostEndResources") ids.push_back(call.Int(0));
+      if (call.name == "HostBeginResources" || call.name == "HostEndResources" ||
+          call.name == "HostGetExtensionName")
+        ids.push_back(call.Int(0));
       if (call.name == "HostGetMessageId") ids.push_back(call.Int(1));
     }
-    EXPECT_EQ(ids, std::vector<long long>(6, id)) << "two resource brackets, four message ids";
+    EXPECT_EQ(ids, std::vector<long long>(7, id)) << "two resource brackets, four message ids, the name";
   }
+}
+
+TEST_F(DispatchTest, TheExtensionNameIsTheHostsTextForTheIdentifier) {
+  host.HostGetExtensionName = [](SInt16, unsigned char* name) { std::memcpy(name, "\x05" "Probe", 6); };
+  Str255Value name = gAbsorbanceExtension.GetExtensionName();
+  EXPECT_EQ(PStrBytes(name.text), P("Probe"));
+  ASSERT_EQ(host.Names(), std::vector<std::string>{"HostGetExtensionName"});
+  EXPECT_EQ(host.calls[0].Int(0), 12);
 }
 
 TEST_F(DispatchTest, MessageIdentifiersArePassedOnWithTheSameSixteenBits) {
   host.HostGetMessageId = [](SInt16, SInt16) -> SInt16 { return -2; };
+  // The identifier itself comes back sign-extended, for the kind and the
+  // extension's identifier.
+  EXPECT_EQ(gAbsorbanceExtension.GetMessageId(8199), -2);
+  ASSERT_EQ(host.Names(), std::vector<std::string>{"HostGetMessageId"});
+  EXPECT_EQ(host.calls[0].Int(0), 8199);
+  EXPECT_EQ(host.calls[0].Int(1), 12);
+
+  // The registrations take it zero-extended.
   Call(kSelRegisterMessages, nullptr);
-  for (const char* entry : {"HostRegisterMessageSwapper", "HostRegisterMessageName",
-                            "HostRegisterMessageDescriber"}) {
-    for (const RecordedCall& call : host.CallsTo(entry)) EXPECT_EQ(call.Int(0), 65534) << entry;
+  const struct {
+    const char* entry;
+    std::size_t count;
+  } registrations[] = {{"HostRegisterMessageSwapper", 1}, {"HostRegisterMessageName", 2},
+                       {"HostRegisterMessageDescriber", 1}};
+  for (const auto& r : registrations) {
+    SCOPED_TRACE(r.entry);
+    std::vector<RecordedCall> calls = host.CallsTo(r.entry);
+    EXPECT_EQ(calls.size(), r.count);
+    for (const RecordedCall& call : calls) EXPECT_EQ(call.Int(0), 65534);
   }
-  EXPECT_EQ(host.Count("HostRegisterMessageName"), 2u);
 }
 
 // ---- exceptions from the host ---------------------------------------------

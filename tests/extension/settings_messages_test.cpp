@@ -110,6 +110,7 @@ TEST_F(SettingsMessagesTest, AMessageBlockReachesTheConversionFieldByFieldAndIsO
     EXPECT_EQ(after[at], before[at]) << "byte " << at;
   for (std::size_t at = 128; at < 164; ++at) EXPECT_EQ(after[at], before[at]) << "byte " << at;
   for (std::size_t at = 6 + 16 + 4; at < 6 + 42; ++at) EXPECT_EQ(after[at], before[at]) << "byte " << at;
+  for (std::size_t at = 6 + 48 + 3; at < 6 + 74; ++at) EXPECT_EQ(after[at], before[at]) << "byte " << at;
 }
 
 TEST_F(SettingsMessagesTest, OverlongStringsAreCutToTheirFieldsAndTextEntriesArriveAsTheyStand) {
