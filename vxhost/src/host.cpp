@@ -303,10 +303,12 @@ void HostState::deliver(int16_t channel, uint16_t kind, uint16_t format, int16_t
   record.payload = payload ? copy.data() : nullptr;
 
   if (options.traceMessages) {
-    const uint16_t id = messages.idFor(static_cast<int16_t>(kind), extensionId);
+    // Looked up, not asked for: a trace gives no kind an id.
+    const std::optional<uint16_t> id = messages.idOf(static_cast<int16_t>(kind));
     std::string name = messages.nameOfKind(static_cast<int16_t>(kind));
     std::string line = "message " + (name.empty() ? std::string("(no name)") : "\"" + name + "\"") + " (kind " +
-                       std::to_string(kind) + ", id " + std::to_string(id) + ") to channel " + std::to_string(channel);
+                       std::to_string(kind) + (id ? ", id " + std::to_string(*id) : std::string(", no id")) +
+                       ") to channel " + std::to_string(channel);
     if (!payload) {
       line += ": value " + std::to_string(value);
     } else {
@@ -321,10 +323,10 @@ void HostState::deliver(int16_t channel, uint16_t kind, uint16_t format, int16_t
   call(kSelHandleMessage, &params);
 
   // What the host keeps for a setup file: well-formed messages of kinds the
-  // extension registered.
+  // extension registered. The conversion kind carries a block, never a value.
   f = function(channel);
   if (f && messages.kindRegistered(static_cast<int16_t>(kind))) {
-    if (!payload) {
+    if (!payload && kind != kChangeConversionMessage) {
       f->lastValues[static_cast<int16_t>(kind)] = value;
     } else if (kind == kChangeConversionMessage && format == kPayloadMessageBlock &&
                size == static_cast<int32_t>(sizeof(VXSetUnitConvertPtr3)) && value == size) {
@@ -358,6 +360,18 @@ std::vector<float> HostState::compute(int16_t channel, int16_t block) {
     throw HostError("block " + std::to_string(block) + " does not exist; the store holds blocks 1 to " +
                     std::to_string(store.lastBlock()));
   if (Store::Samples* done = store.find(SampleFamily::kComputed, channel, block)) return done->data;
+
+  // Marked while its selectors run, so that a computation asking for its own
+  // computed samples is refused instead of starting itself again.
+  struct Computing {
+    std::set<std::pair<int16_t, int16_t>>& set;
+    std::pair<int16_t, int16_t> key;
+    Computing(std::set<std::pair<int16_t, int16_t>>& s, int16_t channel, int16_t block)
+        : set(s), key(channel, block) {
+      set.insert(key);
+    }
+    ~Computing() { set.erase(key); }
+  } marked(computing, channel, block);
 
   IsSourceValidParams question{};
   question.instance = f->instance;
@@ -517,12 +531,12 @@ int16_t Host::setUpChannel(int16_t channel, const ChannelSetup& setup) {
   const int16_t code = EvaluateConversion(conversion, s.store.sourceUnits(channel, 1));
   if (code != kConversionAccepted) return code;
 
+  // The dialog's two broadcasts, each delivered and followed by notification 100.
   s.ensureInstance(channel);
-  s.deliver(channel, kChangeUnitsMessage, 0, static_cast<int16_t>(setup.mode), nullptr, 0, false);
-  const VXSetUnitConvertPtr3 block = ToMessageBlock(conversion);
-  s.deliver(channel, kChangeConversionMessage, kPayloadMessageBlock, static_cast<int16_t>(sizeof block), &block,
-            static_cast<int32_t>(sizeof block), false);
-  s.settingsChanged(channel);
+  s.messages.broadcastValue(s.messages.idFor(kChangeUnitsMessage, s.extensionId), channel,
+                            static_cast<int16_t>(setup.mode));
+  s.messages.broadcastData(static_cast<int16_t>(s.messages.idFor(kChangeConversionMessage, s.extensionId)), channel,
+                           &conversion);
   return code;
 }
 

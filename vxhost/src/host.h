@@ -217,10 +217,10 @@ class Host {
   // new record) with the two readings, has it judged by
   // HostEvaluateConversion against the source's units in block 1, and
   // answers the code. Only on code 0 (the dialog's OK is disabled otherwise)
-  // it creates the channel's instance when it has none (selector 6),
-  // delivers the output mode (kind 8195) and the calibration (kind 8199) as
-  // the dialog's broadcasts would, and sends notification 100. On any other
-  // code nothing changes. The caller shows extensionString(3600, 8 + code).
+  // it creates the channel's instance when it has none (selector 6) and
+  // broadcasts the output mode (kind 8195) and the calibration (kind 8199)
+  // as the dialog does; each is delivered as selector 10 and followed by
+  // notification 100. On any other code nothing changes. The caller shows extensionString(3600, 8 + code).
   // Throws HostError for a channel out of range, readings longer than 10
   // characters or no bundle loaded.
   int16_t setUpChannel(int16_t channel, const ChannelSetup& setup);

@@ -76,6 +76,12 @@ auto Reading(HostState& host, F&& f) -> decltype(f()) {
   }
 }
 
+void CheckExtensionId(HostState& host, SInt16 extensionId, const char* entry) {
+  if (extensionId != host.extensionId)
+    host.report(entry, "extension id " + std::to_string(extensionId) + " is not the id " +
+                           std::to_string(host.extensionId) + " the host gave");
+}
+
 void Unlock(HostState& host, Store::Samples* samples, const char* entry, SInt16 channel, SInt16 block) {
   if (!samples || samples->locks <= 0) {
     host.report(entry, "channel " + std::to_string(channel) + " block " + std::to_string(block) +
@@ -328,6 +334,12 @@ VXSampleHandle HostLockComputedBlock(VXStoreRef store, SInt16 channel, SInt16 bl
   if (!StoreChecked(host, store, "HostLockComputedBlock") || !ValidPlace(host, channel, block) ||
       !host.function(channel))
     return nullptr;
+  if (host.computing.count({channel, block})) {
+    host.report("HostLockComputedBlock", "channel " + std::to_string(channel) + " block " + std::to_string(block) +
+                                             " is being computed by this very call; its computed samples do not "
+                                             "exist yet");
+    return nullptr;
+  }
   try {
     host.compute(channel, block);
   } catch (const HostError& e) {
@@ -491,18 +503,14 @@ void HostGetChannelTitle(SInt16 channel, unsigned char* title) {
 
 void HostBeginResources(SInt16 extensionId) {
   HostState& host = Serving("HostBeginResources");
-  if (extensionId != host.extensionId)
-    host.report("HostBeginResources", "extension id " + std::to_string(extensionId) + " is not the id " +
-                                          std::to_string(host.extensionId) + " the host gave");
+  CheckExtensionId(host, extensionId, "HostBeginResources");
   host.savedResourceFiles.push_back(CurResFile());
   UseResFile(host.resourceFile);
 }
 
 void HostEndResources(SInt16 extensionId) {
   HostState& host = Serving("HostEndResources");
-  if (extensionId != host.extensionId)
-    host.report("HostEndResources", "extension id " + std::to_string(extensionId) + " is not the id " +
-                                        std::to_string(host.extensionId) + " the host gave");
+  CheckExtensionId(host, extensionId, "HostEndResources");
   if (host.savedResourceFiles.empty()) {
     host.report("HostEndResources", "called without HostBeginResources");
     return;
@@ -513,18 +521,14 @@ void HostEndResources(SInt16 extensionId) {
 
 SInt16 HostGetMessageId(SInt16 kind, SInt16 extensionId) {
   HostState& host = Serving("HostGetMessageId");
-  if (extensionId != host.extensionId)
-    host.report("HostGetMessageId", "extension id " + std::to_string(extensionId) + " is not the id " +
-                                        std::to_string(host.extensionId) + " the host gave");
+  CheckExtensionId(host, extensionId, "HostGetMessageId");
   return static_cast<SInt16>(host.messages.idFor(kind, extensionId));
 }
 
 void HostGetExtensionName(SInt16 extensionId, unsigned char* name) {
   HostState& host = Serving("HostGetExtensionName");
   if (!NullChecked(host, name, "HostGetExtensionName", "the name buffer")) return;
-  if (extensionId != host.extensionId)
-    host.report("HostGetExtensionName", "extension id " + std::to_string(extensionId) + " is not the id " +
-                                            std::to_string(host.extensionId) + " the host gave");
+  CheckExtensionId(host, extensionId, "HostGetExtensionName");
   Utf8ToPStr(host.extensionName, name, 256);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -95,6 +96,8 @@ class Memory {
     bool reported = false;
   };
   char* allocateBlock(int32_t size) const;
+  // The record of a handle the host gave; nullptr after a report for the entry.
+  HandleRecord* given(Handle handle, const char* entry) const;
 
   HostState& host_;
   uint64_t serial_ = 1;
@@ -205,9 +208,10 @@ class MessageSystem {
  public:
   explicit MessageSystem(HostState& host) : host_(host) {}
 
+  // The kind's id, given on first request.
   uint16_t idFor(int16_t kind, int16_t extensionId);
-  bool knownId(uint16_t id) const { return byId_.count(id) != 0; }
-  int16_t kindOf(uint16_t id) const { return byId_.at(id).kind; }
+  // The id the loaded extension was given for the kind, if it asked; gives none.
+  std::optional<uint16_t> idOf(int16_t kind) const;
   // Each answers 0, or paramErr for an id the host never gave (after a report).
   int32_t registerSwapper(uint16_t id, VXMessageSwapProc proc);
   int32_t registerDescriber(uint16_t id, VXMessageDescribeProc proc);
@@ -234,6 +238,10 @@ class MessageSystem {
     VXMessageSwapProc swapper = nullptr;
     VXMessageDescribeProc describer = nullptr;
   };
+  // The registration of an id the host gave; nullptr after a report for the entry.
+  Registration* given(uint16_t id, const char* entry);
+  // Whether the channel has an instance to deliver to; traces it when not.
+  bool hasRecipient(uint16_t id, int32_t channel) const;
   HostState& host_;
   std::map<std::pair<int16_t, int16_t>, uint16_t> ids_;
   std::map<uint16_t, Registration> byId_;
@@ -299,6 +307,7 @@ class HostState {
                int32_t size, bool notify);
   void settingsChanged(int16_t channel);
   std::vector<float> compute(int16_t channel, int16_t block);
+  std::set<std::pair<int16_t, int16_t>> computing;  // (channel, block) whose computation is running
   void disposeChannel(int16_t channel);
 
   // Resources and busy state

@@ -72,37 +72,32 @@ bool Memory::disposePtr(Ptr pointer, const char* entry) {
   return true;
 }
 
-bool Memory::lock(Handle handle, bool locked, const char* entry) {
+Memory::HandleRecord* Memory::given(Handle handle, const char* entry) const {
   auto it = handles_.find(handle);
-  if (it == handles_.end()) {
-    host_.report(entry, "handle " + Address(handle) + " was never given by the host");
-    return false;
-  }
-  uint8_t& state = it->second->state;
-  if (!locked && !(state & kHandleLocked)) {
-    host_.report(entry, "handle " + Address(handle) + " is not locked");
-  }
-  state = locked ? (state | kHandleLocked) : (state & ~kHandleLocked);
+  if (it != handles_.end()) return it->second.get();
+  host_.report(entry, "handle " + Address(handle) + " was never given by the host");
+  return nullptr;
+}
+
+bool Memory::lock(Handle handle, bool locked, const char* entry) {
+  HandleRecord* record = given(handle, entry);
+  if (!record) return false;
+  if (!locked && !(record->state & kHandleLocked)) host_.report(entry, "handle " + Address(handle) + " is not locked");
+  record->state = locked ? (record->state | kHandleLocked) : (record->state & ~kHandleLocked);
   return true;
 }
 
 bool Memory::getState(Handle handle, uint8_t* state, const char* entry) const {
-  auto it = handles_.find(handle);
-  if (it == handles_.end()) {
-    host_.report(entry, "handle " + Address(handle) + " was never given by the host");
-    return false;
-  }
-  *state = it->second->state;
+  const HandleRecord* record = given(handle, entry);
+  if (!record) return false;
+  *state = record->state;
   return true;
 }
 
 bool Memory::setState(Handle handle, uint8_t state, const char* entry) {
-  auto it = handles_.find(handle);
-  if (it == handles_.end()) {
-    host_.report(entry, "handle " + Address(handle) + " was never given by the host");
-    return false;
-  }
-  it->second->state = state & kHandleStateBits;
+  HandleRecord* record = given(handle, entry);
+  if (!record) return false;
+  record->state = state & kHandleStateBits;
   return true;
 }
 

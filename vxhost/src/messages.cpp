@@ -28,32 +28,30 @@ void MessageSystem::clear() {
   nextId_ = 256;
 }
 
-int32_t MessageSystem::registerSwapper(uint16_t id, VXMessageSwapProc proc) {
+MessageSystem::Registration* MessageSystem::given(uint16_t id, const char* entry) {
   auto it = byId_.find(id);
-  if (it == byId_.end()) {
-    host_.report("HostRegisterMessageSwapper", "message id " + std::to_string(id) + " was never given by the host");
-    return paramErr;
-  }
-  it->second.swapper = proc;
+  if (it != byId_.end()) return &it->second;
+  host_.report(entry, "message id " + std::to_string(id) + " was never given by the host");
+  return nullptr;
+}
+
+int32_t MessageSystem::registerSwapper(uint16_t id, VXMessageSwapProc proc) {
+  Registration* r = given(id, "HostRegisterMessageSwapper");
+  if (!r) return paramErr;
+  r->swapper = proc;
   return noErr;
 }
 
 int32_t MessageSystem::registerDescriber(uint16_t id, VXMessageDescribeProc proc) {
-  auto it = byId_.find(id);
-  if (it == byId_.end()) {
-    host_.report("HostRegisterMessageDescriber", "message id " + std::to_string(id) + " was never given by the host");
-    return paramErr;
-  }
-  it->second.describer = proc;
+  Registration* r = given(id, "HostRegisterMessageDescriber");
+  if (!r) return paramErr;
+  r->describer = proc;
   return noErr;
 }
 
 int32_t MessageSystem::registerName(uint16_t id, CFStringRef name) {
-  auto it = byId_.find(id);
-  if (it == byId_.end()) {
-    host_.report("HostRegisterMessageName", "message id " + std::to_string(id) + " was never given by the host");
-    return paramErr;
-  }
+  Registration* r = given(id, "HostRegisterMessageName");
+  if (!r) return paramErr;
   if (!name) {
     host_.report("HostRegisterMessageName", "the name of message id " + std::to_string(id) + " is null");
     return paramErr;
@@ -63,7 +61,7 @@ int32_t MessageSystem::registerName(uint16_t id, CFStringRef name) {
     host_.report("HostRegisterMessageName", "the name of message id " + std::to_string(id) + " is longer than 255 bytes");
     return paramErr;
   }
-  it->second.name = text;
+  r->name = text;
   return noErr;
 }
 
@@ -79,6 +77,12 @@ const typename Map::mapped_type* RegistrationOfKind(const Map& byId, int16_t kin
 std::string MessageSystem::nameOfKind(int16_t kind) const {
   const auto* r = RegistrationOfKind(byId_, kind, host_.extensionId);
   return r ? r->name : std::string();
+}
+
+std::optional<uint16_t> MessageSystem::idOf(int16_t kind) const {
+  auto it = ids_.find(std::make_pair(kind, host_.extensionId));
+  if (it == ids_.end()) return std::nullopt;
+  return it->second;
 }
 
 VXMessageSwapProc MessageSystem::swapperOfKind(int16_t kind) const {
@@ -116,44 +120,38 @@ std::string MessageSystem::describe(int16_t kind, const void* block, int32_t siz
   return out;
 }
 
+bool MessageSystem::hasRecipient(uint16_t id, int32_t channel) const {
+  if (channel >= 1 && channel <= host_.store.channelCount() && host_.function(static_cast<int16_t>(channel)))
+    return true;
+  host_.trace("message id " + std::to_string(id) + " for channel " + std::to_string(channel) +
+              ": no instance to deliver it to");
+  return false;
+}
+
 void MessageSystem::broadcastValue(uint16_t id, int32_t channel, int16_t value) {
-  auto it = byId_.find(id);
-  if (it == byId_.end()) {
-    host_.report("HostBroadcastMessageValue", "message id " + std::to_string(id) + " was never given by the host");
-    return;
-  }
-  if (channel < 1 || channel > host_.store.channelCount() || !host_.function(static_cast<int16_t>(channel))) {
-    host_.trace("message id " + std::to_string(id) + " for channel " + std::to_string(channel) +
-                ": no instance to deliver it to");
-    return;
-  }
-  host_.deliver(static_cast<int16_t>(channel), static_cast<uint16_t>(it->second.kind), 0, value, nullptr, 0, true);
+  const Registration* r = given(id, "HostBroadcastMessageValue");
+  if (!r || !hasRecipient(id, channel)) return;
+  host_.deliver(static_cast<int16_t>(channel), static_cast<uint16_t>(r->kind), 0, value, nullptr, 0, true);
 }
 
 void MessageSystem::broadcastData(int16_t id, int32_t channel, const void* data) {
-  auto it = byId_.find(static_cast<uint16_t>(id));
-  if (it == byId_.end()) {
-    host_.report("HostBroadcastMessageData", "message id " + std::to_string(id) + " was never given by the host");
-    return;
-  }
+  const uint16_t key = static_cast<uint16_t>(id);
+  const Registration* r = given(key, "HostBroadcastMessageData");
+  if (!r) return;
   // The host knows the block of one kind only: a conversion comes as the
   // 122-byte in-memory record, which is laid out differently from the
   // message block, so it is rebuilt as one and delivered as format 22.
-  if (it->second.kind != kChangeConversionMessage) {
-    host_.report("HostBroadcastMessageData", "message id " + std::to_string(id) + " is of kind " +
-                                                 std::to_string(it->second.kind) +
+  if (r->kind != kChangeConversionMessage) {
+    host_.report("HostBroadcastMessageData", "message id " + std::to_string(key) + " is of kind " +
+                                                 std::to_string(r->kind) +
                                                  ", whose block size this host does not know; not delivered");
     return;
   }
   if (!data) {
-    host_.report("HostBroadcastMessageData", "the data of message id " + std::to_string(id) + " is null");
+    host_.report("HostBroadcastMessageData", "the data of message id " + std::to_string(key) + " is null");
     return;
   }
-  if (channel < 1 || channel > host_.store.channelCount() || !host_.function(static_cast<int16_t>(channel))) {
-    host_.trace("message id " + std::to_string(id) + " for channel " + std::to_string(channel) +
-                ": no instance to deliver it to");
-    return;
-  }
+  if (!hasRecipient(key, channel)) return;
   UnitConversion conversion;
   std::memcpy(&conversion, data, sizeof conversion);
   const VXSetUnitConvertPtr3 block = ToMessageBlock(conversion);

@@ -127,8 +127,8 @@ class Reader {
       const std::string field = "channels[" + std::to_string(i) + "]";
       const Json& c = channels[i];
       if (!c.is_object()) Fail(field, "must be an object");
-      const int64_t channel = Integer(c, field, "channel", 1, std::max<int64_t>(1, host_.store.channelCount()));
       if (host_.store.channelCount() == 0) Fail(field + ".channel", "the store holds no channels; attach a recording first");
+      const int64_t channel = Integer(c, field, "channel", 1, host_.store.channelCount());
       if (!seen.insert(channel).second) Fail(field + ".channel", "channel " + std::to_string(channel) + " appears twice");
       const std::string function = Text(c, field, "function");
       if (function != host_.functionName && function != host_.extensionName)
