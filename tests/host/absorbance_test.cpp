@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "host_fixtures.h"
@@ -73,6 +76,11 @@ void ExpectAbsorbance(const std::vector<std::vector<double>>& values) {
   return ::testing::AssertionSuccess();
 }
 
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 std::string Bytes(const LocalDataType* s) {
   return s ? std::string(reinterpret_cast<const char*>(s), sizeof *s) : std::string();
 }
@@ -123,7 +131,8 @@ TEST(RealBundle, TransmittanceModeGivesPercentAndTheSettingsChangeRecomputes) {
 }
 
 TEST(RealBundle, ASetupFileBringsTheSameValuesBackAndIsWrittenIdentically) {
-  std::string written;
+  const std::string first = ::testing::TempDir() + "/vxhost_setup_first.json";
+  const std::string second = ::testing::TempDir() + "/vxhost_setup_second.json";
   std::vector<std::vector<double>> before;
   {
     auto host = RealHost();
@@ -131,16 +140,20 @@ TEST(RealBundle, ASetupFileBringsTheSameValuesBackAndIsWrittenIdentically) {
               kConversionAccepted);
     ASSERT_EQ(host->setUpChannel(1, Calibration(kOutputAbsorbance)), kConversionAccepted);
     before = AllValues(*host, 1);
-    written = host->setupText();
+    host->saveSetup(first);
   }
+  const std::string written = FileBytes(first);
   EXPECT_NE(written.find("\"format\": 14"), std::string::npos) << written;
   EXPECT_NE(written.find("ver=VXDiskSetUnitConvertRec,"), std::string::npos) << written;
   HostOptions traced = Quiet(MisbehaviourPolicy::kFatal);
   traced.traceMessages = true;
   auto host = RealHost(traced);
-  host->loadSetupText(written, "setup.json");
+  host->loadSetup(first);
   EXPECT_TRUE(SameValues(AllValues(*host, 1), before));  // exactly: the same calibration, bit for bit
-  EXPECT_EQ(host->setupText(), written);
+  host->saveSetup(second);
+  EXPECT_EQ(FileBytes(second), written);
+  std::remove(first.c_str());
+  std::remove(second.c_str());
   // The conversion came back as the disk record, through HostConvertDiskUnits.
   bool disk = false;
   for (const std::string& line : host->messageTrace())
@@ -187,11 +200,14 @@ TEST(RealBundle, AForeignOrderMessageBlockGoesThroughTheSwapperAndGivesTheSameVa
 }
 
 TEST(RealBundle, WrongPayloadSizesAndUnknownKindsChangeNothing) {
-  auto host = RealHost();
+  HostOptions traced = Quiet(MisbehaviourPolicy::kFatal);
+  traced.traceMessages = true;  // tracing a message must not change what the host knows either
+  auto host = RealHost(traced);
   ASSERT_EQ(host->setUpChannel(1, Calibration(kOutputAbsorbance)), kConversionAccepted);
   const std::string settings = Bytes(host->channelSettings(1));
   const std::string kept = host->setupText();
   const std::vector<std::vector<double>> values = AllValues(*host, 1);
+  const size_t kinds = host->messageKinds().size();
 
   UnitConversion other = host->channelSettings(1)->conversion;
   other.UScale = 99;
@@ -208,6 +224,7 @@ TEST(RealBundle, WrongPayloadSizesAndUnknownKindsChangeNothing) {
       {"a message block said to be 126 bytes", kChangeConversionMessage, kPayloadMessageBlock, 126, &block, sizeof block},
       {"a disk record said to be 122 bytes", kChangeConversionMessage, kPayloadDiskRecord, 122, &disk, sizeof disk},
       {"an unknown block format", kChangeConversionMessage, 99, 122, &block, sizeof block},
+      {"a conversion with a value and no block", kChangeConversionMessage, 0, 122, nullptr, 0},
       {"an unknown kind with a value", 1234, 0, 2, nullptr, 0},
       {"an unknown kind with a block", 1234, kPayloadMessageBlock, 122, &block, sizeof block},
   };
@@ -217,6 +234,7 @@ TEST(RealBundle, WrongPayloadSizesAndUnknownKindsChangeNothing) {
     EXPECT_EQ(Bytes(host->channelSettings(1)), settings);
     EXPECT_EQ(host->setupText(), kept);
     EXPECT_TRUE(SameValues(AllValues(*host, 1), values));
+    EXPECT_EQ(host->messageKinds().size(), kinds);
   }
 }
 
@@ -240,14 +258,31 @@ TEST(RealBundle, EachUnusableCalibrationGetsItsCodeAndTextAndChangesNothing) {
     EXPECT_EQ(host->setupText(), kept);
   }
   // The extension's calibration texts are in step with the codes: one for
-  // each, and none beyond.
-  std::set<std::string> texts;
-  for (int16_t code = kConversionAccepted; code <= kLineNotFinite; ++code) {
-    const std::string text = host->extensionString(kCalibrationTextList, kCalibrationTextBase + code);
-    EXPECT_FALSE(text.empty()) << "code " << code;
-    texts.insert(text);
+  // each, saying what that code means, and none beyond.
+  const struct {
+    int16_t code;
+    const char* says;
+  } texts[] = {
+      {kConversionAccepted, "usable calibration"},
+      {kZeroReadingMissing, "Type the reading that stands for 0 %T"},
+      {kFullReadingMissing, "Type the reading that stands for 100 %T"},
+      {kBothReadingsMissing, "Type the readings that stand for 0 %T and 100 %T"},
+      {kZeroReadingNotANumber, "The 0 %T reading is not a number"},
+      {kFullReadingNotANumber, "The 100 %T reading is not a number"},
+      {kZeroReadingOtherUnit, "The 0 %T reading names a unit other"},
+      {kFullReadingOtherUnit, "The 100 %T reading names a unit other"},
+      {kReadingsEqual, "two readings are equal"},
+      {kReferenceValueNotANumber, "reference value (0%T or 100%T) is not a number"},
+      {kReferenceValuesEqual, "two reference values are equal"},
+      {kLineNotFinite, "too close together or too large"},
+  };
+  std::set<std::string> distinct;
+  for (const auto& t : texts) {
+    const std::string text = host->extensionString(kCalibrationTextList, kCalibrationTextBase + t.code);
+    EXPECT_NE(text.find(t.says), std::string::npos) << "code " << t.code << ": " << text;
+    distinct.insert(text);
   }
-  EXPECT_EQ(texts.size(), 12u);
+  EXPECT_EQ(distinct.size(), 12u);
   EXPECT_EQ(host->extensionString(kCalibrationTextList, kCalibrationTextBase + kLineNotFinite + 1), "");
   EXPECT_THROW(host->setUpChannel(1, ChannelSetup{"0.5000000 V", "5.5", kOutputAbsorbance, 2}), HostError);
   EXPECT_THROW(host->setUpChannel(3, Calibration(kOutputAbsorbance)), HostError);
@@ -300,4 +335,74 @@ TEST(RealBundle, ALongRecordingIsComputedBlockByBlockInFlatMemory) {
   }
   // Each detector block was read once; the other signal never.
   EXPECT_EQ(file->reads(), 30);
+}
+
+TEST(RealBundle, NotificationLeavesTheCoefficientsReadyBeforeAnyBlockIsComputed) {
+  // Ring computation runs on the coefficients as they stand, so they must
+  // follow every change of settings or units without a block computed.
+  auto host = RealHost();
+  ASSERT_EQ(host->setUpChannel(1, Calibration(kOutputAbsorbance)), kConversionAccepted);
+  const double volts = host->sourceUnits(1, host->lastBlock()).unitScale;
+  const LocalDataType* s = host->channelSettings(1);
+  EXPECT_DOUBLE_EQ(s->inputScale, s->conversion.UScale * volts);
+  EXPECT_DOUBLE_EQ(s->inputOffset, s->conversion.UOffset);
+  EXPECT_DOUBLE_EQ(s->outputScale, 0.6103515625);
+  EXPECT_DOUBLE_EQ(s->outputOffset, -0.8544921875);
+
+  host->deliverMessage(1, kChangeUnitsMessage, 0, kOutputTransmittance, nullptr, 0);
+  s = host->channelSettings(1);
+  EXPECT_DOUBLE_EQ(s->outputScale, 0.013950892857142858);
+  EXPECT_DOUBLE_EQ(s->outputOffset, -0.6975446428571428);
+
+  // A recording whose detector has twice the input range: new units.
+  auto wider = std::make_unique<MemoryRecording>("wider");
+  wider->addSignal("Detector", "V", 100, -20, 20).addBlock(1, 0, {{1.0f, 2.0f}});
+  host->attachRecording(std::move(wider));
+  s = host->channelSettings(1);
+  EXPECT_DOUBLE_EQ(s->inputScale, s->conversion.UScale * 2 * volts);
+}
+
+TEST(RealBundle, BroadcastsThroughTheTableReachTheChannelAsSelector10) {
+  HostOptions traced = Quiet(MisbehaviourPolicy::kFatal);
+  traced.traceMessages = true;
+  auto host = RealHost(traced);
+  ASSERT_EQ(host->setUpChannel(1, Calibration(kOutputAbsorbance)), kConversionAccepted);
+  host->clearLogs();
+  // What the dialog hands over: the in-memory record, not the message block.
+  UnitConversion sent = host->channelSettings(1)->conversion;
+  sent.UOffset = -12.5;
+  sent.UScale = 25;
+  sent.UCvtOn = 1;
+  sent.UCvtValid = 1;
+  sent.UDecPlaces = 4;
+  std::memcpy(sent.TextEntry[2], "\x06" "5.5 V", 7);
+  const SInt16 unitsId = ENTRY(*host, HostGetMessageId, SInt16(kChangeUnitsMessage), host->extensionId());
+  const SInt16 conversionId = ENTRY(*host, HostGetMessageId, SInt16(kChangeConversionMessage), host->extensionId());
+  ENTRY(*host, HostBroadcastMessageValue, UInt16(unitsId), SInt32(1), SInt16(kOutputTransmittance));
+  ENTRY(*host, HostBroadcastMessageData, conversionId, SInt32(1), static_cast<const void*>(&sent));
+
+  const LocalDataType* s = host->channelSettings(1);
+  EXPECT_EQ(s->outputMode, kOutputTransmittance);
+  const UnitConversion& got = s->conversion;
+  EXPECT_EQ(got.UOffset, -12.5);
+  EXPECT_EQ(got.UScale, 25);
+  EXPECT_EQ(got.UCvtOn, 1);
+  EXPECT_EQ(got.UCvtValid, 1);
+  EXPECT_EQ(got.UDecPlaces, 4);
+  EXPECT_EQ(0, std::memcmp(got.USuffixStr, sent.USuffixStr, sizeof got.USuffixStr));
+  EXPECT_EQ(0, std::memcmp(got.UnitName, sent.UnitName, sizeof got.UnitName));
+  EXPECT_EQ(0, std::memcmp(got.TextEntry, sent.TextEntry, sizeof got.TextEntry));
+  // 5.5 V now stands for 25 x 5.5 - 12.5 %T.
+  EXPECT_NEAR(host->computedValues(1, 1)[0], 125.0, 1e-3);
+  EXPECT_NE(host->setupText().find("DUC.D_UOffset=-12.5,DUC.D_UScale=25,"), std::string::npos);
+  ASSERT_EQ(host->messageTrace().size(), 2u);
+  EXPECT_NE(host->messageTrace()[1].find("format 22, 122 bytes: ver=VXSetUnitConvertPtr3,UC.UCvtOn=1,"
+                                         "UC.UOffset=-12.5,UC.UScale=25,UC.UDecPlaces=4,UCvtValid=1,"),
+            std::string::npos)
+      << host->messageTrace()[1];
+
+  // A channel without an instance has nobody to deliver to.
+  ENTRY(*host, HostBroadcastMessageValue, UInt16(unitsId), SInt32(2), SInt16(kOutputAbsorbance));
+  EXPECT_FALSE(host->hasFunction(2));
+  EXPECT_NE(host->messageTrace().back().find("for channel 2: no instance to deliver it to"), std::string::npos);
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "bundles/probe_scripts.h"
 #include "host_fixtures.h"
 
 namespace fs = std::filesystem;
@@ -105,7 +106,7 @@ TEST(BundleLoading, RunsTheLifeCycleWithAnIdOfItsOwnAndACompleteTable) {
   EXPECT_EQ(host.errorMessages()[0], "Probe: table complete");
   EXPECT_EQ(host.errorMessages()[1], "Probe: life cycle: 0 1 2 3 4, id " + std::to_string(host.extensionId()));
   // The probe passes its id to HostBeginResources; a wrong one is reported.
-  RunSetupDialogParams p{nullptr, 9};
+  RunSetupDialogParams p{nullptr, kResourceSwitch};
   EXPECT_EQ(host.callExtension(kSelRunSetupDialog, &p), 1);
   EXPECT_TRUE(host.misbehaviourReports().empty());
 }

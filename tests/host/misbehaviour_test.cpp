@@ -3,6 +3,9 @@
 // into an error of the call; a clean call reports nothing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "bundles/probe_scripts.h"
 #include "host_fixtures.h"
 
 using namespace vxhost;
@@ -10,13 +13,6 @@ using vxhost_test::ProbeBundle;
 using vxhost_test::Quiet;
 
 namespace {
-
-// The probe's scripts (probe_bundle.cpp), run by selector 9.
-enum Script {
-  kLeakHandle = 1, kKeepStoreLock = 2, kDisposeForeignHandle = 3, kUnlockNeverLocked = 4,
-  kBeginResourcesOnly = 5, kUnavailableCaught = 6, kLeaveHandleLocked = 7, kClean = 8,
-  kExceptionEscapes = 10, kReadFreshByte = 11, kLeakPointer = 12, kDoubleDispose = 13,
-};
 
 std::unique_ptr<Host> ProbeHost(MisbehaviourPolicy policy, bool fill = false) {
   HostOptions o = Quiet(policy);
@@ -37,7 +33,7 @@ int32_t RunScript(Host& host, int16_t script) {
 }
 
 struct Fault {
-  Script script;
+  ProbeScript script;
   const char* report;  // the start of the one report it must give
   const char* reason;  // and a part of its reason
 };
@@ -52,7 +48,10 @@ const Fault kFaults[] = {
     {kUnlockNeverLocked, "extension misbehaving: HostUnlockSourceBlock: channel 1 block 1", "is not locked"},
     {kBeginResourcesOnly, "extension misbehaving: HostBeginResources: 1 without HostEndResources",
      "when selector 9 returned"},
+    {kEndResourcesOnly, "extension misbehaving: HostEndResources: ", "called without HostBeginResources"},
     {kLeaveHandleLocked, "extension misbehaving: HostLockHandle: handle", "left locked when selector 9 returned"},
+    {kBusyNotEnded, "extension misbehaving: HostBeginBusy: without HostEndBusy", "when selector 9 returned"},
+    {kEndBusyOnly, "extension misbehaving: HostEndBusy: ", "called without HostBeginBusy"},
     {kExceptionEscapes, "extension misbehaving: Main1: selector 9 let an exception out",
      "HostGetNewDialog is not available yet"},
 };
@@ -113,4 +112,36 @@ TEST(Misbehaviour, FreshMemoryHoldsTheRecognisableByteOnlyInTheDebugMode) {
   debug.reset();
   auto plain = ProbeHost(MisbehaviourPolicy::kFatal, false);
   EXPECT_EQ(RunScript(*plain, kReadFreshByte), 0);
+}
+
+TEST(Misbehaviour, ErrorMessagesAndReportsAreWrittenOutAsTheyHappen) {
+  FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  HostOptions o = Quiet();
+  o.diagnostics = out;
+  {
+    Host host(o);
+    host.loadBundle(ProbeBundle("Probe"));
+    host.attachRecording(vxhost_test::TransmittanceRecording({{100}}));
+    RunScript(host, kLeakPointer);
+  }
+  std::rewind(out);
+  std::string written;
+  for (int c; (c = std::fgetc(out)) != EOF;) written += static_cast<char>(c);
+  std::fclose(out);
+  EXPECT_NE(written.find("Probe: table complete\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("\nextension misbehaving: memory: a pointer of 24 bytes"), std::string::npos) << written;
+}
+
+TEST(Misbehaviour, AComputationAskingForItsOwnComputedSamplesIsRefusedNotRepeated) {
+  auto host = ProbeHost(MisbehaviourPolicy::kReport);
+  ASSERT_EQ(host->setUpChannel(kProbeSelfReadingChannel, ChannelSetup{"95", "205", kOutputAbsorbance, 2}),
+            kConversionAccepted);
+  EXPECT_EQ(host->computedSamples(kProbeSelfReadingChannel, 1).size(), 2u);
+  ASSERT_EQ(host->misbehaviourReports().size(), 1u);
+  EXPECT_EQ(host->misbehaviourReports()[0].rfind("extension misbehaving: HostLockComputedBlock: channel 2 block 1 is "
+                                                 "being computed by this very call",
+                                                 0),
+            0u)
+      << host->misbehaviourReports()[0];
 }

@@ -201,6 +201,16 @@ TEST_F(Services, ChannelPropertiesCountRangesFromZeroOnlyWhereTheTableSaysSo) {
   unsigned char title[256];
   ENTRY(host_, HostGetChannelTitle, SInt16(2), title);
   EXPECT_EQ(Text(title), "Reference");
+  ChannelInfoRecord info;
+  ENTRY(host_, HostGetChannelInfo, SInt16(2), &info);
+  EXPECT_EQ(info.channel, 2);
+  EXPECT_EQ(Text(info.title), "Reference");
+  EXPECT_EQ(Text(info.unitName), "mV");
+  EXPECT_EQ(info.rangeHigh, 500);
+  EXPECT_EQ(info.rangeLow, -500);
+  EXPECT_TRUE(host_.misbehaviourReports().empty());
+  ENTRY(host_, HostGetChannelInfo, SInt16(3), &info);
+  EXPECT_EQ(host_.misbehaviourReports().size(), 1u);
   ENTRY(host_, HostSetChannelRange, SInt16(1), 0.5, -0.25);  // channel 2, counted from 0
   double range[2];
   ENTRY(host_, HostGetChannelRange, SInt16(2), range);

@@ -93,4 +93,16 @@ TEST(SetupFile, ADamagedFileIsRefusedWithFileAndFieldAndChangesNothing) {
   std::filesystem::remove(path);
   EXPECT_THROW(host->loadSetup(path), SetupFileError);  // gone
   EXPECT_THROW(host->saveSetup(::testing::TempDir() + "/no/such/folder/setup.json"), SetupFileError);
+
+  // A good file for a host whose store is still empty.
+  host.reset();
+  Host bare(Quiet(MisbehaviourPolicy::kFatal));
+  bare.loadBundle();
+  try {
+    bare.loadSetupText(good, "good.json");
+    ADD_FAILURE() << "loaded";
+  } catch (const SetupFileError& e) {
+    EXPECT_STREQ(e.what(), "good.json: channels[0].channel: the store holds no channels; attach a recording first");
+  }
+  EXPECT_FALSE(bare.hasFunction(1));
 }

@@ -2,9 +2,11 @@
 // on demand and dropped again, counted locks, and recordings it refuses.
 #include <gtest/gtest.h>
 
+#include "bundles/probe_scripts.h"
 #include "host_fixtures.h"
 
 using namespace vxhost;
+using vxhost_test::ProbeBundle;
 using vxhost_test::Quiet;
 
 namespace {
@@ -166,4 +168,27 @@ TEST(Store, AReadErrorIsAHostErrorNamingTheFileAndTheStoreGoesOn) {
     EXPECT_STREQ(e.what(), "broken.edf: data record 2 is cut short");
   }
   EXPECT_FLOAT_EQ(host.recordedSamples(1, 1)[0], 0.5f * 0.9765625f);
+}
+
+TEST(Store, ComputedSamplesAreKeptUntilTheChannelsSettingsOrUnitsChange) {
+  Host host(Quiet(MisbehaviourPolicy::kFatal));
+  host.loadBundle(ProbeBundle("Probe"));
+  host.attachRecording(vxhost_test::TransmittanceRecording({{100, 10}, {1}, {50}}));
+  ASSERT_EQ(host.setUpChannel(1, ChannelSetup{"0.5", "5.5", kOutputAbsorbance, 2}), kConversionAccepted);
+  // The probe writes into every sample how many blocks it has computed.
+  const float first = host.computedSamples(1, 1)[0];
+  EXPECT_EQ(host.computedSamples(1, 1), std::vector<float>(2, first));
+  EXPECT_EQ(host.computedSamples(1, 3)[0], first + 1);
+  // Selector 12 is asked first: where it says no, selector 8 is not called.
+  try {
+    host.computedSamples(1, kProbeBlockWithoutSource);
+    ADD_FAILURE() << "computed";
+  } catch (const HostError& e) {
+    EXPECT_NE(std::string(e.what()).find("selector 12 answered no"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(host.computedSamples(1, 3)[0], first + 1);
+  host.deliverMessage(1, kChangeUnitsMessage, 0, kOutputTransmittance, nullptr, 0);
+  EXPECT_EQ(host.computedSamples(1, 1)[0], first + 2);
+  host.attachRecording(vxhost_test::TransmittanceRecording({{100, 10}, {1}, {50}}));
+  EXPECT_EQ(host.computedSamples(1, 1)[0], first + 3);
 }

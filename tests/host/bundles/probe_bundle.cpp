@@ -8,6 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "probe_scripts.h"
 #include "toolbox/resources.h"
 #include "vxabi/entry.h"
 
@@ -26,6 +27,7 @@ namespace {
 const HostServiceTable* gHost = nullptr;
 SInt16 gId = 0;
 char gSelectorsSeen[64] = "";  // the life cycle as it arrived, told on selector 4
+int gBlocksComputed = 0;       // selector 8 calls, written into the samples they compute
 
 template <typename Proc>
 Proc Entry(int slot) {
@@ -51,22 +53,6 @@ void CheckTable(char* missing, size_t size) {
   VX_HOST_ENTRIES(PROBE_CHECK)
 #undef PROBE_CHECK
 }
-
-enum Script {
-  kLeakHandle = 1,
-  kKeepStoreLock = 2,
-  kDisposeForeignHandle = 3,
-  kUnlockNeverLocked = 4,
-  kBeginResourcesOnly = 5,
-  kUnavailableCaught = 6,
-  kLeaveHandleLocked = 7,
-  kClean = 8,
-  kResourceSwitch = 9,
-  kExceptionEscapes = 10,
-  kReadFreshByte = 11,
-  kLeakPointer = 12,
-  kDoubleDispose = 13,
-};
 
 int32_t RunScript(int16_t script, Handle instance) {
   switch (script) {
@@ -98,6 +84,15 @@ int32_t RunScript(int16_t script, Handle instance) {
     case kBeginResourcesOnly:
       HOST(HostBeginResources)(gId);
       return 1;
+    case kEndResourcesOnly:
+      HOST(HostEndResources)(gId);
+      return 1;
+    case kBusyNotEnded:
+      HOST(HostBeginBusy)();
+      return 1;
+    case kEndBusyOnly:
+      HOST(HostEndBusy)();
+      return 1;
     case kUnavailableCaught:
       // As the extension's catch-all does: the message of list 2015 from
       // whichever file is current.
@@ -122,8 +117,11 @@ int32_t RunScript(int16_t script, Handle instance) {
       VXSampleHandle samples = HOST(HostLockSourceBlock)(store, 1, 1);
       if (samples) HOST(HostUnlockSourceBlock)(store, 1, 1);
       HOST(HostBeginResources)(gId);
+      HOST(HostBeginResources)(gId);
+      HOST(HostEndResources)(gId);
       HOST(HostEndResources)(gId);
       HOST(HostBeginBusy)();
+      HOST(HostIdleProgress)(15);
       HOST(HostEndBusy)();
       HOST(HostDisposePtr)(p);
       HOST(HostDisposeHandle)(h);
@@ -195,8 +193,19 @@ extern "C" __attribute__((visibility("default"))) SInt32 Main1(SInt16 selector, 
       auto* p = static_cast<RunSetupDialogParams*>(params);
       return RunScript(p->channel, p->instance);
     }
+    case kSelComputeBlock: {
+      auto* p = static_cast<ComputeBlockParams*>(params);
+      ++gBlocksComputed;
+      if (p->channel == kProbeSelfReadingChannel) {
+        VXStoreRef store = HOST(HostGetDataStore)(1);
+        if (HOST(HostLockComputedBlock)(store, p->channel, p->block))
+          HOST(HostUnlockComputedBlock)(store, p->channel, p->block);
+      }
+      for (SInt16 i = p->first; i < p->end; ++i) (*p->destination)[i] = static_cast<float>(gBlocksComputed);
+      return 0;
+    }
     case kSelIsSourceValid:
-      return 1;
+      return static_cast<const IsSourceValidParams*>(params)->block != kProbeBlockWithoutSource;
     default:
       return 0;
   }

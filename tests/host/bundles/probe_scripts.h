@@ -1,0 +1,30 @@
+// The probe bundle's scripts, one thing each that it does on selector 9 (the
+// script number is the selector's channel field); shared by the probe and the
+// tests that run them.
+#pragma once
+
+enum ProbeScript {
+  kLeakHandle = 1,
+  kKeepStoreLock = 2,
+  kDisposeForeignHandle = 3,
+  kUnlockNeverLocked = 4,
+  kBeginResourcesOnly = 5,
+  kUnavailableCaught = 6,
+  kLeaveHandleLocked = 7,
+  kClean = 8,
+  kResourceSwitch = 9,
+  kExceptionEscapes = 10,
+  kReadFreshByte = 11,
+  kLeakPointer = 12,
+  kDoubleDispose = 13,
+  kEndResourcesOnly = 14,
+  kBusyNotEnded = 15,
+  kEndBusyOnly = 16,
+};
+
+// The probe's selector 12 answers no for this block, as for a source
+// without data there.
+constexpr short kProbeBlockWithoutSource = 2;
+// The probe's selector 8 on this channel first asks for the channel's own
+// computed samples of the block, which no host can have yet.
+constexpr short kProbeSelfReadingChannel = 2;
