@@ -2,7 +2,6 @@
 // example recording the build makes and on fixtures: the results against
 // the absorbance formula, the EDF+ output through EDFlib's strict reader,
 // block groups and padding, setup files, bad input, the progress line.
-#include <edflib.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,11 +12,13 @@
 #include <vector>
 
 #include "edf_plus_file.h"
+#include "edf_read_back.h"
 #include "run_vxhost.h"
 #include "test_files.h"
 
 namespace {
 
+using rectest::EdfReadBack;
 using rectest::ScratchDir;
 using rectest::Vxhost;
 
@@ -129,29 +130,6 @@ TEST(ComputeCommand, CsvCopyWithItsOwnRangeInBlockFiveGivesTheSameResult) {
   for (size_t k = 1; k < sa.size(); ++k) EXPECT_NEAR(sa[k].mean, sb[k].mean, 0.0011) << k;
 }
 
-struct EdfFile {
-  edf_hdr_struct hdr{};
-  int handle = -1;
-  explicit EdfFile(const std::string& path) {
-    if (edfopen_file_readonly(path.c_str(), &hdr, EDFLIB_READ_ALL_ANNOTATIONS) == 0) handle = hdr.handle;
-  }
-  ~EdfFile() {
-    if (handle >= 0) edfclose_file(handle);
-  }
-  template <typename T, typename F>
-  std::vector<T> Read(int signal, F read) {
-    std::vector<T> v(static_cast<size_t>(hdr.signalparam[signal].smp_in_file));
-    edfseek(handle, signal, 0, EDFSEEK_SET);
-    EXPECT_EQ(read(handle, signal, static_cast<int>(v.size()), v.data()), static_cast<int>(v.size()));
-    return v;
-  }
-  std::vector<edf_annotation_struct> Annotations() {
-    std::vector<edf_annotation_struct> all(static_cast<size_t>(hdr.annotations_in_file));
-    for (size_t i = 0; i < all.size(); ++i) edf_get_annotation(handle, static_cast<int>(i), &all[i]);
-    return all;
-  }
-};
-
 std::string Trimmed(const char* s) {
   std::string t(s);
   while (!t.empty() && t.back() == ' ') t.pop_back();
@@ -169,7 +147,7 @@ TEST(ComputeCommand, EdfOutputReadsBackWithTheStrictReader) {
   ASSERT_EQ(r.code, 0) << r.err;
   std::vector<CsvRow> rows = ReadResultCsv(dir / "a.csv");
 
-  EdfFile edf(dir / "a.edf");
+  EdfReadBack edf(dir / "a.edf");
   ASSERT_GE(edf.handle, 0) << "EDFlib's strict reader refused our file (filetype " << edf.hdr.filetype << ")";
   EXPECT_EQ(edf.hdr.filetype, EDFLIB_FILETYPE_EDFPLUS);
   ASSERT_EQ(edf.hdr.edfsignals, 2);
@@ -187,9 +165,9 @@ TEST(ComputeCommand, EdfOutputReadsBackWithTheStrictReader) {
   EXPECT_EQ(edf.hdr.startdate_day, 1);
   EXPECT_EQ(edf.hdr.starttime_hour, 10);
 
-  auto source = edf.Read<double>(0, edfread_physical_samples);
-  auto output = edf.Read<double>(1, edfread_physical_samples);
-  auto digital = edf.Read<int>(1, edfread_digital_samples);
+  auto source = edf.Physical(0);
+  auto output = edf.Physical(1);
+  auto digital = edf.Digital(1);
   ASSERT_EQ(output.size(), rows.size());
   const double step = 1.01 * 3.2 / 65535;
   std::vector<std::pair<size_t, size_t>> stretches;  // of NaN rows: first, length
@@ -203,8 +181,21 @@ TEST(ComputeCommand, EdfOutputReadsBackWithTheStrictReader) {
         stretches.push_back({i, 1});
     } else {
       EXPECT_NEAR(output[i], std::min(rows[i].output, 3.0), step + 0.0005) << i;
+      EXPECT_GT(digital[i], -32768) << i << ": a sample with a value reads as one without";
     }
   }
+  // The dark block's absorbances above 3 A are limited to the range, and counted.
+  long long above = 0, maybeAbove = 0;
+  for (const CsvRow& row : rows) {
+    above += row.output > 3.0005;
+    maybeAbove += row.output >= 2.9995;
+  }
+  const size_t at = r.out.find(" values of Absorbance beyond -0.2 .. 3 A limited to that range");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  const long long limited = std::atoll(r.out.c_str() + r.out.rfind("; ", at) + 2);
+  EXPECT_GT(above, 100);
+  EXPECT_GE(limited, above);
+  EXPECT_LE(limited, maybeAbove);
 
   std::vector<edf_annotation_struct> notes = edf.Annotations();
   ASSERT_EQ(notes.size(), 5 + stretches.size());
@@ -268,7 +259,7 @@ TEST(ComputeCommand, GroupsOfSeveralBlocksAndPaddingInEdfOutput) {
   EXPECT_NEAR(summary[2].start, 1000, 1e-9);
   EXPECT_NEAR(summary[2].mean, 1.0, 0.001);
 
-  EdfFile edf(dir / "two-a.edf");
+  EdfReadBack edf(dir / "two-a.edf");
   ASSERT_GE(edf.handle, 0);
   EXPECT_EQ(edf.hdr.datarecords_in_file, 403);  // 40250 samples in 1 s records
   std::vector<edf_annotation_struct> notes = edf.Annotations();
@@ -280,7 +271,7 @@ TEST(ComputeCommand, GroupsOfSeveralBlocksAndPaddingInEdfOutput) {
   EXPECT_STREQ(notes[2].annotation, "Padding, not recorded");
   EXPECT_EQ(notes[2].onset, 4025 * EDFLIB_TIME_DIMENSION / 10);
   EXPECT_EQ(notes[2].duration_l, EDFLIB_TIME_DIMENSION / 2);
-  auto output = edf.Read<double>(1, edfread_physical_samples);
+  auto output = edf.Physical(1);
   EXPECT_NEAR(output[40050], 1.0, 0.001);     // the second stretch follows on at once
   EXPECT_NEAR(output[40249], 1.0, 0.001);
   EXPECT_DOUBLE_EQ(output[40250], -0.2);      // padding
@@ -311,7 +302,11 @@ TEST(ComputeCommand, BadInputStopsWithOneMessageAndLeavesNothingBehind) {
   ScratchDir dir;
   rectest::WriteFile(dir / "hello.txt", "hello\n");
   rectest::WriteFile(dir / "cut.edf", rectest::ReadFile(kExampleEdf).substr(0, 300));
+  std::string inconsistent = rectest::ReadFile(kExampleEdf);
+  inconsistent.replace(184, 8, "999     ");  // the header's size, which 2 signals do not give
+  rectest::WriteFile(dir / "size.edf", inconsistent);
   rectest::WriteFile(dir / "bad.csv", "channels,A,B\nrate,10\n1,2\n3\n");
+  rectest::WriteFile(dir / "word.csv", "channels,A,B\nrate,10\n1,2\n3,four\n");
   rectest::WriteFile(dir / "keep.csv", "old result\n");
   const std::string ok = kExampleEdf;
   struct Bad {
@@ -327,6 +322,10 @@ TEST(ComputeCommand, BadInputStopsWithOneMessageAndLeavesNothingBehind) {
        1, {dir / "hello.txt", "not a recording"}},
       {"truncated EDF header", {dir / "cut.edf", "--channel", "1", "--zero", "0", "--hundred", "1", "-o", dir / "o.csv"},
        1, {dir / "cut.edf", "header is truncated"}},
+      {"inconsistent EDF header", {dir / "size.edf", "--channel", "1", "--zero", "0", "--hundred", "1", "-o", dir / "o.csv"},
+       1, {dir / "size.edf", "'number of bytes in header record' says 999, but 2 signals need 768"}},
+      {"CSV field not a number", {dir / "word.csv", "--channel", "1", "--zero", "0", "--hundred", "1", "-o", dir / "o.edf"},
+       1, {dir / "word.csv" + ":4: field 2 ('B'): 'four' is not a number"}},
       {"CSV row with too few fields", {dir / "bad.csv", "--channel", "1", "--zero", "0", "--hundred", "1", "-o", dir / "o.csv"},
        1, {dir / "bad.csv" + ":4:", "1 fields"}},
       {"channel out of range", {ok, "--channel", "2", "--zero", "0", "--hundred", "1", "-o", dir / "o.csv"},
@@ -336,7 +335,11 @@ TEST(ComputeCommand, BadInputStopsWithOneMessageAndLeavesNothingBehind) {
       {"output neither CSV nor EDF", {ok, "--channel", "1", "--zero", "0", "--hundred", "1", "-o", dir / "o.txt"},
        1, {dir / "o.txt", "must end in .csv or .edf"}},
       {"0 %T reading not a number", {ok, "--channel", "1", "--zero", "dark", "--hundred", "4.8", "-o", dir / "keep.csv"},
-       1, {"The 0 %T reading is not a number."}},
+       1, {ok + ", signal 1 'Photometer' (V), --zero 'dark' --hundred '4.8': The 0 %T reading is not a number.\n"}},
+      {"reading in another unit", {ok, "--channel", "1", "--zero", "50 mV", "--hundred", "4.8", "-o", dir / "o.csv"},
+       1, {"--zero '50 mV'", "The 0 %T reading names a unit other than the source's."}},
+      {"reading too long", {ok, "--channel", "1", "--zero", "0.05", "--hundred", "4.80000000000", "-o", dir / "o.csv"},
+       2, {"--hundred '4.80000000000' is longer than 10 characters"}},
       {"100 %T reading not a number", {ok, "--channel", "1", "--zero", "0.05", "--hundred", "4,8", "-o", dir / "o.edf"},
        1, {"The 100 %T reading is not a number."}},
       {"equal readings", {ok, "--channel", "1", "--zero", "1", "--hundred", "1", "-o", dir / "o.edf"},
@@ -356,7 +359,7 @@ TEST(ComputeCommand, BadInputStopsWithOneMessageAndLeavesNothingBehind) {
     EXPECT_EQ(r.code, c.code) << c.what << "\n" << r.err;
     for (const std::string& s : c.says) EXPECT_NE(r.err.find(s), std::string::npos) << c.what << ": " << r.err;
     EXPECT_EQ(r.out, "") << c.what;
-    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bad.csv", "cut.edf", "hello.txt", "keep.csv"})) << c.what;
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bad.csv", "cut.edf", "hello.txt", "keep.csv", "size.edf", "word.csv"})) << c.what;
   }
   EXPECT_EQ(rectest::ReadFile(dir / "keep.csv"), "old result\n");
 }
@@ -386,8 +389,8 @@ TEST(InfoCommand, ListsChannelsBlocksRatesUnitsAndRanges) {
   ASSERT_EQ(r.code, 0) << r.err;
   const char* expected[] = {
       "photometer.csv: CSV, started 2024-05-01 10:00:00\n",
-      "1 of 1 signals at 100/s; 5 blocks in 5 groups; 5000 samples per signal (50 s recorded)\n",
-      "       1  Photometer               V                 100                -0.1 .. 5\n",
+      "1 of 1 signal at 100/s; 5 blocks in 5 groups; 5000 samples per signal (50 s recorded)\n",
+      "       1  Photometer               V                 100            -0.1 .. 5            per block\n",
       "     2      2        30.0000        10.0000       1000  -0.1 .. 5\n",
       "     5      5       120.0000        10.0000       1000  -0.1 .. 0.5\n",
   };
@@ -405,7 +408,11 @@ TEST(InfoCommand, RealDiscontinuousFileShowsItsGap) {
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("EDF+D, started 2014-04-29 10:19:44"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("139 of 139 signals at 512/s; 2 blocks in 2 groups"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("     2      2     43200.0000         6.0000       3072"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("     2      2     43200.0000         6.0000       3072\n"), std::string::npos) << r.out;
+  // Ranges that hold in every block stand with their signal, not in one line for all 139.
+  EXPECT_NE(r.out.find("     139  Status                   n/a               512            0 .. 4352            0 .. 4352\n"),
+            std::string::npos)
+      << r.out;
 }
 
 }  // namespace

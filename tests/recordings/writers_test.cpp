@@ -1,7 +1,6 @@
 // The pieces compute writes with: the EDF+ record plan and writer (read
 // back with EDFlib's own strict reader), the CSV result, temporary outputs,
 // the summary table and the progress line.
-#include <edflib.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +14,7 @@
 #include "recordings/output_file.h"
 #include "recordings/progress_line.h"
 #include "recordings/result_summary.h"
+#include "edf_read_back.h"
 #include "test_files.h"
 
 namespace vxhost {
@@ -51,33 +51,7 @@ TEST(EdfRecordPlan, RecordsHoldWholeSamplesAndEveryAnnotation) {
   EXPECT_NE(why.find("holds a whole number of samples at 3.14159/s"), std::string::npos) << why;
 }
 
-struct EdfReadBack {
-  edf_hdr_struct hdr{};
-  int handle = -1;
-  explicit EdfReadBack(const std::string& path) {
-    if (edfopen_file_readonly(path.c_str(), &hdr, EDFLIB_READ_ALL_ANNOTATIONS) == 0) handle = hdr.handle;
-  }
-  ~EdfReadBack() {
-    if (handle >= 0) edfclose_file(handle);
-  }
-  std::vector<int> Digital(int signal, int n) {
-    std::vector<int> v(static_cast<size_t>(n));
-    edfseek(handle, signal, 0, EDFSEEK_SET);
-    EXPECT_EQ(edfread_digital_samples(handle, signal, n, v.data()), n);
-    return v;
-  }
-  std::vector<double> Physical(int signal, int n) {
-    std::vector<double> v(static_cast<size_t>(n));
-    edfseek(handle, signal, 0, EDFSEEK_SET);
-    EXPECT_EQ(edfread_physical_samples(handle, signal, n, v.data()), n);
-    return v;
-  }
-  edf_annotation_struct Annotation(int n) {
-    edf_annotation_struct a{};
-    EXPECT_EQ(edf_get_annotation(handle, n, &a), 0);
-    return a;
-  }
-};
+using rectest::EdfReadBack;
 
 TEST(EdfPlusWriter, StrictReaderFindsValuesGapsOfValueAndEveryAnnotation) {
   rectest::ScratchDir dir;
@@ -106,6 +80,8 @@ TEST(EdfPlusWriter, StrictReaderFindsValuesGapsOfValueAndEveryAnnotation) {
     EXPECT_EQ(w.paddingSamples(), 50);
     w.annotate(2.5, 0.5, "Padding, not recorded");
     w.close();
+    EXPECT_EQ(w.limitedSamples(0), 0);
+    EXPECT_EQ(w.limitedSamples(1), 12 + 60);  // below -0.2 up to sample 14, above 3 from sample 176
   }
   EdfReadBack r(path);
   ASSERT_GE(r.handle, 0) << "EDFlib's reader refused the file (filetype " << r.hdr.filetype << ")";
@@ -125,8 +101,8 @@ TEST(EdfPlusWriter, StrictReaderFindsValuesGapsOfValueAndEveryAnnotation) {
   EXPECT_EQ(r.Annotation(49).onset, 24500000);  // read back in 100 ns
   EXPECT_STREQ(r.Annotation(50).annotation, "Padding, not recorded");
 
-  const std::vector<int> digital = r.Digital(1, 300);
-  const std::vector<double> physical = r.Physical(1, 300);
+  const std::vector<int> digital = r.Digital(1);
+  const std::vector<double> physical = r.Physical(1);
   // EDFlib may round a physical value to either neighbouring digital step.
   const double step = 1.01 * 3.2 / 65535;
   for (int i = 0; i < 300; ++i) {
@@ -135,9 +111,10 @@ TEST(EdfPlusWriter, StrictReaderFindsValuesGapsOfValueAndEveryAnnotation) {
     } else {
       const double want = std::clamp(-0.5 + i * 0.02, -0.2, 3.0);
       EXPECT_NEAR(physical[i], want, step) << i;
+      EXPECT_GT(digital[i], -32768) << i << ": a value below the range reads as no value";
     }
   }
-  const std::vector<double> src = r.Physical(0, 250);
+  const std::vector<double> src = r.Physical(0);
   for (int i = 0; i < 250; i += 17) EXPECT_NEAR(src[i], i * 0.01, 1.01 * 5.0 / 65535) << i;
 }
 

@@ -5,8 +5,9 @@
 //
 // The store gets the chosen signal alone, as its channel 1: the extension
 // reads the channel's own recorded data, the store holds at most 32
-// channels, and a long recording then streams one signal's blocks.
-// Setup files saved here therefore name channel 1.
+// channels, and a long recording then streams one signal's blocks. The
+// other signals at its rate go into the EDF+ output straight from the
+// recording. Setup files saved here therefore name channel 1.
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -29,27 +30,45 @@
 namespace vxhost {
 namespace {
 
-const char kUsage[] =
+const char kSynopsis[] =
     "usage: vxhost compute RECORDING --channel N (--zero READING --hundred READING | --setup FILE)\n"
     "                      [--output absorbance|transmittance] [--decimals D] [--save-setup FILE]\n"
-    "                      [--bundle DIR] -o OUT\n"
+    "                      [--bundle DIR] -o OUT\n";
+
+const char kDetails[] =
     "\n"
     "Computes absorbance (A = 2 - log10(%T)) or %T from signal N of RECORDING (EDF, EDF+, BDF,\n"
-    "GDF or CSV) with the Absorbance extension, block by block, and writes OUT:\n"
-    "  OUT.csv  time (s), block, the source value in its units and the output value (NaN: no value)\n"
-    "  OUT.edf  continuous EDF+ with the source signals and the computed one; block groups start\n"
-    "           with an annotation of their original time, samples without a value are the\n"
-    "           digital minimum and are listed as \"No value\" annotations\n"
+    "GDF or CSV) with the Absorbance extension, block by block, writes OUT and prints a summary\n"
+    "per block: samples, mean, minimum and maximum output, and samples without a value. On a\n"
+    "terminal, a progress line shows on standard error while it works.\n"
     "\n"
     "  --channel N        the recording's signal N (1-based, as `vxhost info` lists them)\n"
-    "  --zero READING     the source reading that stands for 0 %T (as typed in the setup dialog)\n"
+    "  --zero READING     the source reading that stands for 0 %T, as typed in the setup dialog:\n"
+    "                     a number in the signal's units, with or without the unit name, at most\n"
+    "                     10 characters\n"
     "  --hundred READING  the source reading that stands for 100 %T\n"
-    "  --setup FILE       the channel's settings from a setup file instead (channel 1 of the file)\n"
+    "  --setup FILE       the settings from a setup file instead (its channel 1, as --save-setup\n"
+    "                     writes it); the file brings its own output and decimals\n"
     "  --output MODE      absorbance (default) or transmittance\n"
     "  --decimals D       decimal places of the output, 0 to 9 (default 3)\n"
-    "  --save-setup FILE  also write the channel's settings as a setup file\n"
+    "  --save-setup FILE  also write the settings as a setup file (as channel 1)\n"
     "  --bundle DIR       the extension bundle (default: the one this build made)\n"
-    "  -o OUT             the result; the name ends in .csv or .edf\n";
+    "  -o OUT             the result; its name's ending says what to write:\n"
+    "\n"
+    "  OUT.csv  one row per sample: time (s), block, the source value in its units and the\n"
+    "           output value; NaN where a sample has no value (the absorbance of %T <= 0)\n"
+    "  OUT.edf  continuous EDF+: the recording's signals at signal N's rate and the computed\n"
+    "           one (Absorbance, A, -0.2 .. 3, or Transmittance, %T, -20 .. 120). Each block\n"
+    "           group starts with an annotation of its original time; samples without a value\n"
+    "           are the digital minimum and are listed as \"No value\" annotations; values\n"
+    "           beyond a signal's range are limited to it (the count is printed)\n"
+    "\n"
+    "A calibration the host does not accept stops the job, with its reason, before anything\n"
+    "is written. OUT and the setup file appear only when complete. Exit status: 0 done, 1 failed,\n"
+    "2 wrong use. vxhost/recordings/README.md describes the formats.\n";
+
+// The most a reference reading's entry holds.
+constexpr size_t kMaxReadingLength = 10;
 
 constexpr int kUsageError = 2;
 constexpr int kFailed = 1;
@@ -96,12 +115,13 @@ Request Parse(const std::vector<std::string>& args) {
       if (!ParseInteger(v, &n) || n < 1) throw UsageError("--channel '" + v + "' is not a channel number (1, 2, ...)");
       r.channel = static_cast<long>(n);
       haveChannel = true;
-    } else if (name == "--zero") {
-      r.zero = take();
-      r.haveZero = true;
-    } else if (name == "--hundred") {
-      r.hundred = take();
-      r.haveHundred = true;
+    } else if (name == "--zero" || name == "--hundred") {
+      std::string v = take();
+      if (v.size() > kMaxReadingLength)
+        throw UsageError(name + " '" + v + "' is longer than " + std::to_string(kMaxReadingLength) +
+                         " characters, the most a reading's entry holds");
+      (name == "--zero" ? r.zero : r.hundred) = v;
+      (name == "--zero" ? r.haveZero : r.haveHundred) = true;
     } else if (name == "--setup") {
       r.setup = take();
     } else if (name == "--save-setup") {
@@ -120,7 +140,7 @@ Request Parse(const std::vector<std::string>& args) {
       r.decimalsGiven = true;
     } else if (name == "--bundle") {
       r.bundle = take();
-    } else if (name == "-o" || name == "--output-file") {
+    } else if (name == "-o") {
       r.output = take();
     } else if (!name.empty() && name[0] == '-') {
       throw UsageError("unknown option " + name);
@@ -185,7 +205,8 @@ struct Stretch {
   int64_t length;
 };
 
-std::string Seconds(double s) {
+// Up to 4 decimals, without trailing zeros: 0.5, 43200, -0.2.
+std::string ShortNumber(double s) {
   char buf[40];
   std::snprintf(buf, sizeof buf, "%.4f", s);
   std::string t = buf;
@@ -206,10 +227,6 @@ int Run(const Request& request) {
   while (recording->fileSignalNumber(source) != static_cast<size_t>(request.channel)) ++source;
   const SignalInfo sourceInfo = recording->signals()[source];
 
-  PendingOutput output(request.output);
-  std::unique_ptr<PendingOutput> setupOutput;
-  if (!request.saveSetup.empty()) setupOutput = std::make_unique<PendingOutput>(request.saveSetup);
-
   Host host;
   host.loadBundle(request.bundle);
   host.attachRecording(std::make_unique<OneSignal>(*recording, source));
@@ -228,10 +245,17 @@ int Run(const Request& request) {
     if (code != kConversionAccepted) {
       std::string text = host.extensionString(kCalibrationTextList, static_cast<int16_t>(kCalibrationTextBase + code));
       if (text.empty()) text = "the host does not accept the calibration (code " + std::to_string(code) + ")";
-      std::fprintf(stderr, "vxhost compute: %s\n", text.c_str());
+      std::fprintf(stderr, "vxhost compute: %s, signal %ld '%s'%s, --zero '%s' --hundred '%s': %s\n",
+                   request.recording.c_str(), request.channel, sourceInfo.title.c_str(),
+                   sourceInfo.unit.empty() ? " (no unit)" : (" (" + sourceInfo.unit + ")").c_str(),
+                   request.zero.c_str(), request.hundred.c_str(), text.c_str());
       return kFailed;
     }
   }
+  // Only a job that can run creates its files.
+  PendingOutput output(request.output);
+  std::unique_ptr<PendingOutput> setupOutput;
+  if (!request.saveSetup.empty()) setupOutput = std::make_unique<PendingOutput>(request.saveSetup);
   const LocalDataType* settings = host.channelSettings(kStoreChannel);
   const bool absorbance = !settings || settings->outputMode != kOutputTransmittance;
   const int decimals = settings ? std::clamp<int>(settings->conversion.UDecPlaces, 0, 9) : request.decimals;
@@ -294,7 +318,7 @@ int Run(const Request& request) {
   std::string wrote;
   if (csv) {
     csv->close();
-    wrote = "CSV, " + std::to_string(totalSamples) + " rows";
+    wrote = "CSV, " + CountOf(totalSamples, "row", "rows");
   } else {
     // Every signal at the chosen rate goes into the file beside the result.
     std::vector<EdfOutputSignal> signals;
@@ -318,7 +342,7 @@ int Run(const Request& request) {
       for (const BlockInfo& b : blocks)
         if (b.group == g + 1) { first = &b; break; }
       edf.annotate(static_cast<double>(groupFirstSample[g]) / rate, -1,
-                   "Group " + std::to_string(g + 1) + " recorded at +" + Seconds(first->startSeconds) + " s");
+                   "Group " + std::to_string(g + 1) + " recorded at +" + ShortNumber(first->startSeconds) + " s");
     }
     for (const Stretch& s : noValue)
       edf.annotate(static_cast<double>(s.first) / rate, static_cast<double>(s.length) / rate, "No value");
@@ -344,16 +368,22 @@ int Run(const Request& request) {
       edf.annotate(static_cast<double>(totalSamples) / rate, static_cast<double>(padding) / rate,
                    "Padding, not recorded");
     edf.close();
-    wrote = "EDF+, " + std::to_string(signals.size()) + " signals, records of " + Seconds(plan.recordSeconds()) +
-            " s, " + std::to_string(groups + static_cast<int64_t>(noValue.size()) + (padding > 0)) + " annotations";
+    wrote = "EDF+, " + std::to_string(signals.size()) + " signals, records of " + ShortNumber(plan.recordSeconds()) +
+            " s, " + CountOf(groups + static_cast<int64_t>(noValue.size()) + (padding > 0), "annotation", "annotations");
+    for (size_t k = 0; k < signals.size(); ++k)
+      if (edf.limitedSamples(k) > 0)
+        wrote += "; " + std::to_string(edf.limitedSamples(k)) + " values of " + signals[k].label + " beyond " +
+                 ShortNumber(signals[k].physicalMin) + " .. " + ShortNumber(signals[k].physicalMax) +
+                 (signals[k].unit.empty() ? "" : " " + signals[k].unit) + " limited to that range";
   }
   if (setupOutput) host.saveSetup(setupOutput->temporaryPath());
   output.commit();
   if (setupOutput) setupOutput->commit();
 
-  std::printf("%s: signal %ld '%s'%s at %g/s, %d blocks in %d groups\n", request.recording.c_str(), request.channel,
+  std::printf("%s: signal %ld '%s'%s at %g/s, %s in %s\n", request.recording.c_str(), request.channel,
               sourceInfo.title.c_str(), sourceInfo.unit.empty() ? "" : (" (" + sourceInfo.unit + ")").c_str(), rate,
-              blockCount, results.empty() ? 0 : results.back().group);
+              CountOf(blockCount, "block", "blocks").c_str(),
+              CountOf(results.empty() ? 0 : results.back().group, "group", "groups").c_str());
   if (request.setup.empty())
     std::printf("calibration: 0 %%T = %s, 100 %%T = %s; output %s (%s), %d decimals\n", request.zero.c_str(),
                 request.hundred.c_str(), outputName, outputUnit, decimals);
@@ -369,14 +399,16 @@ int Run(const Request& request) {
 int ComputeCommand(const std::vector<std::string>& args) {
   for (const std::string& a : args)
     if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
+      std::fputs(kSynopsis, stdout);
+      std::fputs(kDetails, stdout);
       return 0;
     }
   Request request;
   try {
     request = Parse(args);
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "vxhost compute: %s\n\n%s", e.what(), kUsage);
+    std::fprintf(stderr, "vxhost compute: %s\n\n%s`vxhost compute --help` describes every option.\n", e.what(),
+                 kSynopsis);
     return kUsageError;
   }
   try {

@@ -108,6 +108,9 @@ EdfPlusWriter::EdfPlusWriter(const std::string& path, const std::vector<EdfOutpu
   if (!recordingNote.empty())
     check(edf_set_recording_additional(handle_, EdfAscii(recordingNote, 40).c_str()), "recording note");
   record_.assign(static_cast<size_t>(plan.samplesPerRecord) * signals.size(), 0.0);
+  for (const EdfOutputSignal& sig : signals)
+    steps_.push_back((sig.physicalMax - sig.physicalMin) / (kDigitalMax - kDigitalMin));
+  limited_.assign(signals.size(), 0);
 }
 
 EdfPlusWriter::~EdfPlusWriter() {
@@ -125,7 +128,15 @@ void EdfPlusWriter::append(const std::vector<const float*>& columns, size_t n) {
       const float* src = columns[k] + done;
       for (size_t i = 0; i < take; ++i) {
         const double v = src[i];
-        dst[i] = std::isnan(v) ? s.physicalMin : std::clamp(v, s.physicalMin, s.physicalMax);
+        if (std::isnan(v)) {
+          dst[i] = s.physicalMin;
+          continue;
+        }
+        // Within half a step of the range is rounding (a float of the
+        // range's own limit), not a value beyond it.
+        const double step = steps_[k];
+        limited_[k] += v < s.physicalMin - step / 2 || v > s.physicalMax + step / 2;
+        dst[i] = std::clamp(v, s.physicalMin + step, s.physicalMax);
       }
     }
     filled_ += static_cast<int32_t>(take);

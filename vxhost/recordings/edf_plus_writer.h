@@ -42,10 +42,14 @@ class EdfPlusWriter {
   EdfPlusWriter(const EdfPlusWriter&) = delete;
   EdfPlusWriter& operator=(const EdfPlusWriter&) = delete;
 
-  // n samples of every signal, in signal order. NaN is written as the
-  // digital minimum; values beyond a signal's physical range are limited
-  // to it, as EDF holds nothing else.
+  // n samples of every signal, in signal order. The digital minimum marks
+  // samples without a value (NaN) and the padding only: values at or below
+  // the physical minimum are written one digital step above it, values above
+  // the physical maximum as the maximum, as EDF holds nothing else.
   void append(const std::vector<const float*>& columns, size_t n);
+  // Values of signal k appended so far that lay beyond its physical range
+  // (by more than half a digital step).
+  int64_t limitedSamples(size_t k) const { return limited_[k]; }
   // Times in seconds from the file's start; resolution 0.1 ms. A negative
   // duration writes none. The text is UTF-8, at most 40 bytes are kept.
   void annotate(double onsetSeconds, double durationSeconds, const std::string& text);
@@ -67,6 +71,8 @@ class EdfPlusWriter {
   int32_t filled_ = 0;           // samples per signal in record_
   int64_t written_ = 0;          // samples per signal appended so far
   int64_t annotations_ = 0;
+  std::vector<double> steps_;    // per signal: the physical value of one digital step
+  std::vector<int64_t> limited_; // per signal: values beyond the physical range
 };
 
 }  // namespace vxhost

@@ -11,17 +11,29 @@
 namespace vxhost {
 namespace {
 
-const char kUsage[] =
-    "usage: vxhost info RECORDING [--channel N]\n"
+const char kSynopsis[] = "usage: vxhost info RECORDING [--channel N]\n";
+
+const char kDetails[] =
     "\n"
-    "Prints the signals (channels), blocks, rates, durations, units and input ranges of RECORDING\n"
-    "(EDF, EDF+, BDF, GDF or CSV). Only the signals at the rate of signal N (default 1) come in;\n"
-    "the others are named in the notices.\n";
+    "Prints what RECORDING (EDF, EDF+, BDF, GDF or CSV) holds as the host's store takes it in:\n"
+    "its format and start, the signals (channels) with their titles, units, rates, physical\n"
+    "ranges and input ranges, and the blocks with their groups, starts, durations and samples\n"
+    "(and input ranges where they change from block to block). A block has one time base, so\n"
+    "only the signals at the rate of signal N (default 1) come in; the others are named in the\n"
+    "notices, as is anything the reader repaired. vxhost/recordings/README.md describes the\n"
+    "formats.\n";
 
 std::string Num(double v) {
   char buf[40];
   std::snprintf(buf, sizeof buf, "%g", v);
   return buf;
+}
+
+std::string Range(double low, double high) { return Num(low) + " .. " + Num(high); }
+
+int Misused(const std::string& what) {
+  std::fprintf(stderr, "vxhost info: %s\n\n%s`vxhost info --help` says more.\n", what.c_str(), kSynopsis);
+  return 2;
 }
 
 int InfoCommand(const std::vector<std::string>& args) {
@@ -30,29 +42,23 @@ int InfoCommand(const std::vector<std::string>& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
+      std::fputs(kSynopsis, stdout);
+      std::fputs(kDetails, stdout);
       return 0;
     }
     if (a == "--channel" || a.rfind("--channel=", 0) == 0) {
       std::string v = a == "--channel" ? (i + 1 < args.size() ? args[++i] : "") : a.substr(10);
-      if (!ParseInteger(v, &channel) || channel < 1) {
-        std::fprintf(stderr, "vxhost info: --channel '%s' is not a channel number (1, 2, ...)\n\n%s", v.c_str(), kUsage);
-        return 2;
-      }
+      if (!ParseInteger(v, &channel) || channel < 1)
+        return Misused("--channel '" + v + "' is not a channel number (1, 2, ...)");
     } else if (!a.empty() && a[0] == '-') {
-      std::fprintf(stderr, "vxhost info: unknown option %s\n\n%s", a.c_str(), kUsage);
-      return 2;
+      return Misused("unknown option " + a);
     } else if (path.empty()) {
       path = a;
     } else {
-      std::fprintf(stderr, "vxhost info: a second recording '%s'; give one\n\n%s", a.c_str(), kUsage);
-      return 2;
+      return Misused("a second recording '" + a + "'; give one");
     }
   }
-  if (path.empty()) {
-    std::fprintf(stderr, "vxhost info: give the recording\n\n%s", kUsage);
-    return 2;
-  }
+  if (path.empty()) return Misused("give the recording");
   try {
     OpenOptions options;
     options.chosenSignal = static_cast<size_t>(channel - 1);
@@ -65,37 +71,42 @@ int InfoCommand(const std::vector<std::string>& args) {
     const int groups = blocks.empty() ? 0 : blocks.back().group;
     std::printf("%s: %s, started %s\n", path.c_str(), rec->formatName().c_str(),
                 rec->startDateTime().empty() ? "(unknown)" : rec->startDateTime().c_str());
-    std::printf("%zu of %zu signals at %s/s; %zu blocks in %d groups; %lld samples per signal (%s s recorded)\n",
-                signals.size(), rec->fileSignalCount(), Num(rate).c_str(), blocks.size(), groups,
-                static_cast<long long>(samples), Num(samples / rate).c_str());
-    std::printf("\n%8s  %-24s %-10s %10s %24s\n", "signal", "title", "unit", "rate (/s)", "physical range");
+    std::printf("%zu of %s at %s/s; %s in %s; %s per signal (%s s recorded)\n", signals.size(),
+                CountOf(static_cast<long long>(rec->fileSignalCount()), "signal", "signals").c_str(), Num(rate).c_str(),
+                CountOf(static_cast<long long>(blocks.size()), "block", "blocks").c_str(),
+                CountOf(groups, "group", "groups").c_str(), CountOf(samples, "sample", "samples").c_str(),
+                Num(samples / rate).c_str());
+    // A signal's input range is listed with the signal when it is the same
+    // in every block, and block by block where it changes.
+    std::vector<size_t> varying;
+    for (size_t k = 0; k < signals.size(); ++k)
+      for (const BlockInfo& b : blocks)
+        if (b.rangeLow[k] != blocks[0].rangeLow[k] || b.rangeHigh[k] != blocks[0].rangeHigh[k]) {
+          varying.push_back(k);
+          break;
+        }
+    std::printf("\n%8s  %-24s %-10s %10s %20s %20s\n", "signal", "title", "unit", "rate (/s)", "physical range",
+                "input range");
     for (size_t k = 0; k < signals.size(); ++k) {
       const SignalInfo& s = signals[k];
-      std::printf("%8zu  %-24s %-10s %10s %24s\n", rec->fileSignalNumber(k), s.title.c_str(),
+      const bool varies = std::find(varying.begin(), varying.end(), k) != varying.end();
+      std::printf("%8zu  %-24s %-10s %10s %20s %20s\n", rec->fileSignalNumber(k), s.title.c_str(),
                   s.unit.empty() ? "(none)" : s.unit.c_str(), Num(s.sampleRate).c_str(),
-                  (Num(s.physicalMin) + " .. " + Num(s.physicalMax)).c_str());
+                  Range(s.physicalMin, s.physicalMax).c_str(),
+                  varies ? "per block" : Range(blocks[0].rangeLow[k], blocks[0].rangeHigh[k]).c_str());
     }
-    // Input ranges are listed per block only where they differ from the
-    // first block's.
-    bool rangesVary = false;
-    for (const BlockInfo& b : blocks)
-      rangesVary |= b.rangeLow != blocks[0].rangeLow || b.rangeHigh != blocks[0].rangeHigh;
     std::printf("\n%6s %6s %14s %14s %10s%s\n", "block", "group", "start (s)", "duration (s)", "samples",
-                rangesVary ? "  input ranges" : "");
+                varying.empty() ? "" : "  input ranges");
     for (size_t b = 0; b < blocks.size(); ++b) {
       const BlockInfo& info = blocks[b];
       std::string ranges;
-      if (rangesVary)
-        for (size_t k = 0; k < signals.size(); ++k)
-          ranges += (k ? ", " : "  ") + Num(info.rangeLow[k]) + " .. " + Num(info.rangeHigh[k]);
+      for (size_t k : varying) {
+        ranges += ranges.empty() ? "  " : ", ";
+        if (signals.size() > 1) ranges += std::to_string(rec->fileSignalNumber(k)) + ": ";
+        ranges += Range(info.rangeLow[k], info.rangeHigh[k]);
+      }
       std::printf("%6zu %6d %14.4f %14.4f %10d%s\n", b + 1, info.group, info.startSeconds, info.length / rate,
                   info.length, ranges.c_str());
-    }
-    if (!rangesVary && !blocks.empty()) {
-      std::string ranges;
-      for (size_t k = 0; k < signals.size(); ++k)
-        ranges += (k ? ", " : "") + Num(blocks[0].rangeLow[k]) + " .. " + Num(blocks[0].rangeHigh[k]);
-      std::printf("input ranges in every block: %s\n", ranges.c_str());
     }
     if (!rec->notices().empty()) {
       std::printf("\nnotices:\n");

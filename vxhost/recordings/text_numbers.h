@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace vxhost {
@@ -36,6 +37,11 @@ inline bool ParseInteger(std::string_view text, int64_t* value) {
   if (ec != std::errc() || end != s.data() + s.size()) return false;
   *value = v;
   return true;
+}
+
+// "1 block", "2 blocks": a count as a person reads it.
+inline std::string CountOf(long long n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 }  // namespace vxhost
