@@ -319,7 +319,9 @@ TEST_F(DecimatingReaderTest, EachBlockChangeIdlesAsksTheStopFunctionThenMovesOnB
         EXPECT_EQ(call.Int(1), 3) << "the reader's channel";
         blocks.push_back(call.Int(2));
       }
-      if (call.name == "HostIdleProgress") EXPECT_EQ(call.Int(0), 15);
+      if (call.name == "HostIdleProgress") {
+        EXPECT_EQ(call.Int(0), 15);
+      }
     }
     EXPECT_EQ(blocks, (std::vector<long long>{0, 0, 1, 1}));
   }
