@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "cfstring/string_object.h"
+#include "textencoding/utf8.h"
 #include "toolbox/textencoding.h"
 
 namespace toolbox_cf {
@@ -19,31 +20,8 @@ bool DecodeUtf8(const unsigned char* s, size_t n, std::vector<UniChar>& out) {
   units.reserve(n);
   size_t i = 0;
   while (i < n) {
-    const unsigned char lead = s[i];
     UInt32 cp;
-    size_t extra;
-    UInt32 lowest;
-    if (lead < 0x80) {
-      units.push_back(lead);
-      ++i;
-      continue;
-    } else if ((lead & 0xE0) == 0xC0) {
-      cp = lead & 0x1F; extra = 1; lowest = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      cp = lead & 0x0F; extra = 2; lowest = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      cp = lead & 0x07; extra = 3; lowest = 0x10000;
-    } else {
-      return false;
-    }
-    if (i + extra >= n) return false;  // sequence cut off by the end
-    for (size_t k = 1; k <= extra; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (s[i + k] & 0x3F);
-    }
-    // Overlong forms, surrogate code points and values past U+10FFFF are
-    // not UTF-8.
-    if (cp < lowest || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return false;
+    if (!tb::NextUtf8CodePoint(s, n, &i, &cp)) return false;
     if (cp >= 0x10000) {
       cp -= 0x10000;
       units.push_back(UniChar(0xD800 + (cp >> 10)));
@@ -51,7 +29,6 @@ bool DecodeUtf8(const unsigned char* s, size_t n, std::vector<UniChar>& out) {
     } else {
       units.push_back(UniChar(cp));
     }
-    i += extra + 1;
   }
   out.insert(out.end(), units.begin(), units.end());
   return true;

@@ -20,27 +20,19 @@ void SetRegionToRect(pixman_region32_t* region, const Rect& r) {
 
 namespace {
 
-// One step of erosion by a pixel on each side along one axis: a pixel stays
-// when it and both neighbours are inside. Repeated steps erode by a box,
-// since a box is the sum of unit segments.
-void ErodeStep(pixman_region32_t* region, int32_t dx, int32_t dy) {
+// One step of erosion (a pixel stays when it and both neighbours along the
+// axis are inside) or of dilation (a pixel joins when a neighbour is
+// inside). Repeated steps erode or dilate by a box, since a box is the sum
+// of unit segments.
+void MorphStep(pixman_region32_t* region, int32_t dx, int32_t dy, bool erode) {
   ScratchRegion plus, minus;
   pixman_region32_copy(plus.get(), region);
   pixman_region32_translate(plus.get(), dx, dy);
   pixman_region32_copy(minus.get(), region);
   pixman_region32_translate(minus.get(), -dx, -dy);
-  pixman_region32_intersect(region, region, plus.get());
-  pixman_region32_intersect(region, region, minus.get());
-}
-
-void DilateStep(pixman_region32_t* region, int32_t dx, int32_t dy) {
-  ScratchRegion plus, minus;
-  pixman_region32_copy(plus.get(), region);
-  pixman_region32_translate(plus.get(), dx, dy);
-  pixman_region32_copy(minus.get(), region);
-  pixman_region32_translate(minus.get(), -dx, -dy);
-  pixman_region32_union(region, region, plus.get());
-  pixman_region32_union(region, region, minus.get());
+  const auto combine = erode ? pixman_region32_intersect : pixman_region32_union;
+  combine(region, region, plus.get());
+  combine(region, region, minus.get());
 }
 
 void InsetAxis(pixman_region32_t* region, int32_t d, int32_t dx, int32_t dy) {
@@ -54,14 +46,14 @@ void InsetAxis(pixman_region32_t* region, int32_t d, int32_t dx, int32_t dy) {
       pixman_region32_clear(region);
       return;
     }
-    for (int32_t i = 0; i < d; ++i) ErodeStep(region, dx, dy);
+    for (int32_t i = 0; i < d; ++i) MorphStep(region, dx, dy, true);
   } else if (pixman_region32_n_rects(region) == 1) {
     pixman_box32_t b = *e;
     if (dx) b.x1 += d, b.x2 -= d; else b.y1 += d, b.y2 -= d;
     pixman_region32_fini(region);
     pixman_region32_init_rect(region, b.x1, b.y1, uint32_t(b.x2 - b.x1), uint32_t(b.y2 - b.y1));
   } else {
-    for (int32_t i = 0; i < -d; ++i) DilateStep(region, dx, dy);
+    for (int32_t i = 0; i < -d; ++i) MorphStep(region, dx, dy, false);
   }
 }
 

@@ -84,9 +84,6 @@ TB_API SInt16 TBOpenResourceFile(const char* path) {
         chain.openError = error;
         return -1;
       case ParseStatus::kCannotOpen:
-        chain.lastError = ioErr;
-        chain.openError = error;
-        return -1;
       case ParseStatus::kCannotRead:
         chain.lastError = ioErr;
         chain.openError = error;

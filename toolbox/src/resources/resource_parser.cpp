@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "resources/resource_file.h"
+#include "textencoding/utf8.h"
 #include "toolbox/textencoding.h"
 
 namespace toolbox_res {
@@ -29,31 +30,8 @@ std::string Hex(UInt32 v, int digits) {
 
 // Reads one UTF-8 sequence at s[i]; false when it is not UTF-8.
 bool NextCodePoint(const std::string& s, size_t& i, UInt32& cp) {
-  const unsigned char lead = static_cast<unsigned char>(s[i]);
-  size_t extra;
-  UInt32 lowest;
-  if (lead < 0x80) {
-    cp = lead;
-    ++i;
-    return true;
-  } else if ((lead & 0xE0) == 0xC0) {
-    cp = lead & 0x1F; extra = 1; lowest = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    cp = lead & 0x0F; extra = 2; lowest = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    cp = lead & 0x07; extra = 3; lowest = 0x10000;
-  } else {
-    return false;
-  }
-  if (i + extra >= s.size()) return false;
-  for (size_t k = 1; k <= extra; ++k) {
-    const unsigned char b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return false;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < lowest || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return false;
-  i += extra + 1;
-  return true;
+  return tb::NextUtf8CodePoint(reinterpret_cast<const unsigned char*>(s.data()), s.size(), &i,
+                               &cp);
 }
 
 // Appends the MacRoman byte of one UTF-8 character at s[i] to out.
