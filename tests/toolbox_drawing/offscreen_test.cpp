@@ -26,9 +26,9 @@ TEST(GWorlds, PixelsAreARGBBytesReachableThroughThePixMap) {
   CGrafPtr savedPort;
   GDHandle savedDevice;
   GetGWorld(&savedPort, &savedDevice);
-  SetGWorld(reinterpret_cast<CGrafPtr>(world), nullptr);
+  SetGWorld(world, nullptr);  // a GWorld is a port: no cast
   Rect portBounds;
-  GetPortBounds(reinterpret_cast<CGrafPtr>(world), &portBounds);
+  GetPortBounds(world, &portBounds);
   EXPECT_EQ(portBounds, bounds);
   PixMapHandle pm = GetGWorldPixMap(world);
   ASSERT_TRUE(LockPixels(pm));
@@ -77,13 +77,21 @@ TEST(GWorlds, RefusedRequests) {
     DisposeGWorld(c.expected == noErr ? world : nullptr);
   }
   EXPECT_EQ(NewGWorld(nullptr, 32, &cases[0].bounds, nullptr, nullptr, 0), paramErr);
+  // The pixel-map calls take what a failed NewGWorld leaves.
+  PixMapHandle none = GetGWorldPixMap(nullptr);
+  EXPECT_EQ(none, nullptr);
+  EXPECT_FALSE(LockPixels(none));
+  EXPECT_EQ(GetPixBaseAddr(none), nullptr);
+  EXPECT_EQ(GetPixRowBytes(none), 0);
+  EXPECT_EQ(GetPixDepth(none), 0);
+  UnlockPixels(none);
 }
 
 TEST(GWorlds, DisposingTheCurrentWorldLeavesNoPort) {
   GWorldPtr world = nullptr;
   const Rect bounds = R(0, 0, 4, 4);
   ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
-  SetGWorld(reinterpret_cast<CGrafPtr>(world), GetMainDevice());
+  SetGWorld(world, GetMainDevice());
   DisposeGWorld(world);
   CGrafPtr port = reinterpret_cast<CGrafPtr>(1);
   GDHandle device = nullptr;
@@ -91,6 +99,17 @@ TEST(GWorlds, DisposingTheCurrentWorldLeavesNoPort) {
   EXPECT_EQ(port, nullptr);
   EXPECT_EQ(device, GetMainDevice());
   PaintRect(&bounds);  // no port: nothing happens
+  // A world and a window's or the screen's port share one type; only a
+  // world is disposed of.
+  CGrafPtr screen = TBGetScreenPort();
+  DisposeGWorld(screen);
+  EXPECT_NE(GetPixBaseAddr(GetPortPixMap(screen)), nullptr);
+  SetPort(screen);
+  ForeColor(blackColor);
+  const Rect dot = R(0, 0, 1, 1);
+  PaintRect(&dot);
+  EXPECT_EQ(GetPixBaseAddr(GetPortPixMap(screen))[1], 0);
+  SetPort(nullptr);
 }
 
 std::string TempPath(const char* name) {

@@ -3,8 +3,15 @@
 // end point, patterns follow local coordinates, clip and bounds limit all.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
+#include <functional>
+#include <vector>
+
 #include "support/test_port.h"
+#include "toolbox/appearance.h"
 #include "toolbox/tbhost.h"
+#include "toolbox/textedit.h"
 
 namespace {
 
@@ -194,12 +201,28 @@ TEST(Shapes, PaintEraseFillAndEmptyRects) {
   FillRect(&r, &checker);  // pixel row 1 is pattern row 1 (0x55), row 2 row 2 (0xAA)
   EXPECT_EQ(port.Picture(), Rows({"......", ".#G#..", ".G#G..", "......"}));
   const Rect empties[] = {R(2, 2, 2, 5), R(3, 3, 1, 1), R(1, 4, 3, 4)};
+  const Rect all = R(0, 0, 4, 6);
   for (const Rect& e : empties) {
     PenMode(patCopy);
     PaintRect(&e);
     InvertRect(&e);
     FrameRect(&e);
+    EraseRect(&e);
+    FillRect(&e, &checker);
     PaintOval(&e);
+    FrameOval(&e);
+    EraseOval(&e);
+    InvertOval(&e);
+    FillOval(&e, &checker);
+    PaintRoundRect(&e, 4, 4);
+    FrameRoundRect(&e, 4, 4);
+    InvertRoundRect(&e, 4, 4);
+    TETextBox("ab", 2, &e, teJustLeft);
+    DrawThemeSeparator(&e, kThemeStateActive);
+    ClipRect(&e);  // an empty clip: nothing is drawable
+    PaintRect(&all);
+    InvertRect(&all);
+    ClipRect(&all);
   }
   EXPECT_EQ(port.Picture(), Rows({"......", ".#G#..", ".G#G..", "......"}));
 }
@@ -263,6 +286,205 @@ TEST(Clipping, DrawingStaysInsideTheClipRegion) {
   GetClip(got);
   EXPECT_TRUE(EqualRgn(got, two));
   for (RgnHandle r : {two, piece, got}) DisposeRgn(r);
+}
+
+// Every drawing call, clipped to a region of two pieces, leaves exactly the
+// pixels the same call leaves unclipped inside the pieces and nothing outside
+// them. The shapes reach far past the port (coordinates up to +-32767), so the
+// port's bounds limit them as well.
+TEST(Clipping, EveryDrawingCallStaysInsideTheClip) {
+  constexpr int kSize = 24;
+  const Rect huge = R(-32767, -32767, 32767, 32767);
+  const Pattern gray = {{0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}};
+  const char* words = "Mean 12.5 WWW mmm iii 0.125 Absorbance";
+  const auto P = [](const char* s) {
+    std::vector<unsigned char> p(1, (unsigned char)strlen(s));
+    p.insert(p.end(), s, s + strlen(s));
+    return p;
+  };
+  const auto ell = [] {  // an L filling the plane's top and left beyond the port
+    RgnHandle rgn = NewRgn(), arm = NewRgn();
+    SetRectRgn(rgn, -32767, -32767, 32767, 8);
+    SetRectRgn(arm, -32767, -32767, 8, 32767);
+    UnionRgn(rgn, arm, rgn);
+    DisposeRgn(arm);
+    return rgn;
+  };
+  const auto withRgn = [&](void (*verb)(RgnHandle)) {
+    return [=] {
+      RgnHandle rgn = ell();
+      verb(rgn);
+      DisposeRgn(rgn);
+    };
+  };
+  const auto button = [](ThemeButtonKind kind, Rect bounds) {
+    return [=] {
+      const ThemeButtonDrawInfo info{kThemeStateActive, kThemeButtonOn, kThemeAdornmentDefault};
+      DrawThemeButton(&bounds, kind, &info, nullptr, nullptr, nullptr, 0);
+    };
+  };
+  struct Call {
+    const char* name;
+    bool text;
+    std::function<void()> draw;
+  };
+  const Call calls[] = {
+      {"LineTo, pen 3 x 2", false,
+       [] {
+         PenSize(3, 2);
+         MoveTo(-32767, -32767);
+         LineTo(32767, 32767);
+       }},
+      {"Line", false,
+       [] {
+         MoveTo(-32000, 5);
+         Line(32767, 10);
+       }},
+      {"FrameRect, pen 2 x 2", false,
+       [] {
+         PenSize(2, 2);
+         const Rect r = R(5, 5, 32767, 32767);
+         FrameRect(&r);
+       }},
+      {"PaintRect", false,
+       [&] {
+         PenPat(&gray);
+         PaintRect(&huge);
+       }},
+      {"EraseRect", false, [&] { EraseRect(&huge); }},
+      {"InvertRect", false, [&] { InvertRect(&huge); }},
+      {"FillRect", false, [&] { FillRect(&huge, &gray); }},
+      {"FrameOval", false,
+       [] {
+         const Rect r = R(2, 2, 22, 22);
+         FrameOval(&r);
+       }},
+      {"PaintOval", false, [&] { PaintOval(&huge); }},
+      {"EraseOval", false, [&] { EraseOval(&huge); }},
+      {"InvertOval", false,
+       [] {
+         const Rect r = R(-20, -20, 20, 20);
+         InvertOval(&r);
+       }},
+      {"FillOval", false, [&] { FillOval(&huge, &gray); }},
+      {"FrameRoundRect", false,
+       [] {
+         const Rect r = R(4, 4, 32767, 32767);
+         FrameRoundRect(&r, 16, 16);
+       }},
+      {"PaintRoundRect", false,
+       [] {
+         const Rect r = R(-32767, -32767, 20, 20);
+         PaintRoundRect(&r, 30, 30);
+       }},
+      {"InvertRoundRect", false, [&] { InvertRoundRect(&huge, 40, 40); }},
+      {"PaintRgn", false, withRgn(PaintRgn)},
+      {"FrameRgn, pen 2 x 2", false,
+       [&] {
+         PenSize(2, 2);
+         withRgn(FrameRgn)();
+       }},
+      {"EraseRgn", false, withRgn(EraseRgn)},
+      {"InvertRgn", false, withRgn(InvertRgn)},
+      {"FillRgn", false,
+       [&] {
+         RgnHandle rgn = ell();
+         FillRgn(rgn, &gray);
+         DisposeRgn(rgn);
+       }},
+      {"DrawString", true,
+       [&] {
+         TextSize(12);
+         MoveTo(-2, 16);
+         DrawString(P(words).data());
+       }},
+      {"DrawString, copy mode", true,
+       [&] {
+         TextMode(srcCopy);
+         MoveTo(-2, 16);
+         DrawString(P(words).data());
+       }},
+      {"DrawChar, 40 points", true,
+       [] {
+         TextSize(40);
+         MoveTo(-4, 30);
+         DrawChar('W');
+       }},
+      {"DrawText, underlined", true,
+       [&] {
+         TextFace(underline);
+         MoveTo(-2, 12);
+         DrawText(words, 0, 20);
+       }},
+      {"TETextBox", true,
+       [&] {
+         const Rect r = R(-4, -4, 32767, 32767);
+         TETextBox(words, SInt32(strlen(words)), &r, teJustLeft);
+       }},
+      {"DrawThemeSeparator", false,
+       [] {
+         const Rect r = R(5, -32767, 8, 32767);
+         DrawThemeSeparator(&r, kThemeStateActive);
+       }},
+      {"push button", false, button(kThemePushButton, R(6, 6, 32767, 32767))},
+      {"check box", false, button(kThemeCheckBox, R(2, 2, 20, 60))},
+      {"radio button", false, button(kThemeRadioButton, R(2, 2, 20, 60))},
+      {"popup button", false, button(kThemePopupButton, huge)},
+      {"DrawThemeEditTextFrame", false,
+       [] {
+         const Rect r = R(6, 6, 40, 40);
+         DrawThemeEditTextFrame(&r, kThemeStateActive);
+       }},
+      {"DrawThemeFocusRect", false,
+       [] {
+         const Rect r = R(9, 9, 40, 40);
+         DrawThemeFocusRect(&r, true);
+       }},
+      {"DrawThemeWindowFrame", false,
+       [] {
+         const Rect r = R(30, 5, 32767, 32767);
+         DrawThemeWindowFrame(kThemeDocumentWindow, &r, kThemeStateActive, nullptr,
+                              kThemeWindowHasCloseBox, nullptr, 0);
+       }},
+  };
+  RgnHandle clip = NewRgn(), piece = NewRgn();
+  SetRectRgn(clip, 3, 3, 10, 10);
+  SetRectRgn(piece, 13, 11, 21, 21);
+  UnionRgn(clip, piece, clip);
+  const auto drawn = [](const Call& call, RgnHandle clipRgn) {
+    TestPort port(kSize, kSize);
+    port.Fill(kRed);
+    const RGBColor blue = Rgb(kBlue);
+    RGBBackColor(&blue);
+    TextFont(applFont);
+    if (clipRgn) SetClip(clipRgn);
+    call.draw();
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) pixels.push_back(port.At(x, y));
+    return pixels;
+  };
+  for (const Call& call : calls) {
+    if (call.text && !TBFontsAvailable()) continue;
+    const std::vector<uint32_t> whole = drawn(call, nullptr), clipped = drawn(call, clip);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) {
+        const size_t i = size_t(y) * kSize + x;
+        if (PtInRgn(Point{SInt16(y), SInt16(x)}, clip)) {
+          ASSERT_EQ(clipped[i], whole[i]) << call.name << " at " << x << "," << y;
+          inside += whole[i] != kRed;
+        } else {
+          ASSERT_EQ(clipped[i], kRed) << call.name << " drew outside the clip at " << x << "," << y;
+          outside += whole[i] != kRed;
+        }
+      }
+    // The call must reach both into the clip and past it, or it proves nothing.
+    EXPECT_GT(inside, 0) << call.name;
+    EXPECT_GT(outside, 0) << call.name;
+  }
+  DisposeRgn(clip);
+  DisposeRgn(piece);
 }
 
 TEST(Clipping, TheClipStaysInLocalCoordinatesAcrossSetOrigin) {

@@ -12,6 +12,11 @@ Rect R(int top, int left, int bottom, int right) {
   return Rect{SInt16(top), SInt16(left), SInt16(bottom), SInt16(right)};
 }
 
+void ToPStr(const char* text, Str255 out) {
+  out[0] = (unsigned char)strlen(text);
+  memcpy(out + 1, text, out[0]);
+}
+
 RGBColor Color(uint32_t rgb) {
   return RGBColor{UInt16(((rgb >> 16) & 0xFF) * 0x101), UInt16(((rgb >> 8) & 0xFF) * 0x101),
                   UInt16((rgb & 0xFF) * 0x101)};
@@ -31,8 +36,7 @@ class Sheet {
     TextFace(face);
     MoveTo(SInt16(h + 1), SInt16(v + 12));
     Str255 s;
-    s[0] = (unsigned char)strlen(text);
-    memcpy(s + 1, text, s[0]);
+    ToPStr(text, s);
     DrawString(s);
     EndCell();
   }
@@ -83,8 +87,7 @@ void ButtonLabel(const Rect* bounds, ThemeButtonKind, const ThemeButtonDrawInfo*
   FontInfo info;
   GetFontInfo(&info);
   Str255 s;
-  s[0] = (unsigned char)strlen(text);
-  memcpy(s + 1, text, s[0]);
+  ToPStr(text, s);
   const int w = StringWidth(s);
   MoveTo(SInt16((bounds->left + bounds->right - w) / 2),
          SInt16((bounds->top + bounds->bottom + info.ascent - info.descent) / 2));
@@ -104,8 +107,7 @@ void CheckLabel(const Rect* bounds, ThemeButtonKind kind, const ThemeButtonDrawI
   TextFont(systemFont);
   TextSize(9);
   Str255 s;
-  s[0] = (unsigned char)strlen(text);
-  memcpy(s + 1, text, s[0]);
+  ToPStr(text, s);
   MoveTo(cell.left, SInt16(cell.bottom - 4));
   DrawString(s);
   gSheet->EndCell();
@@ -254,6 +256,28 @@ void Colours(Sheet& sheet) {
   ForeColor(blackColor);
 }
 
+// EraseRgn and InvertRgn on a coloured ground, beside the colours.
+void RegionVerbs() {
+  const RGBColor ground = Color(0x307878);
+  RGBForeColor(&ground);
+  const Rect backdrop = R(160, 440, 200, 510);
+  PaintRect(&backdrop);
+  ForeColor(blackColor);
+  RgnHandle ell = NewRgn(), piece = NewRgn(), ring = NewRgn();
+  SetRectRgn(ell, 446, 166, 480, 176);
+  SetRectRgn(piece, 446, 176, 456, 194);
+  UnionRgn(ell, piece, ell);
+  const RGBColor sand = Color(0xF0E0B0);
+  RGBBackColor(&sand);
+  EraseRgn(ell);
+  BackColor(whiteColor);
+  SetRectRgn(ring, 466, 180, 516, 206);  // past the ground's edge, over white
+  SetRectRgn(piece, 476, 186, 496, 194);
+  DiffRgn(ring, piece, ring);
+  InvertRgn(ring);
+  for (RgnHandle r : {ell, piece, ring}) DisposeRgn(r);
+}
+
 void Theme(Sheet& sheet) {
   sheet.Label("theme", 10, 212, 80);
   const struct {
@@ -342,6 +366,7 @@ void DrawShowcase(std::vector<TextCell>* cells) {
   Shapes(sheet);
   Regions(sheet);
   Colours(sheet);
+  RegionVerbs();
   Theme(sheet);
   Texts(sheet);
   gSheet = nullptr;

@@ -175,6 +175,26 @@ TEST_F(Text, TextModes) {
     EXPECT_EQ(port.At(5 + w, 15), kRed);
     EXPECT_EQ(port.At(5, 15 + info.descent), kRed);
   }
+  // The whole cell, not only some of it: spaces have no ink, so copy mode
+  // leaves exactly their cell in the opaque background colour.
+  {
+    TestPort port(40, 20);
+    port.Fill(kRed);
+    const RGBColor blue = Rgb(kBlue);
+    RGBBackColor(&blue);
+    TextMode(srcCopy);
+    const auto spaces = P("   ");
+    MoveTo(5, 15);
+    DrawString(spaces.c_str());
+    GetFontInfo(&info);
+    const Rect cell = R(15 - info.ascent, 5, 15 + info.descent, 5 + StringWidth(spaces.c_str()));
+    EXPECT_EQ(port.InkBounds(kRed), cell);
+    for (int y = cell.top; y < cell.bottom; ++y)
+      for (int x = cell.left; x < cell.right; ++x) {
+        ASSERT_EQ(port.At(x, y), kBlue) << x << "," << y;
+        ASSERT_EQ(port.Alpha(x, y), 0xFF) << x << "," << y;
+      }
+  }
   // srcXor inverts under the ink: drawing twice restores the pixels.
   TestPort port(40, 20);
   port.Fill(kRed);

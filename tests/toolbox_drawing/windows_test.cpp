@@ -81,8 +81,11 @@ TEST_F(Windows, RefusedBounds) {
 
 TEST_F(Windows, HiliteFollowsSelectionAndVisibility) {
   WindowRef back = Make(R(40, 40, 140, 240));
+  EXPECT_TRUE(IsWindowHilited(back));
   WindowRef front = Make(R(60, 60, 160, 260));
   EXPECT_EQ(FrontWindow(), front);
+  EXPECT_TRUE(IsWindowHilited(front));
+  EXPECT_FALSE(IsWindowHilited(back)) << "one active window: the new front one";
   SelectWindow(back);
   EXPECT_EQ(FrontWindow(), back);
   EXPECT_TRUE(IsWindowHilited(back));
@@ -98,6 +101,14 @@ TEST_F(Windows, HiliteFollowsSelectionAndVisibility) {
   WindowRef hidden = Make(R(0, 0, 10, 10), false);
   EXPECT_FALSE(IsWindowHilited(hidden));
   EXPECT_FALSE(IsWindowHilited(nullptr));
+  // Disposing the front window makes the one behind it the active one.
+  ShowWindow(back);
+  SelectWindow(back);
+  EXPECT_FALSE(IsWindowHilited(front));
+  Forget(back);
+  DisposeWindow(back);
+  EXPECT_EQ(FrontWindow(), front);
+  EXPECT_TRUE(IsWindowHilited(front));
 }
 
 TEST_F(Windows, GlobalAndLocalCoordinatesAndTheMouse) {

@@ -26,7 +26,7 @@ class TestPort {
   TestPort(const TestPort&) = delete;
   TestPort& operator=(const TestPort&) = delete;
 
-  CGrafPtr port() const { return reinterpret_cast<CGrafPtr>(world_); }
+  CGrafPtr port() const { return world_; }
   int width() const { return width_; }
   int height() const { return height_; }
   // 0xRRGGBB of the pixel at buffer column x, row y.

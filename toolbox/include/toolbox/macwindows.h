@@ -29,7 +29,9 @@ enum { errInvalidWindowRef = -5600, errUnsupportedWindowAttributesForClass = -56
 /* A window whose content is boundsRect in global coordinates, with its port's
  * local coordinates starting at (0, 0). wStorage must be NULL. behind is
  * (WindowRef)-1 for the frontmost place, NULL for the back. Answers NULL
- * when boundsRect is empty or too large (see NewGWorld) or memory is short. */
+ * when boundsRect is empty or too large (see NewGWorld) or memory is short.
+ * A visible window that comes to the front is hilited, and the window that
+ * was in front is not any more. */
 TB_API WindowRef NewCWindow(void* wStorage, const Rect* boundsRect, ConstStr255Param title,
                             Boolean visible, SInt16 procID, WindowRef behind,
                             Boolean goAwayFlag, SInt32 refCon);
@@ -40,7 +42,7 @@ TB_API WindowRef NewWindow(void* wStorage, const Rect* boundsRect, ConstStr255Pa
 TB_API OSStatus CreateNewWindow(WindowClass windowClass, WindowAttributes attributes,
                                 const Rect* contentBounds, WindowRef* outWindow);
 /* Accepts NULL. When the window's port is current, no port is current
- * afterwards. */
+ * afterwards; when the window was in front, the next visible one is hilited. */
 TB_API void DisposeWindow(WindowRef window);
 
 TB_API CGrafPtr GetWindowPort(WindowRef window);

@@ -14,7 +14,8 @@ typedef WindowRef WindowPtr;
 typedef struct OpaqueDialogPtr* DialogRef;
 typedef DialogRef DialogPtr;
 typedef struct OpaqueRgnHandle* RgnHandle;
-typedef struct OpaqueGWorldPtr* GWorldPtr;
+/* An offscreen world is a colour port: it goes wherever a CGrafPtr goes. */
+typedef CGrafPtr GWorldPtr;
 
 typedef UInt16 EventKind;
 typedef UInt16 EventModifiers;

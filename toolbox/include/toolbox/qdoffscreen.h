@@ -20,11 +20,13 @@ enum { pixPurge = 1, noNewDevice = 2, useTempMem = 4, keepLocal = 8, pixelsLocke
  * pixels are white, bytes A, R, G, B. pixelDepth must be 0, 32 or
  * k32ARGBPixelFormat (else cDepthErr); boundsRect must not be empty and at
  * most 4095 pixels wide and 32767 high (else paramErr). The GWorld is the
- * caller's until DisposeGWorld; cast it to CGrafPtr to use it as a port. */
+ * caller's until DisposeGWorld; it is a port, to be passed as it is to
+ * SetGWorld, SetPort, GetPortBounds and the other port calls. */
 TB_API QDErr NewGWorld(GWorldPtr* offscreenGWorld, SInt16 pixelDepth, const Rect* boundsRect,
                        CTabHandle cTable, GDHandle aGDevice, GWorldFlags flags);
-/* Accepts NULL. When the GWorld is the current port, no port is current
- * afterwards. */
+/* Accepts NULL, and leaves alone a port that is not an offscreen world (a
+ * window's, the screen's). When the GWorld is the current port, no port is
+ * current afterwards. */
 TB_API void DisposeGWorld(GWorldPtr offscreenGWorld);
 TB_API void GetGWorld(CGrafPtr* port, GDHandle* gdh);
 TB_API void SetGWorld(CGrafPtr port, GDHandle gdh);

@@ -24,7 +24,7 @@ QDErr NewGWorld(GWorldPtr* offscreenGWorld, SInt16 pixelDepth, const Rect* bound
   const int32_t width = int32_t(boundsRect->right) - boundsRect->left;
   const int32_t height = int32_t(boundsRect->bottom) - boundsRect->top;
   if (width > tb::kMaxPortWidth || height > tb::kMaxPortHeight) return paramErr;
-  GWorldPtr world = new (std::nothrow) OpaqueGWorldPtr;
+  GWorldPtr world = new (std::nothrow) OpaqueGrafPtr;
   if (!world) return memFullErr;
   world->kind = OpaqueGrafPtr::Kind::kOffscreen;
   // A GWorld's pixel (0, 0) is global (0, 0): its bounds are its own plane.
@@ -37,7 +37,8 @@ QDErr NewGWorld(GWorldPtr* offscreenGWorld, SInt16 pixelDepth, const Rect* bound
 }
 
 void DisposeGWorld(GWorldPtr offscreenGWorld) {
-  if (!offscreenGWorld) return;
+  // Windows and the screen own their ports; only a world made here goes.
+  if (!offscreenGWorld || offscreenGWorld->kind != OpaqueGrafPtr::Kind::kOffscreen) return;
   tb::ReleasePort(offscreenGWorld);
   delete offscreenGWorld;
 }

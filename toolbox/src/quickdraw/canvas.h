@@ -32,7 +32,7 @@ inline PixelValue PixelOf(const RGBColor& c) {
 // How a pattern meets the destination: which colour a 1 bit and a 0 bit
 // give, in one of the eight pattern modes (patCopy .. notPatBic).
 struct PatternFill {
-  Pattern pattern;
+  Pattern pattern{};  // all 0 bits, so a fill that names only `back` paints it
   // Local coordinates of pixel (0, 0): patterns follow local coordinates.
   int32_t originH = 0;
   int32_t originV = 0;

@@ -42,8 +42,6 @@ struct OpaqueGrafPtr {
   WindowRef window = nullptr;  // the owning window when kind is kWindow
 };
 
-struct OpaqueGWorldPtr : OpaqueGrafPtr {};
-
 namespace tb {
 
 // Largest port: rowBytes must fit the pixel map's 14-bit field.

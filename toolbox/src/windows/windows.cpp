@@ -109,7 +109,9 @@ WindowRef NewCWindow(void* wStorage, const Rect* boundsRect, ConstStr255Param ti
   window->refCon = refCon;
   window->closeBox = goAwayFlag != 0;
   window->visible = visible != 0;
-  window->hilited = visible && FrontWindow() == window;
+  // A new visible front window is the active one: the one before it loses
+  // its hilite, as when it is selected.
+  if (window->visible && FrontWindow() == window) SelectWindow(window);
   return window;
 }
 
@@ -133,6 +135,8 @@ OSStatus CreateNewWindow(WindowClass windowClass, WindowAttributes attributes,
 
 void DisposeWindow(WindowRef window) {
   if (!tb::Known(window)) return;
+  // Hidden first, so that the window behind it becomes the active one.
+  HideWindow(window);
   std::vector<WindowRef>& list = tb::List();
   list.erase(std::find(list.begin(), list.end(), window));
   tb::ReleasePort(&window->port);
