@@ -378,6 +378,8 @@ TEST(ComputeCommand, ProgressLineShowsOnATerminalOnly) {
   for (const std::string& a : args) command += " '" + a + "'";
   // script gives the program a terminal and copies what it shows.
   auto onTerminal = rectest::Run({"/usr/bin/script", "-qefc", command + " >/dev/null", "/dev/null"}, dir);
+  if (onTerminal.code != 0 && (onTerminal.out + onTerminal.err).find("pseudo-terminal") != std::string::npos)
+    GTEST_SKIP() << "this machine gives no pseudo-terminal (no /dev/pts): " << onTerminal.err;
   ASSERT_EQ(onTerminal.code, 0) << onTerminal.out << onTerminal.err;
   EXPECT_NE(onTerminal.out.find("computing: block 5 of 5, 5000 of 5000 samples"), std::string::npos) << onTerminal.out;
   EXPECT_NE(onTerminal.out.find("writing: block 5 of 5"), std::string::npos) << onTerminal.out;
