@@ -42,7 +42,8 @@ TB_API WindowRef NewWindow(void* wStorage, const Rect* boundsRect, ConstStr255Pa
 TB_API OSStatus CreateNewWindow(WindowClass windowClass, WindowAttributes attributes,
                                 const Rect* contentBounds, WindowRef* outWindow);
 /* Accepts NULL. When the window's port is current, no port is current
- * afterwards; when the window was in front, the next visible one is hilited. */
+ * afterwards; when the window was in front, the next visible one is hilited.
+ * A dialog's window goes with its dialog (DisposeDialog, dialogs.h). */
 TB_API void DisposeWindow(WindowRef window);
 
 TB_API CGrafPtr GetWindowPort(WindowRef window);

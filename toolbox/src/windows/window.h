@@ -1,5 +1,5 @@
 // The structure behind WindowRef, for the managers built on windows (the
-// Dialog Manager embeds one per dialog).
+// Dialog Manager owns one per dialog).
 #ifndef TOOLBOX_WINDOWS_WINDOW_H
 #define TOOLBOX_WINDOWS_WINDOW_H
 
@@ -15,6 +15,9 @@ struct OpaqueWindowPtr {
   bool hilited = false;
   bool closeBox = false;
   ThemeWindowType flavor = kThemeDocumentWindow;
+  // The dialog that owns this window, NULL for a plain window: such a
+  // window goes only with its dialog.
+  DialogRef dialog = nullptr;
 };
 
 namespace tb {

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "toolbox/dialogs.h"
 #include "windows/window.h"
 
 namespace tb {
@@ -135,6 +136,10 @@ OSStatus CreateNewWindow(WindowClass windowClass, WindowAttributes attributes,
 
 void DisposeWindow(WindowRef window) {
   if (!tb::Known(window)) return;
+  if (window->dialog) {
+    DisposeDialog(window->dialog);
+    return;
+  }
   // Hidden first, so that the window behind it becomes the active one.
   HideWindow(window);
   std::vector<WindowRef>& list = tb::List();
