@@ -1,5 +1,7 @@
 #include "entry/extension_classes.h"
 
+#include "toolbox/dialogs.h"
+
 Str255Value VarnixExtensionBase::GetExtensionName() {
   Str255Value name;
   name.text[0] = 0;
@@ -22,6 +24,26 @@ SInt32 VarnixExtensionBase::RegisterMessageDescriber(UInt16 kind, VXMessageDescr
 SInt32 VarnixExtensionBase::RegisterMessageName(UInt16 kind, CFStringRef name) {
   SInt16 id = GetMessageId(kind);
   return HostRegisterMessageName(static_cast<UInt16>(id), name);
+}
+
+namespace {
+
+const OSType kDialogResourceType = FOUR_CHAR_CODE('D', 'L', 'O', 'G');
+// Passed as the host expects; what it means is the host's own.
+const SInt32 kWindowHelpFlags = 8;
+
+}  // namespace
+
+void VarnixExtensionBase::AttachWindowHelp(DialogRef dialog, SInt16 resourceId, SInt16 value) {
+  Str255Value name = GetExtensionName();
+  HostAttachWindowHelp(GetDialogWindow(dialog), name.text, kDialogResourceType, resourceId, value,
+                       kWindowHelpFlags);
+}
+
+DialogRef VarnixExtensionBase::NewDialog(SInt16 resourceId) {
+  DialogRef dialog = HostGetNewDialog(resourceId);
+  if (dialog != nullptr) AttachWindowHelp(dialog, resourceId, 0);
+  return dialog;
 }
 
 SInt32 VarnixExtensionBase::Dispatch(SInt32 selector, void* params, const HostServiceTable* host) {

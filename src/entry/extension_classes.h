@@ -45,6 +45,14 @@ class VarnixExtensionBase {
   SInt32 RegisterMessageSwapper(UInt16 kind, VXMessageSwapProc procedure);
   SInt32 RegisterMessageDescriber(UInt16 kind, VXMessageDescribeProc procedure);
   SInt32 RegisterMessageName(UInt16 kind, CFStringRef name);
+  // Registers the dialog's window with the host under the extension's name
+  // and the dialog resource it was made from.
+  void AttachWindowHelp(DialogRef dialog, SInt16 resourceId, SInt16 value);
+  // The dialog the host makes from the resources current at the call, with
+  // its window registered; null, with nothing registered, when the host
+  // cannot make it. Callers bracket it with BeginResources and EndResources
+  // so that the host finds the extension's own dialog resource.
+  DialogRef NewDialog(SInt16 resourceId);
 
   // The inner level of the dispatch: stores the host table, then answers the
   // life-cycle selectors 0 to 4 and 0 for every other selector.
