@@ -385,6 +385,24 @@ TEST(ComputeCommand, ProgressLineShowsOnATerminalOnly) {
   EXPECT_NE(onTerminal.out.find("writing: block 5 of 5"), std::string::npos) << onTerminal.out;
 }
 
+TEST(ComputeCommand, TraceNamesEachDeliveredMessageAndDescribesTheCalibration) {
+  ScratchDir dir;
+  auto r = Vxhost({"compute", kExampleCsv, "--channel", "1", "--zero", "0.05", "--hundred", "4.8", "--trace",
+                   "-o", dir / "a.csv"},
+                  dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("message \"ChangeUnitsMessage\" (kind 8195"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("message \"ChangeConversionMessage\" (kind 8199"), std::string::npos) << r.err;
+  // The calibration 100 x (V - 0.05) / 4.75 as the extension's describer writes it.
+  EXPECT_NE(r.err.find("UC.UOffset=-1.05263,UC.UScale=21.0526,"), std::string::npos) << r.err;
+
+  auto quiet = Vxhost({"compute", kExampleCsv, "--channel", "1", "--zero", "0.05", "--hundred", "4.8", "-o",
+                       dir / "b.csv"},
+                      dir);
+  ASSERT_EQ(quiet.code, 0) << quiet.err;
+  EXPECT_EQ(quiet.err.find("ChangeUnitsMessage"), std::string::npos) << quiet.err;
+}
+
 TEST(InfoCommand, ListsChannelsBlocksRatesUnitsAndRanges) {
   ScratchDir dir;
   auto r = Vxhost({"info", kExampleCsv}, dir);

@@ -33,7 +33,7 @@ namespace {
 const char kSynopsis[] =
     "usage: vxhost compute RECORDING --channel N (--zero READING --hundred READING | --setup FILE)\n"
     "                      [--output absorbance|transmittance] [--decimals D] [--save-setup FILE]\n"
-    "                      [--bundle DIR] -o OUT\n";
+    "                      [--bundle DIR] [--trace] -o OUT\n";
 
 const char kDetails[] =
     "\n"
@@ -53,6 +53,7 @@ const char kDetails[] =
     "  --decimals D       decimal places of the output, 0 to 9 (default 3)\n"
     "  --save-setup FILE  also write the settings as a setup file (as channel 1)\n"
     "  --bundle DIR       the extension bundle (default: the one this build made)\n"
+    "  --trace            print every message delivered to the extension on standard error\n"
     "  -o OUT             the result; its name's ending says what to write:\n"
     "\n"
     "  OUT.csv  one row per sample: time (s), block, the source value in its units and the\n"
@@ -84,6 +85,7 @@ struct Request {
   int decimals = 3;
   bool decimalsGiven = false;
   std::string bundle = VX_DEFAULT_BUNDLE;
+  bool trace = false;
 };
 
 enum class OutputKind { kCsv, kEdf };
@@ -140,6 +142,8 @@ Request Parse(const std::vector<std::string>& args) {
       r.decimalsGiven = true;
     } else if (name == "--bundle") {
       r.bundle = take();
+    } else if (name == "--trace") {
+      r.trace = true;
     } else if (name == "-o") {
       r.output = take();
     } else if (!name.empty() && name[0] == '-') {
@@ -227,7 +231,9 @@ int Run(const Request& request) {
   while (recording->fileSignalNumber(source) != static_cast<size_t>(request.channel)) ++source;
   const SignalInfo sourceInfo = recording->signals()[source];
 
-  Host host;
+  HostOptions hostOptions;
+  hostOptions.traceMessages = request.trace;
+  Host host(hostOptions);
   host.loadBundle(request.bundle);
   host.attachRecording(std::make_unique<OneSignal>(*recording, source));
 
