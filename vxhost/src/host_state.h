@@ -199,6 +199,8 @@ UnitConversion FromDiskRecord(const VXDiskSetUnitConvertRec& record);
 
 // Text helpers: PStr (MacRoman) to and from UTF-8.
 std::string PStrToUtf8(const unsigned char* pstr);
+// A CoreFoundation string as UTF-8.
+std::string Utf8Of(CFStringRef text);
 // Writes at most capacity - 1 characters; characters MacRoman lacks become '?'.
 void Utf8ToPStr(const std::string& text, unsigned char* pstr, size_t capacity);
 

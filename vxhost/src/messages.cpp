@@ -110,11 +110,7 @@ std::string MessageSystem::describe(int16_t kind, const void* block, int32_t siz
   const VXMessageDescribeProc describer = r->describer;
   const SInt32 result =
       host_.callProcedure("describer", [&] { return describer(0, block, size, 0, text); });
-  std::string out;
-  const CFIndex length = CFStringGetLength(text);
-  std::vector<char> buffer(static_cast<size_t>(length) * 3 + 1);
-  if (CFStringGetCString(text, buffer.data(), static_cast<CFIndex>(buffer.size()), kCFStringEncodingUTF8))
-    out = buffer.data();
+  std::string out = Utf8Of(text);
   CFRelease(text);
   if (result != 0) out += " (describer answered " + std::to_string(result) + ")";
   return out;

@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "src/host_state.h"
+#include "toolbox/cfstring.h"
 #include "toolbox/fp.h"
 #include "toolbox/textencoding.h"
 
@@ -20,22 +22,20 @@ namespace vxhost {
 
 // ---- Text -------------------------------------------------------------------
 
+std::string Utf8Of(CFStringRef text) {
+  // Three UTF-8 bytes at most for each UTF-16 unit, plus the terminator.
+  std::vector<char> buffer(static_cast<size_t>(CFStringGetLength(text)) * 3 + 1);
+  if (!CFStringGetCString(text, buffer.data(), static_cast<CFIndex>(buffer.size()), kCFStringEncodingUTF8))
+    return std::string();
+  return buffer.data();
+}
+
 std::string PStrToUtf8(const unsigned char* pstr) {
-  std::string out;
-  if (!pstr) return out;
-  for (int i = 1; i <= pstr[0]; ++i) {
-    const uint32_t c = TBMacRomanToUnicode(pstr[i]);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  if (!pstr) return std::string();
+  CFMutableStringRef text = CFStringCreateMutable(kCFAllocatorDefault, 0);
+  CFStringAppendPascalString(text, pstr, kCFStringEncodingMacRoman);
+  std::string out = Utf8Of(text);
+  CFRelease(text);
   return out;
 }
 
