@@ -1,7 +1,7 @@
 // What stands behind a Host: its memory, store, message system, loaded
 // bundle and channels, shared by the host's own source files. Nothing here
 // is reachable from the extension except through the service table
-// (host_services.cpp), which finds the host it serves with ActiveHost().
+// (services/), which finds the host it serves with ActiveHost().
 #pragma once
 
 #include <array>
