@@ -271,16 +271,11 @@ TEST_F(Services, ConvertDiskUnitsReadsTheRecordTheSourceFieldNames) {
 }
 
 TEST_F(Services, EveryEntryNotServedYetRaisesAnErrorNamingItself) {
-  Rect r{};
   Point pt{};
   const struct {
     const char* name;
     std::function<void()> call;
   } entries[] = {
-      {"HostDrawIndicator", [&] { ENTRY(host_, HostDrawIndicator, SInt16(8008), SInt16(1), SInt16(0), SInt16(0), SInt16(1)); }},
-      {"HostHiliteRect", [&] { ENTRY(host_, HostHiliteRect, &r); }},
-      {"HostHiliteRegion", [&] { ENTRY(host_, HostHiliteRegion, RgnHandle(nullptr)); }},
-      {"HostDrawInsetFrame", [&] { ENTRY(host_, HostDrawInsetFrame, &r, SInt16(-7), Boolean(1)); }},
       {"HostGetNewDialog", [&] { ENTRY(host_, HostGetNewDialog, SInt16(3610)); }},
       {"HostModalDialog", [&] { ENTRY(host_, HostModalDialog, ModalFilterUPP(nullptr), static_cast<SInt16*>(nullptr)); }},
       {"HostSubstituteParamText", [&] { ENTRY(host_, HostSubstituteParamText, static_cast<unsigned char*>(nullptr), ConstStr255Param(nullptr)); }},
@@ -302,22 +297,6 @@ TEST_F(Services, EveryEntryNotServedYetRaisesAnErrorNamingItself) {
       {"HostIsDoubleClick", [&] { ENTRY(host_, HostIsDoubleClick, static_cast<const EventRecord*>(nullptr)); }},
       {"HostTrackMouse", [&] { ENTRY(host_, HostTrackMouse, -1.0, &pt); }},
       {"HostAttachWindowHelp", [&] { ENTRY(host_, HostAttachWindowHelp, WindowRef(nullptr), ConstStr255Param(nullptr), OSType(0), SInt16(3610), SInt16(0), SInt32(8)); }},
-      {"HostDrawStringAt", [&] { ENTRY(host_, HostDrawStringAt, ConstStr255Param(nullptr), SInt16(0), SInt16(0), SInt16(0)); }},
-      {"HostDrawStringInRect", [&] { ENTRY(host_, HostDrawStringInRect, ConstStr255Param(nullptr), &r, SInt16(0)); }},
-      {"HostSetScaleRange", [&] { ENTRY(host_, HostSetScaleRange, VXScaleRef(nullptr), 1.0, 0.0); }},
-      {"HostGetScaleRange", [&] { ENTRY(host_, HostGetScaleRange, VXScaleRef(nullptr), static_cast<double*>(nullptr), static_cast<double*>(nullptr)); }},
-      {"HostSetScaleOption", [&] { ENTRY(host_, HostSetScaleOption, VXScaleRef(nullptr), SInt32(4), Boolean(1)); }},
-      {"HostSetScaleBounds", [&] { ENTRY(host_, HostSetScaleBounds, VXScaleRef(nullptr), &r, Boolean(1), SInt16(16)); }},
-      {"HostGetScaleAxisPoint", [&] { ENTRY(host_, HostGetScaleAxisPoint, VXScaleRef(nullptr)); }},
-      {"HostSetScaleUnits", [&] { ENTRY(host_, HostSetScaleUnits, VXScaleRef(nullptr), static_cast<const ScaleUnits*>(nullptr)); }},
-      {"HostSetScaleChannelInfo", [&] { ENTRY(host_, HostSetScaleChannelInfo, VXScaleRef(nullptr), static_cast<const ChannelInfoRecord*>(nullptr), Boolean(1)); }},
-      {"HostNewScale", [&] { ENTRY(host_, HostNewScale, &r, 1.0, 0.0, Boolean(1), Boolean(1)); }},
-      {"HostDisposeScale", [&] { ENTRY(host_, HostDisposeScale, VXScaleRef(nullptr)); }},
-      {"HostDrawScale", [&] { ENTRY(host_, HostDrawScale, VXScaleRef(nullptr), Boolean(1)); }},
-      {"HostScaleClick", [&] { ENTRY(host_, HostScaleClick, VXScaleRef(nullptr), static_cast<const EventRecord*>(nullptr)); }},
-      {"HostScaleCursor", [&] { ENTRY(host_, HostScaleCursor, pt, VXScaleRef(nullptr)); }},
-      {"HostGetScaleMapping", [&] { ENTRY(host_, HostGetScaleMapping, VXScaleRef(nullptr), static_cast<ScaleUnits*>(nullptr), static_cast<ScaleLabels*>(nullptr), static_cast<double*>(nullptr), static_cast<double*>(nullptr)); }},
-      {"HostSetPenColor", [&] { ENTRY(host_, HostSetPenColor, SInt16(100)); }},
   };
   for (const auto& e : entries) {
     SCOPED_TRACE(e.name);

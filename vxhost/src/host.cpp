@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "src/dialogs/dialog_host.h"
 #include "src/host_state.h"
 #include "toolbox/resources.h"
 
@@ -48,7 +49,7 @@ ActiveScope::~ActiveScope() { gActiveHost = previous_; }
 
 // ---- Logs -----------------------------------------------------------------------
 
-HostState::HostState(HostOptions o) : options(o) {}
+HostState::HostState(HostOptions o) : options(o), dialogHost(std::make_unique<DialogHost>(*this)) {}
 
 HostState::~HostState() { unload(); }
 
@@ -137,6 +138,7 @@ int32_t HostState::call(int16_t selector, void* params) {
     report("HostBeginBusy", "without HostEndBusy" + after);
     busyDepth = 0;
   }
+  dialogHost->checkAfterCall(after);
   UseResFile(resourcesBefore);
   if (options.misbehaviour == MisbehaviourPolicy::kFatal && misbehaviourLog.size() > reportsBefore)
     throw MisbehaviourError(misbehaviourLog[reportsBefore]);
@@ -231,6 +233,7 @@ void HostState::unload() {
     }
   }
   functions.clear();
+  dialogHost->releaseAll();
   if (resourceFile >= 1) CloseResFile(resourceFile);
   resourceFile = -1;
   if (library) {

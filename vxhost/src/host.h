@@ -25,6 +25,9 @@
 #include "vxabi/entry.h"
 #include "vxabi/records.h"
 
+#ifndef VX_HOST_RESOURCES
+#define VX_HOST_RESOURCES "vxhost.rsrc"
+#endif
 #ifndef VX_DEFAULT_BUNDLE
 #define VX_DEFAULT_BUNDLE "Absorbance.bundle"
 #endif
@@ -77,6 +80,8 @@ struct HostOptions {
   // one that nobody has locked is dropped, so a long recording streams in
   // flat memory. Dropped samples are read or computed again when needed.
   int residentBlocks = 16;
+  // The host's own resource file (the icons it draws for the extension).
+  std::string hostResources = VX_HOST_RESOURCES;
 };
 
 // ---- Store ----------------------------------------------------------------

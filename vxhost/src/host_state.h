@@ -19,6 +19,7 @@
 namespace vxhost {
 
 class HostState;
+class DialogHost;  // dialogs/dialog_host.h
 
 // The host whose call into the extension is running; nullptr between calls.
 HostState* ActiveHost();
@@ -274,6 +275,8 @@ class HostState {
   Memory memory{*this};
   Store store{*this};
   MessageSystem messages{*this};
+  DialogHost& dialogs() { return *dialogHost; }
+  std::unique_ptr<DialogHost> dialogHost;
 
   // Bundle
   std::string bundlePath, extensionName, functionName;
