@@ -1,6 +1,6 @@
 // The table's entries called as the extension calls them: memory, units and
 // text, the calibration check, selections, channels, messages, the disk
-// record, and the entries not served yet.
+// record.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -268,44 +268,4 @@ TEST_F(Services, ConvertDiskUnitsReadsTheRecordTheSourceFieldNames) {
   EXPECT_EQ(Text(c.USuffixStr), "\xCA%T");
   EXPECT_EQ(Text(c.UnitName), "\xCA%T");
   EXPECT_EQ(0, std::memcmp(c.TextEntry, disk.D_TextEntry, sizeof c.TextEntry));
-}
-
-TEST_F(Services, EveryEntryNotServedYetRaisesAnErrorNamingItself) {
-  Point pt{};
-  const struct {
-    const char* name;
-    std::function<void()> call;
-  } entries[] = {
-      {"HostGetNewDialog", [&] { ENTRY(host_, HostGetNewDialog, SInt16(3610)); }},
-      {"HostModalDialog", [&] { ENTRY(host_, HostModalDialog, ModalFilterUPP(nullptr), static_cast<SInt16*>(nullptr)); }},
-      {"HostSubstituteParamText", [&] { ENTRY(host_, HostSubstituteParamText, static_cast<unsigned char*>(nullptr), ConstStr255Param(nullptr)); }},
-      {"HostFlashButton", [&] { ENTRY(host_, HostFlashButton, DialogRef(nullptr), SInt16(1)); }},
-      {"HostGetItemRect", [&] { ENTRY(host_, HostGetItemRect, DialogRef(nullptr), SInt16(1)); }},
-      {"HostSetItemText", [&] { ENTRY(host_, HostSetItemText, DialogRef(nullptr), SInt16(1), ConstStr255Param(nullptr)); }},
-      {"HostGetItemText", [&] { ENTRY(host_, HostGetItemText, DialogRef(nullptr), SInt16(1)); }},
-      {"HostEnableItem", [&] { ENTRY(host_, HostEnableItem, DialogRef(nullptr), SInt16(1), Boolean(1)); }},
-      {"HostSetItemFlag", [&] { ENTRY(host_, HostSetItemFlag, DialogRef(nullptr), SInt16(1), Boolean(1)); }},
-      {"HostSetItemValue", [&] { ENTRY(host_, HostSetItemValue, DialogRef(nullptr), SInt16(1), SInt16(1)); }},
-      {"HostGetItemValue", [&] { ENTRY(host_, HostGetItemValue, DialogRef(nullptr), SInt16(1)); }},
-      {"HostUserItemProcOne", [&] { ENTRY(host_, HostUserItemProcOne, DialogRef(nullptr), SInt16(4)); }},
-      {"HostUserItemProcTwo", [&] { ENTRY(host_, HostUserItemProcTwo, DialogRef(nullptr), SInt16(24)); }},
-      {"HostSetItemDrawProc", [&] { ENTRY(host_, HostSetItemDrawProc, DialogRef(nullptr), SInt16(4), VXUserItemProc(nullptr)); }},
-      {"HostBeginModal", [&] { ENTRY(host_, HostBeginModal, DialogRef(nullptr)); }},
-      {"HostEndModal", [&] { ENTRY(host_, HostEndModal, DialogRef(nullptr)); }},
-      {"HostSetCursorKind", [&] { ENTRY(host_, HostSetCursorKind, SInt16(0)); }},
-      {"HostGetInfo(201)", [&] { ENTRY(host_, HostGetInfo, SInt16(201)); }},
-      {"HostIsDoubleClick", [&] { ENTRY(host_, HostIsDoubleClick, static_cast<const EventRecord*>(nullptr)); }},
-      {"HostTrackMouse", [&] { ENTRY(host_, HostTrackMouse, -1.0, &pt); }},
-      {"HostAttachWindowHelp", [&] { ENTRY(host_, HostAttachWindowHelp, WindowRef(nullptr), ConstStr255Param(nullptr), OSType(0), SInt16(3610), SInt16(0), SInt32(8)); }},
-  };
-  for (const auto& e : entries) {
-    SCOPED_TRACE(e.name);
-    try {
-      e.call();
-      ADD_FAILURE() << "answered";
-    } catch (const HostError& error) {
-      EXPECT_NE(std::string(error.what()).find(std::string(e.name) + " is not available yet"), std::string::npos)
-          << error.what();
-    }
-  }
 }

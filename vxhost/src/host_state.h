@@ -41,13 +41,6 @@ class ActiveScope {
 // entries find their host with ActiveHost().
 const HostServiceTable& ServiceTable();
 
-// Thrown by an entry that this host does not serve yet; the extension's
-// catch-all shows its own message for it.
-class ServiceUnavailable : public HostError {
- public:
-  using HostError::HostError;
-};
-
 // ---- Memory ---------------------------------------------------------------
 
 // Handle state byte, as the classic memory manager keeps it.

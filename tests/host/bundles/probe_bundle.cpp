@@ -93,11 +93,12 @@ int32_t RunScript(int16_t script, Handle instance) {
     case kEndBusyOnly:
       HOST(HostEndBusy)();
       return 1;
-    case kUnavailableCaught:
+    case kServiceFailureCaught:
       // As the extension's catch-all does: the message of list 2015 from
       // whichever file is current.
       try {
-        HOST(HostGetNewDialog)(3610);
+        VXStoreRef store = HOST(HostGetDataStore)(1);
+        HOST(HostLockSourceBlock)(store, 1, kProbeUnreadableBlock);
       } catch (...) {
         Str255 text;
         GetIndString(text, 2015, 1);
@@ -139,9 +140,11 @@ int32_t RunScript(int16_t script, Handle instance) {
       const SInt16 after = CurResFile();
       return inside != 0 && name[0] > 0 && after == 0;
     }
-    case kExceptionEscapes:
-      HOST(HostGetNewDialog)(3610);
+    case kExceptionEscapes: {
+      VXStoreRef store = HOST(HostGetDataStore)(1);
+      HOST(HostLockSourceBlock)(store, 1, kProbeUnreadableBlock);
       return 0;
+    }
     case kReadFreshByte: {
       Handle h = HOST(HostNewHandle)(4);
       const int32_t first = static_cast<unsigned char>((*h)[0]);

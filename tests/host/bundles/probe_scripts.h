@@ -9,7 +9,7 @@ enum ProbeScript {
   kDisposeForeignHandle = 3,
   kUnlockNeverLocked = 4,
   kBeginResourcesOnly = 5,
-  kUnavailableCaught = 6,
+  kServiceFailureCaught = 6,
   kLeaveHandleLocked = 7,
   kClean = 8,
   kResourceSwitch = 9,
@@ -22,6 +22,9 @@ enum ProbeScript {
   kEndBusyOnly = 16,
 };
 
+// A block whose samples the tests' recordings cannot read: locking it makes
+// the host entry fail with an exception.
+constexpr short kProbeUnreadableBlock = 2;
 // The probe's selector 12 answers no for this block, as for a source
 // without data there.
 constexpr short kProbeBlockWithoutSource = 2;

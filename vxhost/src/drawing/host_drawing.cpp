@@ -153,6 +153,52 @@ void DrawStringAt(ConstStr255Param text, int16_t h, int16_t v, Justification jus
   MoveTo(pen.h, pen.v);
 }
 
+void DrawHelpMark(const Rect& rect, bool hasHelp) {
+  PenKeeper keep;
+  PenNormal();
+  const int side = std::min(rect.right - rect.left, rect.bottom - rect.top);
+  if (side < 8) return;
+  Rect circle;
+  SetRect(&circle, static_cast<int16_t>((rect.left + rect.right - side) / 2),
+          static_cast<int16_t>((rect.top + rect.bottom - side) / 2),
+          static_cast<int16_t>((rect.left + rect.right + side) / 2),
+          static_cast<int16_t>((rect.top + rect.bottom + side) / 2));
+  const RGBColor ink = Rgb(hasHelp ? 0x2A5DB0 : 0x909090);
+  RGBForeColor(&ink);
+  PaintOval(&circle);
+  ForeColor(whiteColor);
+  GrafPtr port = nullptr;
+  GetPort(&port);
+  const SInt16 oldFont = GetPortTextFont(port), oldSize = GetPortTextSize(port);
+  const Style oldFace = GetPortTextFace(port);
+  TextFont(applFont);
+  TextSize(static_cast<int16_t>(std::max(9, side - 6)));
+  TextFace(bold);
+  FontInfo info;
+  GetFontInfo(&info);
+  const unsigned char mark[] = "\x01?";
+  DrawStringAt(mark, static_cast<int16_t>((circle.left + circle.right) / 2),
+               static_cast<int16_t>((circle.top + circle.bottom + info.ascent - info.descent) / 2),
+               Justification::kCentre);
+  TextFont(oldFont);
+  TextSize(oldSize);
+  TextFace(oldFace);
+}
+
+void DrawColourSwatch(const Rect& rect, std::optional<RGBColor> colour) {
+  if (!colour) return;
+  PenKeeper keep;
+  PenNormal();
+  Rect r = rect;
+  InsetRect(&r, 2, 2);
+  if (EmptyRect(&r)) return;
+  RGBForeColor(&*colour);
+  PaintRect(&r);
+  const RGBColor edge = Rgb(0x606060);
+  RGBForeColor(&edge);
+  FrameRect(&r);
+}
+
 // ---- Icon sets -----------------------------------------------------------------
 
 namespace {

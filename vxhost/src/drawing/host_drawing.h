@@ -58,6 +58,13 @@ enum class Justification { kLeft = 0, kCentre = 1, kRight = -1 };
 // ending at h (right), in the port's font, size and foreground colour.
 void DrawStringAt(ConstStr255Param text, int16_t h, int16_t v, Justification just);
 
+// ---- The host's user items (HostUserItemProcOne, HostUserItemProcTwo) -------------
+
+// A help mark, a question mark in a circle, grey when the window has no help.
+void DrawHelpMark(const Rect& rect, bool hasHelp);
+// A swatch of a colour, framed; nothing for no colour.
+void DrawColourSwatch(const Rect& rect, std::optional<RGBColor> colour);
+
 // ---- Indicator icons (HostDrawIndicator) ------------------------------------------
 
 struct Icon {

@@ -30,8 +30,6 @@ class EntryCall {
   bool givenStore(VXStoreRef store) const;
   // Reports an extension id that is not the one the host gave.
   void checkExtensionId(SInt16 extensionId) const;
-  // Throws ServiceUnavailable for an entry this host does not serve (yet).
-  [[noreturn]] void unavailable(const char* family) const;
 };
 
 // Each entry, as the table's row declares it, with the EntryCall in front:

@@ -45,13 +45,6 @@ void EntryCall::checkExtensionId(SInt16 extensionId) const {
            " the host gave");
 }
 
-void EntryCall::unavailable(const char* family) const {
-  const std::string text =
-      std::string("vxhost: ") + name + " is not available yet: this host does not serve " + family + " yet";
-  host.diagnostic(text);
-  throw ServiceUnavailable(text);
-}
-
 // The row's arguments with the EntryCall in front.
 #define VX_WITH_ENTRY_CALL(...) (EntryCall(Serving(vxEntryName), vxEntryName) __VA_OPT__(, ) __VA_ARGS__)
 
