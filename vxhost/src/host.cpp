@@ -543,6 +543,33 @@ int16_t Host::setUpChannel(int16_t channel, const ChannelSetup& setup) {
   return code;
 }
 
+SetupDialogRun Host::runSetupDialog(int16_t channel) {
+  HostState& s = *state_;
+  if (!loaded()) throw HostError("vxhost: no bundle is loaded; load one before setting a channel up");
+  if (!s.store.validChannel(channel))
+    throw HostError("channel " + std::to_string(channel) + " does not exist; the store has channels 1 to " +
+                    std::to_string(s.store.channelCount()));
+  DialogHost& dialogs = s.dialogs();
+  dialogs.clearRun();
+  RunSetupDialogParams params{s.ensureInstance(channel), channel};
+  struct InSetup {
+    DialogHost& d;
+    InSetup(DialogHost& host, int16_t channel) : d(host) { d.channelInSetup = channel; }
+    ~InSetup() { d.channelInSetup = 0; }
+  } inSetup(dialogs, channel);
+  SetupDialogRun run;
+  run.result = s.call(kSelRunSetupDialog, &params);
+  run.dialogShown = dialogs.dialogShown();
+  run.lastItemHit = dialogs.lastItemHit;
+  if (const auto& ended = dialogs.endOfInput()) {
+    run.ended = ended->why == InputEnded::Why::kScriptEnded    ? SetupDialogRun::Ended::kScriptEnded
+                : ended->why == InputEnded::Why::kScriptFailed ? SetupDialogRun::Ended::kScriptFailed
+                                                               : SetupDialogRun::Ended::kWindowClosed;
+    run.endedText = ended->what();
+  }
+  return run;
+}
+
 bool Host::hasFunction(int16_t channel) const { return state_->function(channel) != nullptr; }
 
 const LocalDataType* Host::channelSettings(int16_t channel) const { return state_->settingsOf(channel); }

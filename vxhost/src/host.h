@@ -115,6 +115,18 @@ struct ChannelSetup {
   int16_t decimals = 2;        // UDecPlaces of the calibration and the output
 };
 
+// What a run of the extension's setup dialog came to.
+struct SetupDialogRun {
+  int32_t result = 0;         // selector 9's answer: 1 after OK with settings
+  bool dialogShown = false;   // the extension made a dialog at all
+  int16_t lastItemHit = 0;    // what the last HostModalDialog stored: 1 OK, 2 Cancel
+  // Why the input ended before the dialog closed, if it did; the dialog
+  // was then cancelled.
+  enum class Ended { kNo, kScriptEnded, kScriptFailed, kWindowClosed } ended = Ended::kNo;
+  std::string endedText;      // "FILE:LINE: ..." for a script
+  bool confirmed() const { return ended == Ended::kNo && lastItemHit == 1; }
+};
+
 // Codes of HostEvaluateConversion. Entry kCalibrationTextBase + code of the
 // extension's string list 3600 (resources/Absorbance.rsrc) holds the text
 // for each; keep the two in step.
@@ -230,6 +242,12 @@ class Host {
   // characters or no bundle loaded.
   int16_t setUpChannel(int16_t channel, const ChannelSetup& setup);
   bool hasFunction(int16_t channel) const;
+  // The extension's setup dialog for the channel: creates the channel's
+  // instance when it has none (selector 6), then asks selector 9, which runs
+  // the dialog inside the call on the input sources attached to the
+  // toolbox (a script, a live window). Throws HostError for a channel out
+  // of range or no bundle loaded.
+  SetupDialogRun runSetupDialog(int16_t channel);
   // The extension's settings record of the channel, or nullptr when it has
   // none yet. Valid until the next call into the extension.
   const LocalDataType* channelSettings(int16_t channel) const;
