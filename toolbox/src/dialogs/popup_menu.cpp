@@ -43,6 +43,10 @@ class OpenMenu {
     const Rect bounds = PopupMenuBounds(item);
     window_ = NewCWindow(nullptr, &bounds, nullptr, true, plainDBox,
                          reinterpret_cast<WindowRef>(-1), false, 0);
+    // A menu is in front without taking the dialog's hilite, so that what
+    // the dialog draws meanwhile keeps its active look.
+    HiliteWindow(window_, false);
+    HiliteWindow(item.dialog->window, true);
   }
   ~OpenMenu() { DisposeWindow(window_); }
   OpenMenu(const OpenMenu&) = delete;
