@@ -25,7 +25,7 @@ TEST_F(EventQueue, EventsComeOutInOrderByMaskAndLookingLeavesThem) {
   ASSERT_TRUE(EventAvail(mDownMask, &ev));
   EXPECT_EQ(ev.what, mouseDown);
   ASSERT_TRUE(GetNextEvent(keyUpMask, &ev)) << "a mask skips what it leaves out";
-  EXPECT_EQ(ev.message, UInt32('b'));
+  EXPECT_EQ(UInt32(ev.message), UInt32('b'));
   ASSERT_TRUE(GetNextEvent(everyEvent, &ev));
   EXPECT_EQ(ev.what, keyDown);
   ASSERT_TRUE(GetNextEvent(everyEvent, &ev));
@@ -50,7 +50,7 @@ TEST_F(EventQueue, EventsComeOutInOrderByMaskAndLookingLeavesThem) {
   ASSERT_TRUE(GetNextEvent(everyEvent, &ev));
   EXPECT_EQ(ev.what, mouseUp);
   ASSERT_TRUE(GetNextEvent(everyEvent, &ev));
-  EXPECT_EQ(ev.message, UInt32('3')) << "past the stop event nothing was flushed";
+  EXPECT_EQ(UInt32(ev.message), UInt32('3')) << "past the stop event nothing was flushed";
 
   // Unknown kinds come out as they went in.
   EventRecord odd = Key('x');
@@ -66,7 +66,7 @@ TEST_F(EventQueue, AFullQueueDropsItsOldestEvent) {
   EXPECT_EQ(last, queueFull);
   EventRecord ev;
   ASSERT_TRUE(GetNextEvent(everyEvent, &ev));
-  EXPECT_EQ(ev.message, 5000u - 4096u) << "the newest 4096 are kept";
+  EXPECT_EQ(UInt32(ev.message), 5000u - 4096u) << "the newest 4096 are kept";
 }
 
 TEST_F(EventQueue, NullEventsComeAfterTheIdleTimeAndCarryTheButtonState) {
@@ -75,7 +75,7 @@ TEST_F(EventQueue, NullEventsComeAfterTheIdleTimeAndCarryTheButtonState) {
   EXPECT_FALSE(WaitNextEvent(everyEvent, &ev, 30, nullptr));
   EXPECT_EQ(ev.what, nullEvent);
   EXPECT_EQ(TickCount(), start + 30);
-  EXPECT_EQ(ev.when, start + 30);
+  EXPECT_EQ(UInt32(ev.when), start + 30);
   EXPECT_TRUE(ev.modifiers & btnState) << "set while the button is up";
   TBSetButtonState(true);
   EXPECT_FALSE(GetNextEvent(everyEvent, &ev));
@@ -100,12 +100,12 @@ TEST_F(EventQueue, AShownWindowIsUpdatedBeforeAnyNullEventAndOnce) {
   EXPECT_EQ(ev.what, keyDown) << "events already queued come first";
   ASSERT_TRUE(GetNextEvent(everyEvent, &ev));
   EXPECT_EQ(ev.what, updateEvt);
-  EXPECT_EQ(ev.message, UInt32(uintptr_t(GetDialogWindow(d))));
+  EXPECT_EQ(UInt32(ev.message), UInt32(uintptr_t(GetDialogWindow(d))));
   EXPECT_FALSE(GetNextEvent(everyEvent, &ev)) << "no update for the hidden dialog, none twice";
   ShowWindow(GetDialogWindow(hidden));
   ASSERT_TRUE(EventAvail(everyEvent, &ev));
   EXPECT_EQ(ev.what, updateEvt);
-  EXPECT_EQ(ev.message, UInt32(uintptr_t(GetDialogWindow(hidden))));
+  EXPECT_EQ(UInt32(ev.message), UInt32(uintptr_t(GetDialogWindow(hidden))));
 }
 
 TEST_F(EventQueue, ASourceGivesOneStepPerPollAndTrackingPollsWhileTheButtonIsDown) {
@@ -129,7 +129,7 @@ TEST_F(EventQueue, ASourceGivesOneStepPerPollAndTrackingPollsWhileTheButtonIsDow
   EXPECT_EQ(ev.what, mouseDown);
   EXPECT_TRUE(EqualPt(ev.where, a));
   EXPECT_FALSE(ev.modifiers & btnState);
-  EXPECT_NE(ev.when, 0u) << "the tick of its poll";
+  EXPECT_NE(UInt32(ev.when), 0u) << "the tick of its poll";
 
   // No events are taken while tracking; each StillDown and each GetMouse
   // while the button is down is one poll.
@@ -179,9 +179,9 @@ TEST_F(EventQueue, SourcesAreAskedInOrderAndMayLeaveOrThrow) {
   first.Add(ScriptSource::Step(keyDown, Point{}, 'a'));
   EventRecord ev;
   ASSERT_TRUE(GetNextEvent(everyEvent, &ev));
-  EXPECT_EQ(ev.message, UInt32('a'));
+  EXPECT_EQ(UInt32(ev.message), UInt32('a'));
   ASSERT_TRUE(GetNextEvent(everyEvent, &ev));
-  EXPECT_EQ(ev.message, UInt32('b')) << "the second is asked when the first has nothing";
+  EXPECT_EQ(UInt32(ev.message), UInt32('b')) << "the second is asked when the first has nothing";
 
   // A source that detaches itself while asked, and one that throws.
   ScriptSource leaving;
