@@ -296,3 +296,34 @@ TEST_F(Controls, ItemCallsWithoutADialogOrItemChangeNothing) {
 
 }  // namespace
 }  // namespace tbdialogs
+
+namespace tbdialogs {
+namespace {
+
+TEST_F(Controls, IsDialogEventKnowsWhichEventsConcernADialog) {
+  const Rect bounds = R(400, 600, 450, 700);
+  WindowRef plain = NewCWindow(nullptr, &bounds, nullptr, true, documentProc,
+                               reinterpret_cast<WindowRef>(-1), false, 0);
+  ASSERT_NE(plain, nullptr);
+  EventRecord ev{};
+  ev.what = mouseDown;
+  ev.where = ItemCenter(d_, 3);
+  EXPECT_TRUE(IsDialogEvent(&ev)) << "a click in the dialog's window";
+  ev.where = Point{420, 650};
+  EXPECT_FALSE(IsDialogEvent(&ev)) << "a click in the plain window";
+  ev.what = keyDown;
+  EXPECT_FALSE(IsDialogEvent(&ev)) << "a key while the plain window is in front";
+  ev.what = updateEvt;
+  ev.message = UInt32(uintptr_t(GetDialogWindow(d_)));
+  EXPECT_TRUE(IsDialogEvent(&ev));
+  ev.message = 12345;  // no window's
+  EXPECT_FALSE(IsDialogEvent(&ev));
+  EXPECT_FALSE(DialogSelect(&ev, nullptr, nullptr));
+  DisposeWindow(plain);
+  ev.what = keyDown;
+  EXPECT_TRUE(IsDialogEvent(&ev)) << "the dialog is in front again";
+  EXPECT_FALSE(IsDialogEvent(nullptr));
+}
+
+}  // namespace
+}  // namespace tbdialogs

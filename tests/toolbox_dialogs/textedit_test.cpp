@@ -242,3 +242,84 @@ TEST_F(EditText, TheCaretBlinksOnTheVirtualClockOfNullEvents) {
 
 }  // namespace
 }  // namespace tbdialogs
+
+namespace tbdialogs {
+namespace {
+
+TEST_F(EditText, TheClipboardIsOneForTheWholeProcess) {
+  DialogRef other = Make(200);  // its field 7 "0.25" focused, all selected
+  ASSERT_NE(other, nullptr);
+  SelectDialogItemText(d_, 3, 1, 4);  // "lph" of "alpha"
+  TECopy(GetDialogTextEditHandle(d_));
+  TEPaste(GetDialogTextEditHandle(other));
+  EXPECT_EQ(ItemText(other, 7), "lph");
+  EXPECT_EQ(ItemText(d_, 3), "alpha") << "copying leaves the text";
+  // An empty selection copies nothing; cutting one removes it.
+  TECut(GetDialogTextEditHandle(d_));  // "lph" again, now cut
+  EXPECT_EQ(ItemText(d_, 3), "aa");
+  SelectDialogItemText(d_, 3, 1, 1);
+  TECopy(GetDialogTextEditHandle(d_));
+  EXPECT_EQ(TEGetScrapLength(), 3);
+  // Insert and delete, as a host's commands would call them.
+  TEInsert("xy", 2, GetDialogTextEditHandle(d_));
+  EXPECT_EQ(ItemText(d_, 3), "axya");
+  SelectDialogItemText(d_, 3, 0, 2);
+  TEDelete(GetDialogTextEditHandle(d_));
+  EXPECT_EQ(ItemText(d_, 3), "ya");
+  CharsHandle chars = TEGetText(GetDialogTextEditHandle(d_));
+  ASSERT_NE(chars, nullptr);
+  EXPECT_EQ(std::string(*chars, (**GetDialogTextEditHandle(d_)).teLength), "ya");
+}
+
+TEST_F(EditText, NullAndForeignRecordsAreLeftAlone) {
+  // Neither a NULL record nor a handle TENew never made is touched.
+  TERec fake{};
+  TEPtr fakePtr = &fake;
+  for (TEHandle h : {TEHandle(nullptr), TEHandle(&fakePtr)}) {
+    TESetText("abc", 3, h);
+    TESetSelect(0, 2, h);
+    TEKey('a', h);
+    EXPECT_FALSE(TBTEKeyWithModifiers('a', 0, h));
+    TEClick(Point{0, 0}, false, h);
+    TECut(h);
+    TECopy(h);
+    TEPaste(h);
+    TEDelete(h);
+    TEInsert("a", 1, h);
+    TEActivate(h);
+    TEDeactivate(h);
+    TEIdle(h);
+    TEUpdate(nullptr, h);
+    EXPECT_EQ(TEGetText(h), nullptr);
+    TEDispose(h);
+  }
+  EXPECT_EQ(fake.teLength, 0);
+  EXPECT_EQ(fake.active, 0);
+  SetPort(nullptr);
+  const Rect r = R(0, 0, 10, 10);
+  EXPECT_EQ(TENew(&r, &r), nullptr) << "no port to draw in";
+}
+
+TEST_F(EditText, ARecordOfItsOwnEditsInTheCurrentPort) {
+  SetPortDialogPort(d_);
+  const Rect view = R(70, 16, 86, 150);
+  TEHandle te = TENew(&view, &view);
+  ASSERT_NE(te, nullptr);
+  EXPECT_EQ((**te).inPort, GetDialogPort(d_));
+  EXPECT_EQ((**te).crOnly, -1);
+  TESetText("one two", 7, te);
+  EXPECT_EQ((**te).selStart, 7) << "the caret at the end";
+  TESetSelect(32767, 4, te);
+  EXPECT_EQ((**te).selStart, 4);
+  EXPECT_EQ((**te).selEnd, 7);
+  TEKey('X', te);
+  EXPECT_EQ(std::string(*TEGetText(te), (**te).teLength), "one X");
+  EXPECT_TRUE(TBTEKeyWithModifiers(kHomeCharCode, shiftKey, te));
+  EXPECT_EQ((**te).selStart, 0);
+  EXPECT_EQ((**te).selEnd, 5);
+  TEDispose(te);
+  EXPECT_EQ(TEGetText(te), nullptr) << "a disposed record is no record";
+}
+
+}  // namespace
+}  // namespace tbdialogs
