@@ -191,6 +191,9 @@ std::string FormatValueEx(double value, const ScaleUnits& units, bool valueInUni
                           bool convert);
 // The judgement of HostEvaluateConversion; writes UOffset and UScale on code 0.
 int16_t EvaluateConversion(UnitConversion& conversion, const ChannelUnits& units);
+// Its last step, for a line that arrives made (a setup file): kLineNotFinite
+// unless the scale is a normal number and the offset finite.
+int16_t JudgeCalibrationLine(double scale, double offset);
 
 // Conversions between the three forms of a unit conversion.
 VXSetUnitConvertPtr3 ToMessageBlock(const UnitConversion& conversion);
@@ -284,6 +287,9 @@ class HostState {
   std::string loadedCodePath;  // the real path of the code, while it is loaded
   void load(const std::string& path);
   void unload();
+  // Entry index of the extension's string list listId as UTF-8, read with
+  // its resources current; "" when there is none.
+  std::string extensionString(int16_t listId, int16_t index) const;
 
   // One call into the extension with the checks that follow the outermost
   // call; throws MisbehaviourError there under the fatal policy.
