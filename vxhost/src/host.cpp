@@ -279,6 +279,19 @@ Handle HostState::ensureInstance(int16_t channel) {
   return instance;
 }
 
+void HostState::disposeChannel(int16_t channel) {
+  ChannelFunction* f = function(channel);
+  if (!f) return;
+  if (memory.owns(f->instance)) {
+    const auto* instance = reinterpret_cast<const ChannelInstance*>(*f->instance);
+    if (instance->settingsHandle && memory.owns(instance->settingsHandle))
+      memory.disposeHandle(instance->settingsHandle, "host");
+    memory.disposeHandle(f->instance, "host");
+  }
+  store.dropComputed(channel);
+  functions.erase(channel);
+}
+
 LocalDataType* HostState::settingsOf(int16_t channel) {
   ChannelFunction* f = function(channel);
   if (!f || !memory.owns(f->instance)) return nullptr;

@@ -47,6 +47,25 @@ class ServiceUnavailable : public HostError {
   using HostError::HostError;
 };
 
+// Faults made on purpose, for tests that sweep every point where the
+// extension can meet one: the k-th allocation it asks for answers null, or
+// the k-th call of any table entry throws an InjectedFault instead of
+// running. Counts start at 1 after a reset; 0 makes no fault. The counters
+// run whether a fault is set or not, so a test can learn how many points a
+// call has.
+struct FaultInjection {
+  int64_t allocations = 0;        // HostNewHandle and HostNewPtr requests so far
+  int64_t entryCalls = 0;         // table entry calls so far
+  int64_t failAllocation = 0;     // this request answers null
+  int64_t throwAtEntryCall = 0;   // this call throws
+  void reset() { *this = FaultInjection{}; }
+};
+
+class InjectedFault : public HostError {
+ public:
+  using HostError::HostError;
+};
+
 // ---- Memory ---------------------------------------------------------------
 
 // Handle state byte, as the classic memory manager keeps it.
@@ -96,6 +115,8 @@ class Memory {
     bool reported = false;
   };
   char* allocateBlock(int32_t size) const;
+  // Counts the request; true when it is the one that must fail.
+  bool injectedFailure() const;
   // The record of a handle the host gave; nullptr after a report for the entry.
   HandleRecord* given(Handle handle, const char* entry) const;
 
@@ -274,6 +295,7 @@ class HostState {
   ~HostState();
 
   HostOptions options;
+  FaultInjection faults;
   Memory memory{*this};
   Store store{*this};
   MessageSystem messages{*this};
@@ -316,6 +338,8 @@ class HostState {
   void settingsChanged(int16_t channel);
   std::vector<float> compute(int16_t channel, int16_t block);
   std::set<std::pair<int16_t, int16_t>> computing;  // (channel, block) whose computation is running
+  // Disposes the channel's instance and settings; the channel no longer
+  // uses the function.
   void disposeChannel(int16_t channel);
 
   // Resources and busy state
