@@ -153,6 +153,7 @@ void DialogTest::NewState(SInt16 channel) {
   ClearTextBox(&state->rawReadoutBox);
   ClearTextBox(&state->computedReadoutBox);
   if (window != nullptr) SetWRefCon(window, reinterpret_cast<SInt32>(state));
+  host.calls.clear();
 }
 
 void DialogTest::SetPreview(const std::vector<float>& raw, bool withComputed) {
