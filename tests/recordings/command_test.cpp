@@ -305,6 +305,84 @@ TEST(ComputeCommand, OutputOfThreeHundredGroupsReadsBack) {
   EXPECT_EQ(ReadResultCsv(dir / "twice.csv").size(), 3000u);
 }
 
+// A CSV recording of one signal "Detector" (mV) at 10/s, 550 mV (50 %T with
+// --zero 100 --hundred 1000) throughout: `blocks` blocks of `rows` rows.
+std::string WriteCsvBlocks(const ScratchDir& dir, const std::string& name, int blocks, int rows) {
+  std::string text = "channels,Detector\nunits,mV\nrate,10\n";
+  for (int b = 0; b < blocks; ++b) {
+    if (b > 0) text += "block\n";
+    for (int i = 0; i < rows; ++i) text += "550\n";
+  }
+  rectest::WriteFile(dir / name, text);
+  return dir / name;
+}
+
+// Block numbers are 16-bit: the most blocks there may be are all computed
+// (a 16-bit loop counter once wrapped after the last), one more is refused
+// before anything is written; the longest block is one of 32767 samples.
+TEST(ComputeCommand, BlockCountAndBlockLengthAtTheInterfaceLimits) {
+  ScratchDir dir;
+  const std::vector<std::string> calibration = {"--channel", "1", "--zero", "100", "--hundred", "1000"};
+  auto compute = [&](const std::string& in, const std::string& out) {
+    std::vector<std::string> args = {"compute", in};
+    args.insert(args.end(), calibration.begin(), calibration.end());
+    args.insert(args.end(), {"-o", dir / out});
+    return Vxhost(args, dir);
+  };
+
+  const std::string most = WriteCsvBlocks(dir, "most.csv", 32767, 2);
+  auto csv = compute(most, "most-out.csv");
+  ASSERT_EQ(csv.code, 0) << csv.err;
+  std::vector<SummaryRow> summary = Summary(csv.out);
+  ASSERT_EQ(summary.size(), 32767u);
+  EXPECT_EQ(summary.back().block, 32767);
+  EXPECT_EQ(summary.back().group, 32767);
+  EXPECT_NEAR(summary.back().mean, 2 - std::log10(50.0), 0.001);
+  std::vector<CsvRow> rows = ReadResultCsv(dir / "most-out.csv");
+  ASSERT_EQ(rows.size(), 65534u);
+  EXPECT_EQ(rows.back().block, 32767);
+  EXPECT_NEAR(rows.back().time, 6553.3, 1e-6);
+  auto edf = compute(most, "most-out.edf");
+  ASSERT_EQ(edf.code, 0) << edf.err;
+  {
+    EdfReadBack back(dir / "most-out.edf");
+    ASSERT_GE(back.handle, 0);
+    ASSERT_EQ(back.hdr.annotations_in_file, 32767 + 1);  // each group's start and the padding
+    EXPECT_STREQ(back.Annotation(32766).annotation, "Group 32767 recorded at +6553.2 s");
+  }
+
+  const std::string tooMany = WriteCsvBlocks(dir, "too-many.csv", 32768, 2);
+  auto refused = compute(tooMany, "too-many-out.csv");
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_NE(refused.err.find(tooMany + ": the recording has 32768 blocks; block numbers are 16-bit, at most 32767"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(rectest::Exists(dir / "too-many-out.csv"));
+
+  struct Long {
+    int rows;
+    std::vector<long long> blocks;
+  };
+  for (const Long& l : {Long{32767, {32767}}, Long{32768, {32767, 1}}}) {
+    const std::string in = WriteCsvBlocks(dir, "long.csv", 1, l.rows);
+    auto r = compute(in, "long-out.edf");
+    ASSERT_EQ(r.code, 0) << r.err;
+    summary = Summary(r.out);
+    ASSERT_EQ(summary.size(), l.blocks.size()) << l.rows;
+    for (size_t b = 0; b < summary.size(); ++b) {
+      EXPECT_EQ(summary[b].samples, l.blocks[b]) << l.rows;
+      EXPECT_EQ(summary[b].group, 1);
+      EXPECT_EQ(summary[b].withoutValue, 0);
+    }
+    EdfReadBack back(dir / "long-out.edf");
+    ASSERT_GE(back.handle, 0);
+    const std::vector<double> out = back.Physical(1);
+    ASSERT_GE(out.size(), static_cast<size_t>(l.rows));
+    EXPECT_NEAR(out[l.rows - 1], 2 - std::log10(50.0), 0.001) << l.rows;
+    std::remove((dir / "long-out.edf").c_str());
+  }
+}
+
 TEST(ComputeCommand, SavedSetupGivesTheSameResultAgain) {
   ScratchDir dir;
   auto first = Vxhost({"compute", kExampleEdf, "--channel", "1", "--zero", "0.05", "--hundred", "4.8", "--output",

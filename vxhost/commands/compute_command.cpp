@@ -261,6 +261,7 @@ int Run(const Request& request) {
   std::vector<float> sourceValues(kMaxBlockLength);
   std::vector<Stretch> noValue;
   std::vector<int64_t> groupFirstSample;   // output sample where each group starts
+  std::vector<double> groupStartSeconds;   // and its original start
   FILE* scratch = nullptr;
   struct ScratchCloser { FILE*& f; ~ScratchCloser() { if (f) std::fclose(f); } } scratchCloser{scratch};
   std::unique_ptr<CsvResultWriter> csv;
@@ -273,16 +274,20 @@ int Run(const Request& request) {
   {
     ProgressLine progress(stderr, "computing", blockCount, totalSamples);
     int64_t done = 0;
-    for (int16_t b = 1; b <= blockCount; ++b) {
+    // Wider than the 16-bit block numbers, which end at the last block.
+    for (int32_t b = 1; b <= blockCount; ++b) {
       const BlockInfo& info = blocks[static_cast<size_t>(b - 1)];
-      const std::vector<double> values = host.computedValues(kStoreChannel, b);
+      const std::vector<double> values = host.computedValues(kStoreChannel, static_cast<int16_t>(b));
       BlockResult r;
       r.block = b;
       r.group = info.group;
       r.startSeconds = info.startSeconds;
       r.add(values.data(), values.size());
       results.push_back(r);
-      if (groupFirstSample.size() < static_cast<size_t>(info.group)) groupFirstSample.push_back(done);
+      if (groupFirstSample.size() < static_cast<size_t>(info.group)) {
+        groupFirstSample.push_back(done);
+        groupStartSeconds.push_back(info.startSeconds);
+      }
       if (csv) {
         recording->readBlock(static_cast<size_t>(b - 1), source, sourceValues.data());
         csv->writeBlock(b, info.startSeconds, rate, sourceValues.data(), values.data(), values.size());
@@ -326,13 +331,9 @@ int Run(const Request& request) {
       throw RecordingError(request.output + ": cannot be written as EDF+: " + why + "; write CSV instead");
     const std::string note = std::string(outputName) + " of " + sourceInfo.title;
     EdfPlusWriter edf(output.temporaryPath(), signals, plan, recording->startDateTime(), note);
-    for (int64_t g = 0; g < groups; ++g) {
-      const BlockInfo* first = nullptr;
-      for (const BlockInfo& b : blocks)
-        if (b.group == g + 1) { first = &b; break; }
+    for (int64_t g = 0; g < groups; ++g)
       edf.annotate(static_cast<double>(groupFirstSample[g]) / rate, -1,
-                   "Group " + std::to_string(g + 1) + " recorded at +" + ShortNumber(first->startSeconds) + " s");
-    }
+                   "Group " + std::to_string(g + 1) + " recorded at +" + ShortNumber(groupStartSeconds[g]) + " s");
     for (const Stretch& s : noValue)
       edf.annotate(static_cast<double>(s.first) / rate, static_cast<double>(s.length) / rate, "No value");
 
