@@ -63,8 +63,15 @@ class DialogTest : public ExtensionTest {
   // Pixels outside `inside` that differ between two pictures.
   int ChangedOutside(const std::vector<UInt32>& before, const Rect& inside) const;
 
-  // The text (without count byte) of a PStr argument of a recorded call.
-  static std::string TextArg(const RecordedCall& call, std::size_t k);
+  // Texts the host was asked to draw, taken during the call: the buffers
+  // are the extension's and live only for the call.
+  struct DrawnText {
+    std::string text;
+    Rect rect;        // HostDrawStringInRect
+    SInt16 h, v;      // HostDrawStringAt
+    SInt16 justification;
+  };
+  std::vector<DrawnText> drawnTexts;
 
   DialogRef dialog = nullptr;
   WindowRef window = nullptr;
