@@ -218,19 +218,25 @@ TEST(ComputeCommand, EdfOutputReadsBackWithTheStrictReader) {
   EXPECT_EQ(noValue, stretches.size());
 }
 
-// An EDF+D fixture: half-second records at 100/s, 801 of them in a first
-// stretch (longer than one block), then 4 more after a gap.
-std::string WriteTwoStretches(const ScratchDir& dir) {
+// EDF+D with one signal, "Detector" in mV from -100 to 1100.
+edfplusfile::Layout DetectorLayout(const char* recordDuration, int samplesPerRecord) {
   edfplusfile::Layout layout;
   layout.reserved = "EDF+D";
-  layout.recordDuration = "0.5";
+  layout.recordDuration = recordDuration;
   edfplusfile::Signal s;
   s.label = "Detector";
   s.unit = "mV";
   s.physicalMin = -100;
   s.physicalMax = 1100;
-  s.samplesPerRecord = 50;
+  s.samplesPerRecord = samplesPerRecord;
   layout.signals = {s};
+  return layout;
+}
+
+// An EDF+D fixture: half-second records at 100/s, 801 of them in a first
+// stretch (longer than one block), then 4 more after a gap.
+std::string WriteTwoStretches(const ScratchDir& dir) {
+  const edfplusfile::Layout layout = DetectorLayout("0.5", 50);
   std::vector<double> onsets;
   for (int r = 0; r < 801; ++r) onsets.push_back(r * 0.5);
   for (int r = 0; r < 4; ++r) onsets.push_back(1000 + r * 0.5);
@@ -275,6 +281,106 @@ TEST(ComputeCommand, GroupsOfSeveralBlocksAndPaddingInEdfOutput) {
   EXPECT_NEAR(output[40050], 1.0, 0.001);     // the second stretch follows on at once
   EXPECT_NEAR(output[40249], 1.0, 0.001);
   EXPECT_DOUBLE_EQ(output[40250], -0.2);      // padding
+}
+
+// Each group start becomes an annotation of its own text; BioSig refused
+// more than 256 distinct texts, so such an output could not be read back.
+TEST(ComputeCommand, OutputOfThreeHundredGroupsReadsBack) {
+  ScratchDir dir;
+  const edfplusfile::Layout layout = DetectorLayout("1", 10);
+  std::string bytes = edfplusfile::Header(layout, 300);
+  std::vector<double> row(10, 550);
+  for (int r = 0; r < 300; ++r) edfplusfile::AppendRecord(layout, &bytes, 2.0 * r, {row.data()});
+  rectest::WriteFile(dir / "gaps.edf", bytes);
+  auto first = Vxhost({"compute", dir / "gaps.edf", "--channel", "1", "--zero", "100", "--hundred", "1000", "-o",
+                       dir / "once.edf"},
+                      dir);
+  ASSERT_EQ(first.code, 0) << first.err;
+  ASSERT_EQ(Summary(first.out).size(), 300u);
+  auto again = Vxhost({"compute", dir / "once.edf", "--channel", "1", "--zero", "100", "--hundred", "1000", "-o",
+                       dir / "twice.csv"},
+                      dir);
+  ASSERT_EQ(again.code, 0) << again.err;
+  EXPECT_NE(again.out.find("1 block in 1 group"), std::string::npos) << again.out;
+  EXPECT_EQ(ReadResultCsv(dir / "twice.csv").size(), 3000u);
+}
+
+// A CSV recording of one signal "Detector" (mV) at 10/s, 550 mV (50 %T with
+// --zero 100 --hundred 1000) throughout: `blocks` blocks of `rows` rows.
+std::string WriteCsvBlocks(const ScratchDir& dir, const std::string& name, int blocks, int rows) {
+  std::string text = "channels,Detector\nunits,mV\nrate,10\n";
+  for (int b = 0; b < blocks; ++b) {
+    if (b > 0) text += "block\n";
+    for (int i = 0; i < rows; ++i) text += "550\n";
+  }
+  rectest::WriteFile(dir / name, text);
+  return dir / name;
+}
+
+// Block numbers are 16-bit: the most blocks there may be are all computed
+// (a 16-bit loop counter once wrapped after the last), one more is refused
+// before anything is written; the longest block is one of 32767 samples.
+TEST(ComputeCommand, BlockCountAndBlockLengthAtTheInterfaceLimits) {
+  ScratchDir dir;
+  const std::vector<std::string> calibration = {"--channel", "1", "--zero", "100", "--hundred", "1000"};
+  auto compute = [&](const std::string& in, const std::string& out) {
+    std::vector<std::string> args = {"compute", in};
+    args.insert(args.end(), calibration.begin(), calibration.end());
+    args.insert(args.end(), {"-o", dir / out});
+    return Vxhost(args, dir);
+  };
+
+  const std::string most = WriteCsvBlocks(dir, "most.csv", 32767, 2);
+  auto csv = compute(most, "most-out.csv");
+  ASSERT_EQ(csv.code, 0) << csv.err;
+  std::vector<SummaryRow> summary = Summary(csv.out);
+  ASSERT_EQ(summary.size(), 32767u);
+  EXPECT_EQ(summary.back().block, 32767);
+  EXPECT_EQ(summary.back().group, 32767);
+  EXPECT_NEAR(summary.back().mean, 2 - std::log10(50.0), 0.001);
+  std::vector<CsvRow> rows = ReadResultCsv(dir / "most-out.csv");
+  ASSERT_EQ(rows.size(), 65534u);
+  EXPECT_EQ(rows.back().block, 32767);
+  EXPECT_NEAR(rows.back().time, 6553.3, 1e-6);
+  auto edf = compute(most, "most-out.edf");
+  ASSERT_EQ(edf.code, 0) << edf.err;
+  {
+    EdfReadBack back(dir / "most-out.edf");
+    ASSERT_GE(back.handle, 0);
+    ASSERT_EQ(back.hdr.annotations_in_file, 32767 + 1);  // each group's start and the padding
+    EXPECT_STREQ(back.Annotation(32766).annotation, "Group 32767 recorded at +6553.2 s");
+  }
+
+  const std::string tooMany = WriteCsvBlocks(dir, "too-many.csv", 32768, 2);
+  auto refused = compute(tooMany, "too-many-out.csv");
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_NE(refused.err.find(tooMany + ": the recording has 32768 blocks; block numbers are 16-bit, at most 32767"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(rectest::Exists(dir / "too-many-out.csv"));
+
+  struct Long {
+    int rows;
+    std::vector<long long> blocks;
+  };
+  for (const Long& l : {Long{32767, {32767}}, Long{32768, {32767, 1}}}) {
+    const std::string in = WriteCsvBlocks(dir, "long.csv", 1, l.rows);
+    auto r = compute(in, "long-out.edf");
+    ASSERT_EQ(r.code, 0) << r.err;
+    summary = Summary(r.out);
+    ASSERT_EQ(summary.size(), l.blocks.size()) << l.rows;
+    for (size_t b = 0; b < summary.size(); ++b) {
+      EXPECT_EQ(summary[b].samples, l.blocks[b]) << l.rows;
+      EXPECT_EQ(summary[b].group, 1);
+      EXPECT_EQ(summary[b].withoutValue, 0);
+    }
+    EdfReadBack back(dir / "long-out.edf");
+    ASSERT_GE(back.handle, 0);
+    const std::vector<double> out = back.Physical(1);
+    ASSERT_GE(out.size(), static_cast<size_t>(l.rows));
+    EXPECT_NEAR(out[l.rows - 1], 2 - std::log10(50.0), 0.001) << l.rows;
+    std::remove((dir / "long-out.edf").c_str());
+  }
 }
 
 TEST(ComputeCommand, SavedSetupGivesTheSameResultAgain) {

@@ -5,6 +5,7 @@
 #include <edflib.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -57,14 +58,16 @@ bool PlanEdfRecords(double sampleRate, size_t signalCount, int64_t samples, int6
   for (int32_t d : kDurations) {
     const double exact = sampleRate * d * 1e-5;
     const double whole = std::round(exact);
-    if (whole < 1 || std::fabs(exact - whole) > 1e-9 * whole) continue;
+    // EDFlib counts samples per record in an int.
+    if (whole < 1 || whole > INT32_MAX || std::fabs(exact - whole) > 1e-9 * whole) continue;
     anyWhole = true;
     EdfRecordPlan p;
     p.samplesPerRecord = static_cast<int32_t>(whole);
     p.durationTenMicroseconds = d;
     p.records = std::max<int64_t>(1, (samples + p.samplesPerRecord - 1) / p.samplesPerRecord);
-    p.annotationSignals = static_cast<int32_t>(std::max<int64_t>(1, (annotations + p.records - 1) / p.records));
-    if (p.annotationSignals > kMaxAnnotationSignals) continue;
+    const int64_t annotationSignals = std::max<int64_t>(1, (annotations + p.records - 1) / p.records);
+    if (annotationSignals > kMaxAnnotationSignals) continue;
+    p.annotationSignals = static_cast<int32_t>(annotationSignals);
     if (int64_t{p.samplesPerRecord} * 2 * static_cast<int64_t>(signalCount) +
             p.annotationSignals * kAnnotationSignalBytes > kMaxRecordBytes)
       continue;

@@ -6,7 +6,8 @@
 
 #include "recordings/file_recording.h"
 #include "recordings/text_numbers.h"
-#include "src/command.h"
+#include "commands/command.h"
+#include "commands/options.h"
 
 namespace vxhost {
 namespace {
@@ -31,34 +32,26 @@ std::string Num(double v) {
 
 std::string Range(double low, double high) { return Num(low) + " .. " + Num(high); }
 
-int Misused(const std::string& what) {
-  std::fprintf(stderr, "vxhost info: %s\n\n%s`vxhost info --help` says more.\n", what.c_str(), kSynopsis);
-  return 2;
-}
-
 int InfoCommand(const std::vector<std::string>& args) {
   std::string path;
   int64_t channel = 1;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(kSynopsis, stdout);
-      std::fputs(kDetails, stdout);
-      return 0;
-    }
-    if (a == "--channel" || a.rfind("--channel=", 0) == 0) {
-      std::string v = a == "--channel" ? (i + 1 < args.size() ? args[++i] : "") : a.substr(10);
-      if (!ParseInteger(v, &channel) || channel < 1)
-        return Misused("--channel '" + v + "' is not a channel number (1, 2, ...)");
-    } else if (!a.empty() && a[0] == '-') {
-      return Misused("unknown option " + a);
-    } else if (path.empty()) {
-      path = a;
-    } else {
-      return Misused("a second recording '" + a + "'; give one");
-    }
+  const CommandLine line{
+      "info", kSynopsis, kDetails, nullptr,
+      {{"--channel", "N", "the signal whose rate the blocks follow (default 1)",
+        [&](const std::string& v) {
+          if (!ParseInteger(v, &channel) || channel < 1)
+            throw UsageError("--channel '" + v + "' is not a channel number (1, 2, ...)");
+        }}},
+      [&](const std::string& operand) {
+        if (!path.empty()) throw UsageError("a second recording '" + operand + "'; give one");
+        path = operand;
+      }};
+  try {
+    if (!ParseCommandLine(line, args)) return 0;
+    if (path.empty()) throw UsageError("give the recording");
+  } catch (const UsageError& e) {
+    return ReportUsageError(line, e);
   }
-  if (path.empty()) return Misused("give the recording");
   try {
     OpenOptions options;
     options.chosenSignal = static_cast<size_t>(channel - 1);

@@ -1,4 +1,4 @@
-#include "src/command.h"
+#include "commands/command.h"
 
 namespace vxhost {
 

@@ -8,47 +8,39 @@
 #include <string>
 #include <vector>
 
-#include "src/command.h"
+#include "commands/command.h"
+#include "commands/options.h"
 #include "src/host.h"
 #include "src/memory_recording.h"
 
 namespace vxhost {
 namespace {
 
-void PrintCheckUsage(FILE* out) {
-  std::fprintf(out,
-               "usage: vxhost check [--bundle PATH] [--trace] [--strict] [--fill-memory]\n\n"
-               "Loads an extension bundle (default: %s), runs its life cycle, lists the\n"
-               "message kinds it registers and computes absorbance for readings that stand\n"
-               "for 100, 10 and 1 %%T, comparing with 2 - log10(%%T).\n\n"
-               "  --bundle PATH   the bundle folder to load\n"
-               "  --trace         print every message delivered to the extension\n"
-               "  --strict        treat any misbehaviour of the extension as an error\n"
-               "  --fill-memory   fill new host memory with 0x%02X so reads of unwritten bytes show\n",
-               VX_DEFAULT_BUNDLE, kFreshMemoryByte);
-}
-
 int RunCheck(const std::vector<std::string>& args) {
   HostOptions options;
   std::string bundle = VX_DEFAULT_BUNDLE;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      PrintCheckUsage(stdout);
-      return 0;
-    } else if (a == "--bundle" && i + 1 < args.size()) {
-      bundle = args[++i];
-    } else if (a == "--trace") {
-      options.traceMessages = true;
-    } else if (a == "--strict") {
-      options.misbehaviour = MisbehaviourPolicy::kFatal;
-    } else if (a == "--fill-memory") {
-      options.fillNewMemory = true;
-    } else {
-      std::fprintf(stderr, "vxhost check: unknown or incomplete option '%s'\n\n", a.c_str());
-      PrintCheckUsage(stderr);
-      return 2;
-    }
+  char details[400];
+  std::snprintf(details, sizeof details,
+                "\nLoads an extension bundle (default: %s), runs its life cycle, lists the\n"
+                "message kinds it registers and computes absorbance for readings that stand\n"
+                "for 100, 10 and 1 %%T, comparing with 2 - log10(%%T).\n",
+                VX_DEFAULT_BUNDLE);
+  char fillHelp[100];
+  std::snprintf(fillHelp, sizeof fillHelp, "fill new host memory with 0x%02X so reads of unwritten bytes show",
+                kFreshMemoryByte);
+  const CommandLine line{
+      "check", "usage: vxhost check [--bundle PATH] [--trace] [--strict] [--fill-memory]\n", details, nullptr,
+      {{"--bundle", "PATH", "the bundle folder to load", [&](const std::string& v) { bundle = v; }},
+       {"--trace", nullptr, "print every message delivered to the extension",
+        [&](const std::string&) { options.traceMessages = true; }},
+       {"--strict", nullptr, "treat any misbehaviour of the extension as an error",
+        [&](const std::string&) { options.misbehaviour = MisbehaviourPolicy::kFatal; }},
+       {"--fill-memory", nullptr, fillHelp, [&](const std::string&) { options.fillNewMemory = true; }}},
+      nullptr};
+  try {
+    if (!ParseCommandLine(line, args)) return 0;
+  } catch (const UsageError& e) {
+    return ReportUsageError(line, e);
   }
 
   try {

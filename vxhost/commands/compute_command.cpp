@@ -24,7 +24,8 @@
 #include "recordings/progress_line.h"
 #include "recordings/result_summary.h"
 #include "recordings/text_numbers.h"
-#include "src/command.h"
+#include "commands/command.h"
+#include "commands/options.h"
 #include "src/host.h"
 
 namespace vxhost {
@@ -40,21 +41,9 @@ const char kDetails[] =
     "Computes absorbance (A = 2 - log10(%T)) or %T from signal N of RECORDING (EDF, EDF+, BDF,\n"
     "GDF or CSV) with the Absorbance extension, block by block, writes OUT and prints a summary\n"
     "per block: samples, mean, minimum and maximum output, and samples without a value. On a\n"
-    "terminal, a progress line shows on standard error while it works.\n"
-    "\n"
-    "  --channel N        the recording's signal N (1-based, as `vxhost info` lists them)\n"
-    "  --zero READING     the source reading that stands for 0 %T, as typed in the setup dialog:\n"
-    "                     a number in the signal's units, with or without the unit name, at most\n"
-    "                     10 characters\n"
-    "  --hundred READING  the source reading that stands for 100 %T\n"
-    "  --setup FILE       the settings from a setup file instead (its channel 1, as --save-setup\n"
-    "                     writes it); the file brings its own output and decimals\n"
-    "  --output MODE      absorbance (default) or transmittance\n"
-    "  --decimals D       decimal places of the output, 0 to 9 (default 3)\n"
-    "  --save-setup FILE  also write the settings as a setup file (as channel 1)\n"
-    "  --bundle DIR       the extension bundle (default: the one this build made)\n"
-    "  --trace            print every message delivered to the extension on standard error\n"
-    "  -o OUT             the result; its name's ending says what to write:\n"
+    "terminal, a progress line shows on standard error while it works.\n";
+
+const char kEpilogue[] =
     "\n"
     "  OUT.csv  one row per sample: time (s), block, the source value in its units and the\n"
     "           output value; NaN where a sample has no value (the absorbance of %T <= 0)\n"
@@ -71,8 +60,6 @@ const char kDetails[] =
 // The most a reference reading's entry holds.
 constexpr size_t kMaxReadingLength = 10;
 
-constexpr int kUsageError = 2;
-constexpr int kFailed = 1;
 constexpr int16_t kStoreChannel = 1;
 
 struct Request {
@@ -90,70 +77,66 @@ struct Request {
 
 enum class OutputKind { kCsv, kEdf };
 
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-Request Parse(const std::vector<std::string>& args) {
+Request Parse(const std::vector<std::string>& args, bool* helpShown) {
   Request r;
   bool haveChannel = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string name = args[i], value;
-    bool inlineValue = false;
-    if (name.rfind("--", 0) == 0 && name.find('=') != std::string::npos) {
-      value = name.substr(name.find('=') + 1);
-      name = name.substr(0, name.find('='));
-      inlineValue = true;
-    }
-    auto take = [&]() {
-      if (inlineValue) return value;
-      if (i + 1 >= args.size()) throw UsageError(name + " needs a value");
-      return args[++i];
-    };
-    if (name == "--channel") {
-      std::string v = take();
-      int64_t n;
-      if (!ParseInteger(v, &n) || n < 1) throw UsageError("--channel '" + v + "' is not a channel number (1, 2, ...)");
-      r.channel = static_cast<long>(n);
-      haveChannel = true;
-    } else if (name == "--zero" || name == "--hundred") {
-      std::string v = take();
+  auto reading = [](const char* name, std::string* field, bool* given) {
+    return [=](const std::string& v) {
       if (v.size() > kMaxReadingLength)
-        throw UsageError(name + " '" + v + "' is longer than " + std::to_string(kMaxReadingLength) +
+        throw UsageError(std::string(name) + " '" + v + "' is longer than " + std::to_string(kMaxReadingLength) +
                          " characters, the most a reading's entry holds");
-      (name == "--zero" ? r.zero : r.hundred) = v;
-      (name == "--zero" ? r.haveZero : r.haveHundred) = true;
-    } else if (name == "--setup") {
-      r.setup = take();
-    } else if (name == "--save-setup") {
-      r.saveSetup = take();
-    } else if (name == "--output") {
-      std::string v = take();
-      if (v == "absorbance") r.mode = kOutputAbsorbance;
-      else if (v == "transmittance") r.mode = kOutputTransmittance;
-      else throw UsageError("--output '" + v + "': choose absorbance or transmittance");
-      r.modeGiven = true;
-    } else if (name == "--decimals") {
-      std::string v = take();
-      int64_t d;
-      if (!ParseInteger(v, &d) || d < 0 || d > 9) throw UsageError("--decimals '" + v + "': give 0 to 9 decimal places");
-      r.decimals = static_cast<int>(d);
-      r.decimalsGiven = true;
-    } else if (name == "--bundle") {
-      r.bundle = take();
-    } else if (name == "--trace") {
-      r.trace = true;
-    } else if (name == "-o") {
-      r.output = take();
-    } else if (!name.empty() && name[0] == '-') {
-      throw UsageError("unknown option " + name);
-    } else if (r.recording.empty()) {
-      r.recording = name;
-    } else {
-      throw UsageError("a second recording '" + name + "'; give one");
-    }
-  }
+      *field = v;
+      *given = true;
+    };
+  };
+  const CommandLine line{
+      "compute", kSynopsis, kDetails, kEpilogue,
+      {{"--channel", "N", "the recording's signal N (1-based, as `vxhost info` lists them)",
+        [&](const std::string& v) {
+          int64_t n;
+          if (!ParseInteger(v, &n) || n < 1) throw UsageError("--channel '" + v + "' is not a channel number (1, 2, ...)");
+          r.channel = static_cast<long>(n);
+          haveChannel = true;
+        }},
+       {"--zero", "READING",
+        "the source reading that stands for 0 %T, as typed in the setup dialog:\n"
+        "a number in the signal's units, with or without the unit name, at most\n"
+        "10 characters",
+        reading("--zero", &r.zero, &r.haveZero)},
+       {"--hundred", "READING", "the source reading that stands for 100 %T",
+        reading("--hundred", &r.hundred, &r.haveHundred)},
+       {"--setup", "FILE",
+        "the settings from a setup file instead (its channel 1, as --save-setup\n"
+        "writes it); the file brings its own output and decimals",
+        [&](const std::string& v) { r.setup = v; }},
+       {"--output", "MODE", "absorbance (default) or transmittance",
+        [&](const std::string& v) {
+          if (v == "absorbance") r.mode = kOutputAbsorbance;
+          else if (v == "transmittance") r.mode = kOutputTransmittance;
+          else throw UsageError("--output '" + v + "': choose absorbance or transmittance");
+          r.modeGiven = true;
+        }},
+       {"--decimals", "D", "decimal places of the output, 0 to 9 (default 3)",
+        [&](const std::string& v) {
+          int64_t d;
+          if (!ParseInteger(v, &d) || d < 0 || d > 9) throw UsageError("--decimals '" + v + "': give 0 to 9 decimal places");
+          r.decimals = static_cast<int>(d);
+          r.decimalsGiven = true;
+        }},
+       {"--save-setup", "FILE", "also write the settings as a setup file (as channel 1)",
+        [&](const std::string& v) { r.saveSetup = v; }},
+       {"--bundle", "DIR", "the extension bundle (default: the one this build made)",
+        [&](const std::string& v) { r.bundle = v; }},
+       {"--trace", nullptr, "print every message delivered to the extension on standard error",
+        [&](const std::string&) { r.trace = true; }},
+       {"-o", "OUT", "the result; its name's ending says what to write:",
+        [&](const std::string& v) { r.output = v; }}},
+      [&](const std::string& operand) {
+        if (!r.recording.empty()) throw UsageError("a second recording '" + operand + "'; give one");
+        r.recording = operand;
+      }};
+  *helpShown = !ParseCommandLine(line, args);
+  if (*helpShown) return r;
   if (r.recording.empty()) throw UsageError("give the recording to compute");
   if (!haveChannel) throw UsageError("give the channel to compute with --channel N (`vxhost info " + r.recording + "` lists them)");
   if (r.output.empty()) throw UsageError("give the output file with -o OUT (.csv or .edf)");
@@ -255,7 +238,7 @@ int Run(const Request& request) {
                    request.recording.c_str(), request.channel, sourceInfo.title.c_str(),
                    sourceInfo.unit.empty() ? " (no unit)" : (" (" + sourceInfo.unit + ")").c_str(),
                    request.zero.c_str(), request.hundred.c_str(), text.c_str());
-      return kFailed;
+      return kExitFailed;
     }
   }
   // Only a job that can run creates its files.
@@ -278,6 +261,7 @@ int Run(const Request& request) {
   std::vector<float> sourceValues(kMaxBlockLength);
   std::vector<Stretch> noValue;
   std::vector<int64_t> groupFirstSample;   // output sample where each group starts
+  std::vector<double> groupStartSeconds;   // and its original start
   FILE* scratch = nullptr;
   struct ScratchCloser { FILE*& f; ~ScratchCloser() { if (f) std::fclose(f); } } scratchCloser{scratch};
   std::unique_ptr<CsvResultWriter> csv;
@@ -290,16 +274,20 @@ int Run(const Request& request) {
   {
     ProgressLine progress(stderr, "computing", blockCount, totalSamples);
     int64_t done = 0;
-    for (int16_t b = 1; b <= blockCount; ++b) {
+    // Wider than the 16-bit block numbers, which end at the last block.
+    for (int32_t b = 1; b <= blockCount; ++b) {
       const BlockInfo& info = blocks[static_cast<size_t>(b - 1)];
-      const std::vector<double> values = host.computedValues(kStoreChannel, b);
+      const std::vector<double> values = host.computedValues(kStoreChannel, static_cast<int16_t>(b));
       BlockResult r;
       r.block = b;
       r.group = info.group;
       r.startSeconds = info.startSeconds;
       r.add(values.data(), values.size());
       results.push_back(r);
-      if (groupFirstSample.size() < static_cast<size_t>(info.group)) groupFirstSample.push_back(done);
+      if (groupFirstSample.size() < static_cast<size_t>(info.group)) {
+        groupFirstSample.push_back(done);
+        groupStartSeconds.push_back(info.startSeconds);
+      }
       if (csv) {
         recording->readBlock(static_cast<size_t>(b - 1), source, sourceValues.data());
         csv->writeBlock(b, info.startSeconds, rate, sourceValues.data(), values.data(), values.size());
@@ -343,13 +331,9 @@ int Run(const Request& request) {
       throw RecordingError(request.output + ": cannot be written as EDF+: " + why + "; write CSV instead");
     const std::string note = std::string(outputName) + " of " + sourceInfo.title;
     EdfPlusWriter edf(output.temporaryPath(), signals, plan, recording->startDateTime(), note);
-    for (int64_t g = 0; g < groups; ++g) {
-      const BlockInfo* first = nullptr;
-      for (const BlockInfo& b : blocks)
-        if (b.group == g + 1) { first = &b; break; }
+    for (int64_t g = 0; g < groups; ++g)
       edf.annotate(static_cast<double>(groupFirstSample[g]) / rate, -1,
-                   "Group " + std::to_string(g + 1) + " recorded at +" + ShortNumber(first->startSeconds) + " s");
-    }
+                   "Group " + std::to_string(g + 1) + " recorded at +" + ShortNumber(groupStartSeconds[g]) + " s");
     for (const Stretch& s : noValue)
       edf.annotate(static_cast<double>(s.first) / rate, static_cast<double>(s.length) / rate, "No value");
 
@@ -358,11 +342,17 @@ int Run(const Request& request) {
     std::vector<std::vector<float>> columns(n + 1, std::vector<float>(kMaxBlockLength));
     std::vector<const float*> pointers;
     for (auto& c : columns) pointers.push_back(c.data());
+    std::vector<size_t> copied;
+    std::vector<float*> copiedColumns;
+    for (size_t k = 0; k < n; ++k) {
+      copied.push_back(k);
+      copiedColumns.push_back(columns[k].data());
+    }
     ProgressLine progress(stderr, "writing", blockCount, totalSamples);
     int64_t done = 0;
     for (size_t b = 0; b < blocks.size(); ++b) {
       const size_t length = static_cast<size_t>(blocks[b].length);
-      for (size_t k = 0; k < n; ++k) recording->readBlock(b, k, columns[k].data());
+      recording->readBlockSignals(b, copied, copiedColumns.data());
       if (std::fread(columns[n].data(), sizeof(float), length, scratch) != length)
         throw RecordingError(request.output + ": cannot read back the scratch file beside it");
       edf.append(pointers, length);
@@ -403,19 +393,15 @@ int Run(const Request& request) {
 }
 
 int ComputeCommand(const std::vector<std::string>& args) {
-  for (const std::string& a : args)
-    if (a == "--help" || a == "-h") {
-      std::fputs(kSynopsis, stdout);
-      std::fputs(kDetails, stdout);
-      return 0;
-    }
   Request request;
   try {
-    request = Parse(args);
+    bool helpShown = false;
+    request = Parse(args, &helpShown);
+    if (helpShown) return 0;
   } catch (const UsageError& e) {
     std::fprintf(stderr, "vxhost compute: %s\n\n%s`vxhost compute --help` describes every option.\n", e.what(),
                  kSynopsis);
-    return kUsageError;
+    return kExitUsage;
   }
   try {
     return Run(request);
@@ -428,7 +414,7 @@ int ComputeCommand(const std::vector<std::string>& args) {
   } catch (const std::runtime_error& e) {
     std::fprintf(stderr, "vxhost compute: %s\n", e.what());
   }
-  return kFailed;
+  return kExitFailed;
 }
 
 }  // namespace
