@@ -138,6 +138,12 @@ void DialogTest::OpenWindow(const Rect& bounds) {
   ASSERT_NE(dialog, nullptr);
   window = GetDialogWindow(dialog);
   SetPortDialogPort(dialog);
+  // White, so that erased pixels are told apart from drawn ones; a
+  // dialog's own background is the theme's.
+  const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+  RGBBackColor(&white);
+  const Rect all{0, 0, 2000, 2000};
+  EraseRect(&all);
 }
 
 void DialogTest::NewState(SInt16 channel) {

@@ -35,7 +35,7 @@ class DialogTest : public ExtensionTest {
   void TearDown() override;
 
   // A dialog window of the toolbox, its refCon the working record; active
-  // (hilited) and its port current.
+  // (hilited) and its port current, with a white background.
   void OpenWindow(const Rect& bounds = Rect{40, 40, 500, 700});
   // The working record with the first values the opening gives it, for an
   // instance of `channel` with default settings in a locked working copy.

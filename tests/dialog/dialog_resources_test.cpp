@@ -13,7 +13,7 @@ constexpr UInt32 kWhite = 0xFFFFFF;
 using DialogResourcesTest = DialogTest;
 
 // The plot of dialog 3610.
-const Rect kPlotRect{44, 16, 264, 376};
+const Rect kPlotRect{60, 16, 280, 376};
 
 TEST_F(DialogResourcesTest, EveryStatusMessageFitsThePlotsStatusBoxAtNinePoints) {
   if (!TBFontsAvailable()) GTEST_SKIP() << "DejaVu fonts not found (install fonts-dejavu-core)";
