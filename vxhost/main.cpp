@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "src/command.h"
+#include "commands/command.h"
 
 static void PrintUsage(FILE* out) {
   std::fprintf(out,
@@ -17,6 +17,10 @@ static void PrintUsage(FILE* out) {
 }
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && !std::strcmp(argv[1], "--version")) {
+    std::printf("vxhost %s\n", VX_VERSION);
+    return 0;
+  }
   if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
     PrintUsage(argc < 2 ? stderr : stdout);
     return argc < 2 ? 2 : 0;

@@ -1,0 +1,120 @@
+// `vxhost info`: what a recording holds, as the host's store would take it.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "recordings/file_recording.h"
+#include "recordings/text_numbers.h"
+#include "commands/command.h"
+#include "commands/options.h"
+
+namespace vxhost {
+namespace {
+
+const char kSynopsis[] = "usage: vxhost info RECORDING [--channel N]\n";
+
+const char kDetails[] =
+    "\n"
+    "Prints what RECORDING (EDF, EDF+, BDF, GDF or CSV) holds as the host's store takes it in:\n"
+    "its format and start, the signals (channels) with their titles, units, rates, physical\n"
+    "ranges and input ranges, and the blocks with their groups, starts, durations and samples\n"
+    "(and input ranges where they change from block to block). A block has one time base, so\n"
+    "only the signals at the rate of signal N (default 1) come in; the others are named in the\n"
+    "notices, as is anything the reader repaired. vxhost/recordings/README.md describes the\n"
+    "formats.\n";
+
+std::string Num(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+std::string Range(double low, double high) { return Num(low) + " .. " + Num(high); }
+
+int InfoCommand(const std::vector<std::string>& args) {
+  std::string path;
+  int64_t channel = 1;
+  const CommandLine line{
+      "info", kSynopsis, kDetails, nullptr,
+      {{"--channel", "N", "the signal whose rate the blocks follow (default 1)",
+        [&](const std::string& v) {
+          if (!ParseInteger(v, &channel) || channel < 1)
+            throw UsageError("--channel '" + v + "' is not a channel number (1, 2, ...)");
+        }}},
+      [&](const std::string& operand) {
+        if (!path.empty()) throw UsageError("a second recording '" + operand + "'; give one");
+        path = operand;
+      }};
+  try {
+    if (!ParseCommandLine(line, args)) return 0;
+    if (path.empty()) throw UsageError("give the recording");
+  } catch (const UsageError& e) {
+    return ReportUsageError(line, e);
+  }
+  try {
+    OpenOptions options;
+    options.chosenSignal = static_cast<size_t>(channel - 1);
+    auto rec = OpenRecording(path, options);
+    const std::vector<BlockInfo>& blocks = rec->blocks();
+    const std::vector<SignalInfo>& signals = rec->signals();
+    int64_t samples = 0;
+    for (const BlockInfo& b : blocks) samples += b.length;
+    const double rate = signals[0].sampleRate;
+    const int groups = blocks.empty() ? 0 : blocks.back().group;
+    std::printf("%s: %s, started %s\n", path.c_str(), rec->formatName().c_str(),
+                rec->startDateTime().empty() ? "(unknown)" : rec->startDateTime().c_str());
+    std::printf("%zu of %s at %s/s; %s in %s; %s per signal (%s s recorded)\n", signals.size(),
+                CountOf(static_cast<long long>(rec->fileSignalCount()), "signal", "signals").c_str(), Num(rate).c_str(),
+                CountOf(static_cast<long long>(blocks.size()), "block", "blocks").c_str(),
+                CountOf(groups, "group", "groups").c_str(), CountOf(samples, "sample", "samples").c_str(),
+                Num(samples / rate).c_str());
+    // A signal's input range is listed with the signal when it is the same
+    // in every block, and block by block where it changes.
+    std::vector<size_t> varying;
+    for (size_t k = 0; k < signals.size(); ++k)
+      for (const BlockInfo& b : blocks)
+        if (b.rangeLow[k] != blocks[0].rangeLow[k] || b.rangeHigh[k] != blocks[0].rangeHigh[k]) {
+          varying.push_back(k);
+          break;
+        }
+    std::printf("\n%8s  %-24s %-10s %10s %20s %20s\n", "signal", "title", "unit", "rate (/s)", "physical range",
+                "input range");
+    for (size_t k = 0; k < signals.size(); ++k) {
+      const SignalInfo& s = signals[k];
+      const bool varies = std::find(varying.begin(), varying.end(), k) != varying.end();
+      std::printf("%8zu  %-24s %-10s %10s %20s %20s\n", rec->fileSignalNumber(k), s.title.c_str(),
+                  s.unit.empty() ? "(none)" : s.unit.c_str(), Num(s.sampleRate).c_str(),
+                  Range(s.physicalMin, s.physicalMax).c_str(),
+                  varies ? "per block" : Range(blocks[0].rangeLow[k], blocks[0].rangeHigh[k]).c_str());
+    }
+    std::printf("\n%6s %6s %14s %14s %10s%s\n", "block", "group", "start (s)", "duration (s)", "samples",
+                varying.empty() ? "" : "  input ranges");
+    for (size_t b = 0; b < blocks.size(); ++b) {
+      const BlockInfo& info = blocks[b];
+      std::string ranges;
+      for (size_t k : varying) {
+        ranges += ranges.empty() ? "  " : ", ";
+        if (signals.size() > 1) ranges += std::to_string(rec->fileSignalNumber(k)) + ": ";
+        ranges += Range(info.rangeLow[k], info.rangeHigh[k]);
+      }
+      std::printf("%6zu %6d %14.4f %14.4f %10d%s\n", b + 1, info.group, info.startSeconds, info.length / rate,
+                  info.length, ranges.c_str());
+    }
+    if (!rec->notices().empty()) {
+      std::printf("\nnotices:\n");
+      for (const std::string& n : rec->notices()) std::printf("  %s\n", n.c_str());
+    }
+    return 0;
+  } catch (const RecordingError& e) {
+    std::fprintf(stderr, "vxhost info: %s\n", e.what());
+  } catch (const std::runtime_error& e) {
+    std::fprintf(stderr, "vxhost info: %s\n", e.what());
+  }
+  return 1;
+}
+
+}  // namespace
+}  // namespace vxhost
+
+VXHOST_COMMAND("info", "print the channels, blocks, rates, units and ranges of a recording", vxhost::InfoCommand);

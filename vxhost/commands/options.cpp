@@ -1,0 +1,88 @@
+#include "commands/options.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace vxhost {
+
+namespace {
+
+const Option* Find(const CommandLine& line, const std::string& name) {
+  for (const Option& o : line.options)
+    if (name == o.name) return &o;
+  return nullptr;
+}
+
+std::string Label(const Option& o) {
+  std::string label = o.name;
+  if (o.value) label += std::string(" ") + o.value;
+  return label;
+}
+
+}  // namespace
+
+bool ParseCommandLine(const CommandLine& line, const std::vector<std::string>& args) {
+  for (const std::string& a : args)
+    if (a == "--help" || a == "-h") {
+      std::fputs(CommandHelp(line).c_str(), stdout);
+      return false;
+    }
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string name = args[i], value;
+    bool inlineValue = false;
+    if (name.rfind("--", 0) == 0 && name.find('=') != std::string::npos) {
+      value = name.substr(name.find('=') + 1);
+      name = name.substr(0, name.find('='));
+      inlineValue = true;
+    }
+    // "-" alone is an operand (standard input or output by convention), as
+    // is a negative number where a command takes operands.
+    if (name.size() < 2 || name[0] != '-') {
+      if (!line.operand) throw UsageError("unexpected argument '" + args[i] + "'");
+      line.operand(args[i]);
+      continue;
+    }
+    const Option* option = Find(line, name);
+    if (!option) throw UsageError("unknown option " + name);
+    if (!option->value) {
+      if (inlineValue) throw UsageError(name + " takes no value");
+      option->take(std::string());
+      continue;
+    }
+    if (!inlineValue) {
+      if (i + 1 >= args.size()) throw UsageError(name + " needs a value (" + option->value + ")");
+      value = args[++i];
+    }
+    option->take(value);
+  }
+  return true;
+}
+
+std::string CommandHelp(const CommandLine& line) {
+  std::string text = line.synopsis;
+  if (line.details) text += line.details;
+  size_t width = 0;
+  for (const Option& o : line.options) width = std::max(width, Label(o).size());
+  const std::string indent(2 + width + 2, ' ');
+  if (!line.options.empty()) text += "\n";
+  for (const Option& o : line.options) {
+    std::string label = Label(o);
+    text += "  " + label + std::string(width - label.size() + 2, ' ');
+    for (const char* p = o.help; *p; ++p) {
+      text += *p;
+      if (*p == '\n') text += indent;
+    }
+    text += "\n";
+  }
+  if (line.epilogue) text += line.epilogue;
+  return text;
+}
+
+int ReportUsageError(const CommandLine& line, const UsageError& error) {
+  std::fprintf(stderr, "vxhost %s: %s\n\n%s`vxhost %s --help` describes every option.\n", line.command,
+               error.what(), line.synopsis, line.command);
+  return kExitUsage;
+}
+
+}  // namespace vxhost

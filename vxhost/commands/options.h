@@ -1,0 +1,57 @@
+// The one option table that every vxhost command parses its arguments with,
+// so that `--name VALUE`, `--name=VALUE`, `--help`, unknown options and
+// missing values behave the same in every command, and each command's help
+// lists its options from the same table that parses them.
+#pragma once
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vxhost {
+
+// A mistake in how a command was called: exit status 2.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+struct Option {
+  const char* name;   // as typed: "--channel", "-o"
+  const char* value;  // the value's placeholder in the help ("N"), or nullptr for a flag
+  const char* help;   // for `--help`; '\n' starts an indented continuation line
+  // Called once per occurrence, in the order given on the command line (so an
+  // option can apply to the one before it); flags get an empty value. Throws
+  // UsageError to refuse the value.
+  std::function<void(const std::string& value)> take;
+};
+
+struct CommandLine {
+  const char* command;   // "compute": the prefix of every message
+  const char* synopsis;  // "usage: vxhost compute ...\n", shown with usage errors and help
+  const char* details;   // the help's text between the synopsis and the options
+  const char* epilogue;  // the help's text after the options, or nullptr
+  std::vector<Option> options;
+  // Takes each argument that is not an option, in order; nullptr when the
+  // command takes none. Throws UsageError to refuse it.
+  std::function<void(const std::string& operand)> operand;
+};
+
+// Hands every argument of `args` to the table. `--help` or `-h` anywhere
+// prints the help on standard output and answers false without taking
+// anything; otherwise answers true. Throws UsageError for an unknown
+// option, a flag given a value, or an option without its value.
+bool ParseCommandLine(const CommandLine& line, const std::vector<std::string>& args);
+
+// The help as `--help` prints it: synopsis, details, the option list, epilogue.
+std::string CommandHelp(const CommandLine& line);
+
+// Prints "vxhost COMMAND: WHAT", the synopsis and where help is, on
+// standard error, and answers kExitUsage.
+int ReportUsageError(const CommandLine& line, const UsageError& error);
+
+}  // namespace vxhost
