@@ -176,6 +176,7 @@ int Run(const Request& request) {
   switch (run.ended) {
     case SetupDialogRun::Ended::kScriptFailed:
     case SetupDialogRun::Ended::kScriptEnded:
+    case SetupDialogRun::Ended::kNoInput:
       std::fprintf(stderr, "vxhost setup: %s\nnothing written\n", run.endedText.c_str());
       return kExitFailed;
     case SetupDialogRun::Ended::kWindowClosed:

@@ -92,6 +92,7 @@ int32_t HostState::call(int16_t selector, void* params) {
   int16_t resourcesBefore = 0;
   if (outer) {
     pendingFailure.clear();
+    dialogHost->clearRun();
     // The extension's own file is current while it runs: its catch-all reads
     // its message without HostBeginResources.
     resourcesBefore = CurResFile();
@@ -282,6 +283,19 @@ Handle HostState::ensureInstance(int16_t channel) {
   return instance;
 }
 
+void HostState::disposeChannel(int16_t channel) {
+  ChannelFunction* f = function(channel);
+  if (!f) return;
+  if (memory.owns(f->instance)) {
+    const auto* instance = reinterpret_cast<const ChannelInstance*>(*f->instance);
+    if (instance->settingsHandle && memory.owns(instance->settingsHandle))
+      memory.disposeHandle(instance->settingsHandle, "host");
+    memory.disposeHandle(f->instance, "host");
+  }
+  store.dropComputed(channel);
+  functions.erase(channel);
+}
+
 LocalDataType* HostState::settingsOf(int16_t channel) {
   ChannelFunction* f = function(channel);
   if (!f || !memory.owns(f->instance)) return nullptr;
@@ -421,14 +435,18 @@ const std::string& Host::bundlePath() const { return state_->bundlePath; }
 int16_t Host::extensionId() const { return state_->extensionId; }
 const std::string& Host::extensionName() const { return state_->extensionName; }
 
-std::string Host::extensionString(int16_t listId, int16_t index) {
-  if (!loaded()) throw HostError("vxhost: no bundle is loaded; its strings cannot be read");
+std::string HostState::extensionString(int16_t listId, int16_t index) const {
   const int16_t before = CurResFile();
-  UseResFile(state_->resourceFile);
+  UseResFile(resourceFile);
   Str255 text{};
   GetIndString(text, listId, index);
   UseResFile(before);
   return PStrToUtf8(text);
+}
+
+std::string Host::extensionString(int16_t listId, int16_t index) {
+  if (!loaded()) throw HostError("vxhost: no bundle is loaded; its strings cannot be read");
+  return state_->extensionString(listId, index);
 }
 
 int32_t Host::callExtension(int16_t selector, void* params) { return state_->call(selector, params); }
@@ -550,7 +568,6 @@ SetupDialogRun Host::runSetupDialog(int16_t channel) {
     throw HostError("channel " + std::to_string(channel) + " does not exist; the store has channels 1 to " +
                     std::to_string(s.store.channelCount()));
   DialogHost& dialogs = s.dialogs();
-  dialogs.clearRun();
   RunSetupDialogParams params{s.ensureInstance(channel), channel};
   struct InSetup {
     DialogHost& d;
@@ -562,9 +579,12 @@ SetupDialogRun Host::runSetupDialog(int16_t channel) {
   run.dialogShown = dialogs.dialogShown();
   run.lastItemHit = dialogs.lastItemHit;
   if (const auto& ended = dialogs.endOfInput()) {
-    run.ended = ended->why == InputEnded::Why::kScriptEnded    ? SetupDialogRun::Ended::kScriptEnded
-                : ended->why == InputEnded::Why::kScriptFailed ? SetupDialogRun::Ended::kScriptFailed
-                                                               : SetupDialogRun::Ended::kWindowClosed;
+    switch (ended->why) {
+      case InputEnded::Why::kScriptEnded: run.ended = SetupDialogRun::Ended::kScriptEnded; break;
+      case InputEnded::Why::kScriptFailed: run.ended = SetupDialogRun::Ended::kScriptFailed; break;
+      case InputEnded::Why::kWindowClosed: run.ended = SetupDialogRun::Ended::kWindowClosed; break;
+      case InputEnded::Why::kNoInput: run.ended = SetupDialogRun::Ended::kNoInput; break;
+    }
     run.endedText = ended->what();
   }
   return run;

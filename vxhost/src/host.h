@@ -89,10 +89,8 @@ struct HostOptions {
 // Stored samples are normalized: a channel's input range in a block (the
 // symmetric full scale R = max(|low|, |high|)) maps onto +-kFullScale, and
 // the block's unitScale = R / kFullScale turns a stored sample back into the
-// channel's units.
-constexpr double kFullScale = 0.9765625;
-// At most this many channels: ring rows of the binary interface are 32.
-constexpr int kMaxChannels = 32;
+// channel's units. kFullScale and the channel limit kMaxChannels are the
+// binary interface's (vxabi/records.h, vxabi/entry.h).
 
 struct BlockLayout {
   int16_t block = 0;           // 1-based; 0 never names a block
@@ -122,7 +120,7 @@ struct SetupDialogRun {
   int16_t lastItemHit = 0;    // what the last HostModalDialog stored: 1 OK, 2 Cancel
   // Why the input ended before the dialog closed, if it did; the dialog
   // was then cancelled.
-  enum class Ended { kNo, kScriptEnded, kScriptFailed, kWindowClosed } ended = Ended::kNo;
+  enum class Ended { kNo, kScriptEnded, kScriptFailed, kWindowClosed, kNoInput } ended = Ended::kNo;
   std::string endedText;      // "FILE:LINE: ..." for a script
   bool confirmed() const { return ended == Ended::kNo && lastItemHit == 1; }
 };
