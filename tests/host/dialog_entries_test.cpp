@@ -18,12 +18,9 @@ using vxhost_test::Quiet;
 
 namespace {
 
-std::string Text(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+using vxhost_test::Text;
 
-void SetPStr(unsigned char* p, const std::string& s) {
-  p[0] = static_cast<unsigned char>(s.size());
-  std::memcpy(p + 1, s.data(), s.size());
-}
+void SetPStr(unsigned char* p, const std::string& s) { vxhost_test::SetPStr(p, 256, s); }
 
 class DialogEntries : public ::testing::Test {
  protected:
