@@ -384,8 +384,8 @@ TEST(RealBundle, BroadcastsThroughTheTableReachTheChannelAsSelector10) {
   const LocalDataType* s = host->channelSettings(1);
   EXPECT_EQ(s->outputMode, kOutputTransmittance);
   const UnitConversion& got = s->conversion;
-  EXPECT_EQ(got.UOffset, -12.5);
-  EXPECT_EQ(got.UScale, 25);
+  EXPECT_EQ(+got.UOffset, -12.5);
+  EXPECT_EQ(+got.UScale, 25);
   EXPECT_EQ(got.UCvtOn, 1);
   EXPECT_EQ(got.UCvtValid, 1);
   EXPECT_EQ(got.UDecPlaces, 4);

@@ -73,7 +73,7 @@ TEST(Store, SamplesAreNormalizedToTheFullScaleOfTheirBlock) {
   VXStoreRef store = ENTRY(host, HostGetDataStore, SInt16(1));
   ChannelUnits current;
   ENTRY(host, HostGetSourceUnits, store, SInt16(1), SInt16(-1), &current);
-  EXPECT_EQ(current.unitScale, second.unitScale);
+  EXPECT_EQ(+current.unitScale, +second.unitScale);
 }
 
 TEST(Store, ALongRecordingStreamsInFlatMemoryAndLockedSamplesStay) {
