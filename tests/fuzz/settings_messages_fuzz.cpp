@@ -28,8 +28,8 @@ struct Run {
     SetExtensionIdParams id{21};
     Call(kSelSetExtensionId, &id);
     Call(kSelRegisterMessages, nullptr);
-    swap = reinterpret_cast<VXMessageSwapProc>(host.CallsTo("HostRegisterMessageSwapper").at(0).Ptr(1));
-    describe = reinterpret_cast<VXMessageDescribeProc>(host.CallsTo("HostRegisterMessageDescriber").at(0).Ptr(1));
+    swap = reinterpret_cast<VXMessageSwapProc>(Registered("HostRegisterMessageSwapper"));
+    describe = reinterpret_cast<VXMessageDescribeProc>(Registered("HostRegisterMessageDescriber"));
     NewInstanceParams params{};
     params.channel = 1;
     instance = reinterpret_cast<Handle>(static_cast<uintptr_t>(static_cast<UInt32>(Call(kSelNewInstance, &params))));
@@ -37,6 +37,8 @@ struct Run {
   }
 
   SInt32 Call(SInt16 selector, void* params) { return Main1(selector, params, host.table()); }
+  // The procedure the extension handed to a registration entry.
+  void* Registered(const char* entry) const { return const_cast<void*>(host.CallsTo(entry).at(0).Ptr(1)); }
 
   // Mostly the sizes that mean something, now and then any.
   SInt32 BlockSize() {

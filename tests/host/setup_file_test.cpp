@@ -152,3 +152,33 @@ TEST(SetupFile, ADamagedFileIsRefusedWithFileAndFieldAndChangesNothing) {
   }
   EXPECT_FALSE(bare.hasFunction(1));
 }
+
+TEST(SetupFile, StringCountsPastTheirFieldsAreDescribedWithinThemWhenSavedAndTraced) {
+  HostOptions traced = Quiet(MisbehaviourPolicy::kFatal);
+  traced.traceMessages = true;
+  Host host(traced);
+  host.loadBundle();
+  host.attachRecording(vxhost_test::TransmittanceRecording({{100, 10, 1}}));
+  ASSERT_EQ(host.setUpChannel(1, ChannelSetup{"0.50 V", "5.50 V", kOutputAbsorbance, 2}), kConversionAccepted);
+  Json file = Json::parse(host.setupText());
+  // The unit name (byte 52, 26 bytes) says 255 characters and holds 25 u's.
+  std::string hex = file["channels"][0]["messages"][1]["block"];
+  std::string units;
+  for (int k = 0; k < 25; ++k) units += "75";
+  hex.replace(2 * 52, 2 * 26, "ff" + units);
+  file["channels"][0]["messages"][1]["block"] = hex;
+  host.clearLogs();
+  host.loadSetupText(file.dump(), "counts.json");
+
+  const std::string unitName = "D_UnitName=" + std::string(25, 'u') + ",";
+  const Json saved = Json::parse(host.setupText());
+  const std::string description = saved["channels"][0]["messages"][1]["description"];
+  EXPECT_NE(description.find(unitName + "D_TextEntry[0]="), std::string::npos) << description;
+  bool traced8199 = false;
+  for (const std::string& line : host.messageTrace()) {
+    if (line.find("(kind 8199") == std::string::npos) continue;
+    traced8199 = true;
+    EXPECT_NE(line.find(unitName + "D_TextEntry[0]="), std::string::npos) << line;
+  }
+  EXPECT_TRUE(traced8199);
+}
