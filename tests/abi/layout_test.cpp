@@ -117,6 +117,7 @@ TEST(RecordLayout, SizesAreTheInterfaceSizes) {
       {"Rect", sizeof(Rect), 8},
       {"Point", sizeof(Point), 4},
       {"EventRecord", sizeof(EventRecord), 16},
+      {"ModalFilterUPP", sizeof(ModalFilterUPP), 4},
       {"extended80", sizeof(extended80), 10},
       {"GetOutputUnitsParams", sizeof(GetOutputUnitsParams), 80},
       {"GetOutputConversionParams", sizeof(GetOutputConversionParams), 14},

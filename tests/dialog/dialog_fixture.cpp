@@ -62,11 +62,13 @@ void DialogTest::SetUp() {
     const Rect icon{v, h, static_cast<SInt16>(v + 15), static_cast<SInt16>(h + 16)};
     PaintRect(&icon);
   };
-  host.HostDrawStringAt = [](ConstStr255Param text, SInt16 h, SInt16 v, SInt16) {
+  host.HostDrawStringAt = [this](ConstStr255Param text, SInt16 h, SInt16 v, SInt16 just) {
+    drawnTexts.push_back(DrawnText{Text(text), Rect{0, 0, 0, 0}, h, v, just});
     MoveTo(h, v);
     DrawString(text);
   };
-  host.HostDrawStringInRect = [](ConstStr255Param text, const Rect* r, SInt16) {
+  host.HostDrawStringInRect = [this](ConstStr255Param text, const Rect* r, SInt16 just) {
+    drawnTexts.push_back(DrawnText{Text(text), *r, 0, 0, just});
     TETextBox(text + 1, text[0], r, teJustLeft);
   };
   host.HostGetScaleMapping = [this](VXScaleRef, ScaleUnits* units, ScaleLabels* labels,
@@ -136,6 +138,12 @@ void DialogTest::OpenWindow(const Rect& bounds) {
   ASSERT_NE(dialog, nullptr);
   window = GetDialogWindow(dialog);
   SetPortDialogPort(dialog);
+  // White, so that erased pixels are told apart from drawn ones; a
+  // dialog's own background is the theme's.
+  const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+  RGBBackColor(&white);
+  const Rect all{0, 0, 2000, 2000};
+  EraseRect(&all);
 }
 
 void DialogTest::NewState(SInt16 channel) {
@@ -232,8 +240,4 @@ int DialogTest::ChangedOutside(const std::vector<UInt32>& before, const Rect& in
       if (!PtInRect(p, &inside) && At(x, y) != before[k]) ++changed;
     }
   return changed;
-}
-
-std::string DialogTest::TextArg(const RecordedCall& call, std::size_t k) {
-  return Text(static_cast<const unsigned char*>(call.Ptr(k)));
 }

@@ -35,7 +35,7 @@ class DialogTest : public ExtensionTest {
   void TearDown() override;
 
   // A dialog window of the toolbox, its refCon the working record; active
-  // (hilited) and its port current.
+  // (hilited) and its port current, with a white background.
   void OpenWindow(const Rect& bounds = Rect{40, 40, 500, 700});
   // The working record with the first values the opening gives it, for an
   // instance of `channel` with default settings in a locked working copy.
@@ -63,8 +63,15 @@ class DialogTest : public ExtensionTest {
   // Pixels outside `inside` that differ between two pictures.
   int ChangedOutside(const std::vector<UInt32>& before, const Rect& inside) const;
 
-  // The text (without count byte) of a PStr argument of a recorded call.
-  static std::string TextArg(const RecordedCall& call, std::size_t k);
+  // Texts the host was asked to draw, taken during the call: the buffers
+  // are the extension's and live only for the call.
+  struct DrawnText {
+    std::string text;
+    Rect rect;        // HostDrawStringInRect
+    SInt16 h, v;      // HostDrawStringAt
+    SInt16 justification;
+  };
+  std::vector<DrawnText> drawnTexts;
 
   DialogRef dialog = nullptr;
   WindowRef window = nullptr;

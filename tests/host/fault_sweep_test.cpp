@@ -228,8 +228,14 @@ TEST_F(FaultSweep, EveryAllocationOfEverySelectorFailedInTurnLeavesNoLeakAndOneM
       EXPECT_EQ(failed.reports, std::vector<std::string>()) << "no leak, no lock left, no exception out";
       EXPECT_LE(std::count(failed.errors.begin(), failed.errors.end(), outOfMemory), 1);
       for (const std::string& e : failed.errors) EXPECT_TRUE(e == outOfMemory || e == catchAll) << e;
-      EXPECT_EQ(std::count(failed.errors.begin(), failed.errors.end(), catchAll),
-                std::count(clean.errors.begin(), clean.errors.end(), catchAll));
+      // An operation that drops its work for want of memory may stop before
+      // the point where the clean run met the catch-all.
+      const auto catchAlls = std::count(failed.errors.begin(), failed.errors.end(), catchAll);
+      const auto cleanCatchAlls = std::count(clean.errors.begin(), clean.errors.end(), catchAll);
+      if (std::count(failed.errors.begin(), failed.errors.end(), outOfMemory) == 0)
+        EXPECT_EQ(catchAlls, cleanCatchAlls);
+      else
+        EXPECT_LE(catchAlls, cleanCatchAlls);
       EXPECT_TRUE(SameCounts(failed.memoryAfterCleanup, before));
       ExpectSound(call, clean);
       ++swept;
@@ -249,7 +255,11 @@ TEST_F(FaultSweep, EveryHostEntryOfEverySelectorThrowingInTurnIsCaughtWithTheCat
       SCOPED_TRACE("entry call " + std::to_string(k) + " of " + std::to_string(entryCalls));
       const Outcome failed = Run(call, 0, k);
       for (const std::string& r : failed.reports) EXPECT_EQ(r.find("let an exception out"), std::string::npos) << r;
-      EXPECT_EQ(std::count(failed.errors.begin(), failed.errors.end(), catchAll), 1) << "the catch-all's message";
+      // When the entry that throws is the one that shows the catch-all's
+      // message, the message is lost; nothing may escape all the same.
+      const bool messageLost = s().faults.thrownBy && std::string(s().faults.thrownBy) == "HostShowErrorMessage";
+      EXPECT_EQ(std::count(failed.errors.begin(), failed.errors.end(), catchAll), messageLost ? 0 : 1)
+          << "the catch-all's message";
       EXPECT_EQ(failed.result, 0);
       ExpectSound(call, clean);
       ++swept;

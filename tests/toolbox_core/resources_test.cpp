@@ -280,7 +280,7 @@ TEST_F(ResourceFiles, HostSwitchesToTheExtensionsFileAndBack) {
 
 TEST_F(ResourceFiles, BodiesAreKeptAsWritten) {
   OpenText("dialog.rsrc",
-           "resource DLOG 3610 \"Setup\"\n"
+           "resource TEXT 3610 \"Setup\"\n"
            "  item 1 button \"OK\"   # kept: the body is not parsed here\n"
            "\n"
            "# a comment line inside the body\n"
@@ -289,7 +289,7 @@ TEST_F(ResourceFiles, BodiesAreKeptAsWritten) {
            "resource DITL 1\n"
            "end\n"
            "resource STR# 3610\n 1 \"list\"\nend\n");
-  const char* body = TBGetResourceText(FOUR_CHAR_CODE('D', 'L', 'O', 'G'), 3610);
+  const char* body = TBGetResourceText(FOUR_CHAR_CODE('T', 'E', 'X', 'T'), 3610);
   ASSERT_NE(body, nullptr);
   EXPECT_STREQ(body,
                "  item 1 button \"OK\"   # kept: the body is not parsed here\n"
@@ -301,13 +301,13 @@ TEST_F(ResourceFiles, BodiesAreKeptAsWritten) {
   ASSERT_NE(empty, nullptr);
   EXPECT_STREQ(empty, "");
 
-  EXPECT_EQ(TBGetResourceText(FOUR_CHAR_CODE('D', 'L', 'O', 'G'), 3611), nullptr);
+  EXPECT_EQ(TBGetResourceText(FOUR_CHAR_CODE('T', 'E', 'X', 'T'), 3611), nullptr);
   EXPECT_EQ(ResError(), resNotFound);
   EXPECT_EQ(TBGetResourceText(FOUR_CHAR_CODE('S', 'T', 'R', '#'), 3610), nullptr)
       << "a string list has no text form";
 
   // The text stays where it is while other files come and go.
-  const SInt16 other = OpenText("other.rsrc", "resource DLOG 1\n x\nend\n");
+  const SInt16 other = OpenText("other.rsrc", "resource TEXT 1\n x\nend\n");
   Close(other);
   EXPECT_STREQ(body, "  item 1 button \"OK\"   # kept: the body is not parsed here\n"
                      "\n"

@@ -51,7 +51,9 @@ const char kEpilogue[] =
     "           one (Absorbance, A, -0.2 .. 3, or Transmittance, %T, -20 .. 120). Each block\n"
     "           group starts with an annotation of its original time; samples without a value\n"
     "           are the digital minimum and are listed as \"No value\" annotations; values\n"
-    "           beyond a signal's range are limited to it (the count is printed)\n"
+    "           beyond a signal's range are limited to it (the count is printed). Ranges are\n"
+    "           rounded outward to EDF's 8-character fields, in another SI prefix where that\n"
+    "           keeps more of them (V as uV); each signal's range and digital step are printed\n"
     "\n"
     "A calibration the host does not accept stops the job, with its reason, before anything\n"
     "is written. OUT and the setup file appear only when complete. Exit status: 0 done, 1 failed,\n"
@@ -202,6 +204,29 @@ std::string ShortNumber(double s) {
   return t;
 }
 
+std::string Significant(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.3g", v);
+  return buf;
+}
+
+// How a signal stands in the EDF+ header, for the summary: its range, a unit
+// changed to fit the header, its digital step, and whether that step is
+// coarser than the digits its text column printed.
+std::string EdfSignalLine(const EdfOutputSignal& signal, const EdfHeaderRange& range) {
+  const std::string unit = range.unit.empty() ? "" : " " + range.unit;
+  std::string line = "signal " + signal.label + ": " + range.minText + " .. " + range.maxText + unit;
+  if (range.scale != 1)
+    line += " (its " + (signal.unit.empty() ? std::string("values") : signal.unit + " values") + " x " +
+            Significant(range.scale) + ", so that EDF's 8-character range fields hold them)";
+  line += ", digital step " + Significant(range.step()) + unit;
+  const double step = range.step() / range.scale;
+  if (signal.printedStep > 0 && step > signal.printedStep * (1 + 1e-9))
+    line += "; coarser than the " + Significant(signal.printedStep) + (signal.unit.empty() ? "" : " " + signal.unit) +
+            " its column prints, so its values are rounded to that step (CSV output keeps every printed digit)";
+  return line;
+}
+
 // The job itself; throws RecordingError or HostError, which name the file.
 int Run(const Request& request) {
   const OutputKind kind = KindOf(request.output);
@@ -241,15 +266,33 @@ int Run(const Request& request) {
       return kExitFailed;
     }
   }
-  // Only a job that can run creates its files.
-  PendingOutput output(request.output);
-  std::unique_ptr<PendingOutput> setupOutput;
-  if (!request.saveSetup.empty()) setupOutput = std::make_unique<PendingOutput>(request.saveSetup);
   const LocalDataType* settings = host.channelSettings(kStoreChannel);
   const bool absorbance = !settings || settings->outputMode != kOutputTransmittance;
   const int decimals = settings ? std::clamp<int>(settings->conversion.UDecPlaces, 0, 9) : request.decimals;
   const char* outputName = absorbance ? "absorbance" : "transmittance";
   const char* outputUnit = absorbance ? "A" : "%T";
+
+  // Every signal at the chosen rate goes into an EDF+ output beside the
+  // result; a range its header cannot hold stops the job before it starts.
+  std::vector<EdfOutputSignal> signals;
+  if (kind == OutputKind::kEdf) {
+    for (const SignalInfo& s : recording->signals())
+      signals.push_back(EdfOutputSignal{s.title, s.unit, std::min(s.physicalMin, s.physicalMax),
+                                        std::max(s.physicalMin, s.physicalMax), s.printedStep});
+    signals.push_back(absorbance ? EdfOutputSignal{"Absorbance", "A", -0.2, 3.0}
+                                 : EdfOutputSignal{"Transmittance", "%T", -20.0, 120.0});
+    for (const EdfOutputSignal& s : signals) {
+      EdfHeaderRange range;
+      std::string why;
+      if (!FitEdfHeaderRange(s, &range, &why))
+        throw RecordingError(request.output + ": cannot be written as EDF+: " + why + "; write CSV instead");
+    }
+  }
+
+  // Only a job that can run creates its files.
+  PendingOutput output(request.output);
+  std::unique_ptr<PendingOutput> setupOutput;
+  if (!request.saveSetup.empty()) setupOutput = std::make_unique<PendingOutput>(request.saveSetup);
 
   const std::vector<BlockInfo>& blocks = recording->blocks();
   const int blockCount = host.lastBlock();
@@ -261,6 +304,7 @@ int Run(const Request& request) {
   std::vector<float> sourceValues(kMaxBlockLength);
   std::vector<Stretch> noValue;
   std::vector<int64_t> groupFirstSample;   // output sample where each group starts
+  std::vector<double> groupStartSeconds;   // and its original start
   FILE* scratch = nullptr;
   struct ScratchCloser { FILE*& f; ~ScratchCloser() { if (f) std::fclose(f); } } scratchCloser{scratch};
   std::unique_ptr<CsvResultWriter> csv;
@@ -273,16 +317,20 @@ int Run(const Request& request) {
   {
     ProgressLine progress(stderr, "computing", blockCount, totalSamples);
     int64_t done = 0;
-    for (int16_t b = 1; b <= blockCount; ++b) {
+    // Wider than the 16-bit block numbers, which end at the last block.
+    for (int32_t b = 1; b <= blockCount; ++b) {
       const BlockInfo& info = blocks[static_cast<size_t>(b - 1)];
-      const std::vector<double> values = host.computedValues(kStoreChannel, b);
+      const std::vector<double> values = host.computedValues(kStoreChannel, static_cast<int16_t>(b));
       BlockResult r;
       r.block = b;
       r.group = info.group;
       r.startSeconds = info.startSeconds;
       r.add(values.data(), values.size());
       results.push_back(r);
-      if (groupFirstSample.size() < static_cast<size_t>(info.group)) groupFirstSample.push_back(done);
+      if (groupFirstSample.size() < static_cast<size_t>(info.group)) {
+        groupFirstSample.push_back(done);
+        groupStartSeconds.push_back(info.startSeconds);
+      }
       if (csv) {
         recording->readBlock(static_cast<size_t>(b - 1), source, sourceValues.data());
         csv->writeBlock(b, info.startSeconds, rate, sourceValues.data(), values.data(), values.size());
@@ -305,17 +353,11 @@ int Run(const Request& request) {
   }
 
   std::string wrote;
+  std::vector<std::string> signalLines;
   if (csv) {
     csv->close();
     wrote = "CSV, " + CountOf(totalSamples, "row", "rows");
   } else {
-    // Every signal at the chosen rate goes into the file beside the result.
-    std::vector<EdfOutputSignal> signals;
-    for (const SignalInfo& s : recording->signals())
-      signals.push_back(EdfOutputSignal{s.title, s.unit, std::min(s.physicalMin, s.physicalMax),
-                                        std::max(s.physicalMin, s.physicalMax)});
-    signals.push_back(absorbance ? EdfOutputSignal{"Absorbance", "A", -0.2, 3.0}
-                                 : EdfOutputSignal{"Transmittance", "%T", -20.0, 120.0});
     const int64_t groups = static_cast<int64_t>(groupFirstSample.size());
     EdfRecordPlan plan;
     std::string why;
@@ -326,13 +368,9 @@ int Run(const Request& request) {
       throw RecordingError(request.output + ": cannot be written as EDF+: " + why + "; write CSV instead");
     const std::string note = std::string(outputName) + " of " + sourceInfo.title;
     EdfPlusWriter edf(output.temporaryPath(), signals, plan, recording->startDateTime(), note);
-    for (int64_t g = 0; g < groups; ++g) {
-      const BlockInfo* first = nullptr;
-      for (const BlockInfo& b : blocks)
-        if (b.group == g + 1) { first = &b; break; }
+    for (int64_t g = 0; g < groups; ++g)
       edf.annotate(static_cast<double>(groupFirstSample[g]) / rate, -1,
-                   "Group " + std::to_string(g + 1) + " recorded at +" + ShortNumber(first->startSeconds) + " s");
-    }
+                   "Group " + std::to_string(g + 1) + " recorded at +" + ShortNumber(groupStartSeconds[g]) + " s");
     for (const Stretch& s : noValue)
       edf.annotate(static_cast<double>(s.first) / rate, static_cast<double>(s.length) / rate, "No value");
 
@@ -365,11 +403,14 @@ int Run(const Request& request) {
     edf.close();
     wrote = "EDF+, " + std::to_string(signals.size()) + " signals, records of " + ShortNumber(plan.recordSeconds()) +
             " s, " + CountOf(groups + static_cast<int64_t>(noValue.size()) + (padding > 0), "annotation", "annotations");
-    for (size_t k = 0; k < signals.size(); ++k)
+    for (size_t k = 0; k < signals.size(); ++k) {
+      const EdfHeaderRange& range = edf.headerRange(k);
+      const std::string unit = range.unit.empty() ? "" : " " + range.unit;
       if (edf.limitedSamples(k) > 0)
         wrote += "; " + std::to_string(edf.limitedSamples(k)) + " values of " + signals[k].label + " beyond " +
-                 ShortNumber(signals[k].physicalMin) + " .. " + ShortNumber(signals[k].physicalMax) +
-                 (signals[k].unit.empty() ? "" : " " + signals[k].unit) + " limited to that range";
+                 range.minText + " .. " + range.maxText + unit + " limited to that range";
+      signalLines.push_back(EdfSignalLine(signals[k], range));
+    }
   }
   if (setupOutput) host.saveSetup(setupOutput->temporaryPath());
   output.commit();
@@ -387,6 +428,7 @@ int Run(const Request& request) {
                 decimals);
   PrintResultTable(stdout, results, decimals);
   std::printf("wrote %s (%s)\n", request.output.c_str(), wrote.c_str());
+  for (const std::string& line : signalLines) std::printf("  %s\n", line.c_str());
   if (setupOutput) std::printf("wrote %s (setup of channel 1)\n", request.saveSetup.c_str());
   return 0;
 }

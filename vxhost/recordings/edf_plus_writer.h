@@ -14,7 +14,27 @@ struct EdfOutputSignal {
   std::string label;           // UTF-8; at most 16 characters are kept, in ASCII
   std::string unit;            // at most 8; a micro sign becomes 'u'
   double physicalMin = 0, physicalMax = 0;  // min < max
+  double printedStep = 0;      // the finest step the source prints (a CSV column's last decimal); 0: none
 };
+
+// How a signal's range and unit stand in EDF's header, whose physical
+// minimum and maximum are 8-character fields: the range rounded outward to
+// texts that fit, which read back as exactly the values the samples are
+// scaled with.
+struct EdfHeaderRange {
+  std::string unit;              // ASCII, at most 8: the signal's, or the same with another SI prefix
+  double scale = 1;              // header units per unit of the values (1e6 for V written as uV)
+  std::string minText, maxText;  // the fields, at most 8 characters each
+  double min = 0, max = 0;       // what they read as
+  double step() const;           // the physical value of one 16-bit digital step, in `unit`
+};
+
+// Chooses the header range of a signal: its own unit where the 8-character
+// fields hold the range to within 0.01 %; otherwise the SI prefix (p, n, u,
+// m, none, k, M, G) that widens it least, where the unit is a prefixed SI
+// unit (V, mV, uV, A, Pa, ...). Answers false, with the reason naming the
+// signal, when no choice holds the range within twice its span (one bit).
+bool FitEdfHeaderRange(const EdfOutputSignal& signal, EdfHeaderRange* range, std::string* why);
 
 struct EdfRecordPlan {
   int32_t samplesPerRecord = 0;
@@ -34,7 +54,8 @@ class EdfPlusWriter {
  public:
   // Opens the file and writes nothing yet. startDateTime is
   // "YYYY-MM-DD hh:mm:ss" or "" (then EDF's "unknown" start, 01.01.85
-  // 00.00.00). Throws RecordingError naming the path.
+  // 00.00.00). Throws RecordingError naming the path, also when a signal's
+  // range has no header form (FitEdfHeaderRange).
   EdfPlusWriter(const std::string& path, const std::vector<EdfOutputSignal>& signals, const EdfRecordPlan& plan,
                 const std::string& startDateTime, const std::string& recordingNote);
   // Closes the file if close() was not reached (the caller removes it).
@@ -50,11 +71,16 @@ class EdfPlusWriter {
   // Values of signal k appended so far that lay beyond its physical range
   // (by more than half a digital step).
   int64_t limitedSamples(size_t k) const { return limited_[k]; }
+  // How signal k stands in the header (FitEdfHeaderRange).
+  const EdfHeaderRange& headerRange(size_t k) const { return ranges_[k]; }
   // Times in seconds from the file's start; resolution 0.1 ms. A negative
   // duration writes none. The text is UTF-8, at most 40 bytes are kept.
   void annotate(double onsetSeconds, double durationSeconds, const std::string& text);
-  // Pads the last record (with each signal's digital minimum) and closes.
-  // Throws RecordingError when EDFlib reports a failure.
+  // Pads the last record (with each signal's digital minimum) and closes,
+  // then writes the header's range fields as EdfHeaderRange has them (EDFlib
+  // prints them to 8 characters of its own, 0.3 as 0.299999) and reads the
+  // header back to check them. Throws RecordingError when EDFlib reports a
+  // failure or the header does not read back.
   void close();
 
   // Samples of padding close() adds after the last one appended.
@@ -62,6 +88,7 @@ class EdfPlusWriter {
 
  private:
   void writeRecord();
+  void writeRangeFields() const;
 
   std::string path_;
   int handle_ = -1;
@@ -71,7 +98,7 @@ class EdfPlusWriter {
   int32_t filled_ = 0;           // samples per signal in record_
   int64_t written_ = 0;          // samples per signal appended so far
   int64_t annotations_ = 0;
-  std::vector<double> steps_;    // per signal: the physical value of one digital step
+  std::vector<EdfHeaderRange> ranges_;
   std::vector<int64_t> limited_; // per signal: values beyond the physical range
 };
 

@@ -565,9 +565,11 @@ namespace {
 void EnterEntry(const char* entry) {
   HostState& host = Serving(entry);
   FaultInjection& f = host.faults;
-  if (++f.entryCalls == f.throwAtEntryCall)
+  if (++f.entryCalls == f.throwAtEntryCall) {
+    f.thrownBy = entry;
     throw InjectedFault(std::string("vxhost: a fault made on purpose: ") + entry + " threw at entry call " +
                         std::to_string(f.entryCalls));
+  }
 }
 
 }  // namespace

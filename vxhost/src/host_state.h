@@ -58,6 +58,7 @@ struct FaultInjection {
   int64_t entryCalls = 0;         // table entry calls so far
   int64_t failAllocation = 0;     // this request answers null
   int64_t throwAtEntryCall = 0;   // this call throws
+  const char* thrownBy = nullptr; // the entry that threw, once it has
   void reset() { *this = FaultInjection{}; }
 };
 

@@ -2,6 +2,9 @@
 #include "quickdraw/port.h"
 
 #include <new>
+#include <unordered_set>
+
+#include "hostcontrol/main_thread.h"
 
 #include "regions/region.h"
 #include "toolbox/qdoffscreen.h"
@@ -10,6 +13,11 @@ namespace tb {
 namespace {
 
 GrafPtr gCurrentPort = nullptr;
+
+std::unordered_set<GrafPtr>& LivePorts() {
+  static std::unordered_set<GrafPtr>* ports = new std::unordered_set<GrafPtr>;
+  return *ports;
+}
 
 constexpr Pattern kBlack = {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
 constexpr Pattern kWhite = {{0, 0, 0, 0, 0, 0, 0, 0}};
@@ -50,7 +58,12 @@ bool MakeWhitePixels(OpaqueGrafPtr* port, int32_t width, int32_t height) {
 
 }  // namespace
 
-GrafPtr CurrentPort() { return gCurrentPort; }
+GrafPtr CurrentPort() {
+  CheckMainThread("QuickDraw");
+  return gCurrentPort;
+}
+
+bool PortIsLive(GrafPtr port) { return port && LivePorts().count(port) != 0; }
 
 Rect PortRect(const OpaqueGrafPtr* port) {
   return Rect{Saturate16(port->originV), Saturate16(port->originH),
@@ -86,6 +99,12 @@ bool InitPort(OpaqueGrafPtr* port, const Rect& local, int32_t globalH, int32_t g
   }
   SetRectRgn(port->clip, -32767, -32767, 32767, 32767);
   ResetDrawingState(port);
+  try {
+    LivePorts().insert(port);
+  } catch (const std::bad_alloc&) {
+    ReleasePort(port);
+    return false;
+  }
   return true;
 }
 
@@ -102,6 +121,7 @@ bool ResizePortPixels(OpaqueGrafPtr* port, int32_t width, int32_t height) {
 
 void ReleasePort(OpaqueGrafPtr* port) {
   ForgetPort(port);
+  LivePorts().erase(port);
   DisposeRgn(port->clip);
   port->clip = nullptr;
   std::vector<uint8_t>().swap(port->pixels);
@@ -120,10 +140,13 @@ using tb::CurrentPort;
 TB_EXTERN_C_BEGIN
 
 void GetPort(GrafPtr* port) {
-  if (port) *port = tb::gCurrentPort;
+  if (port) *port = tb::CurrentPort();
 }
 
-void SetPort(GrafPtr port) { tb::gCurrentPort = port; }
+void SetPort(GrafPtr port) {
+  tb::CheckMainThread("QuickDraw");
+  tb::gCurrentPort = port;
+}
 
 Rect* GetPortBounds(CGrafPtr port, Rect* rect) {
   if (rect) *rect = port ? tb::PortRect(port) : Rect{0, 0, 0, 0};

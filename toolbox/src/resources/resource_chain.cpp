@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "hostcontrol/main_thread.h"
 #include "resources/resource_file.h"
 #include "toolbox/resources.h"
 
@@ -58,11 +59,25 @@ struct Chain {
 // Constructed on first use: other libraries' static constructors may open
 // resource files before this library's own statics would be ready.
 Chain& TheChain() {
+  tb::CheckMainThread("Resource Manager");
   static Chain* chain = new Chain;
   return *chain;
 }
 
 }  // namespace
+
+namespace toolbox_res {
+
+std::shared_ptr<const DialogDescription> FindDialogDescription(SInt16 id) {
+  Chain& chain = TheChain();
+  const Resource* r = chain.Find(kDialogType, id);
+  chain.lastError = r ? noErr : resNotFound;
+  return r ? r->dialog : nullptr;
+}
+
+void SetResError(OSErr error) { TheChain().lastError = error; }
+
+}  // namespace toolbox_res
 
 TB_EXTERN_C_BEGIN
 
