@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "src/dialogs/dialog_host.h"
 #include "src/host_state.h"
 #include "toolbox/resources.h"
 
@@ -48,7 +49,7 @@ ActiveScope::~ActiveScope() { gActiveHost = previous_; }
 
 // ---- Logs -----------------------------------------------------------------------
 
-HostState::HostState(HostOptions o) : options(o) {}
+HostState::HostState(HostOptions o) : options(o), dialogHost(std::make_unique<DialogHost>(*this)) {}
 
 HostState::~HostState() { unload(); }
 
@@ -137,6 +138,7 @@ int32_t HostState::call(int16_t selector, void* params) {
     report("HostBeginBusy", "without HostEndBusy" + after);
     busyDepth = 0;
   }
+  dialogHost->checkAfterCall(after);
   UseResFile(resourcesBefore);
   if (options.misbehaviour == MisbehaviourPolicy::kFatal && misbehaviourLog.size() > reportsBefore)
     throw MisbehaviourError(misbehaviourLog[reportsBefore]);
@@ -231,6 +233,7 @@ void HostState::unload() {
     }
   }
   functions.clear();
+  dialogHost->releaseAll();
   if (resourceFile >= 1) CloseResFile(resourceFile);
   resourceFile = -1;
   if (library) {
@@ -555,6 +558,33 @@ int16_t Host::setUpChannel(int16_t channel, const ChannelSetup& setup) {
   s.messages.broadcastData(static_cast<int16_t>(s.messages.idFor(kChangeConversionMessage, s.extensionId)), channel,
                            &conversion);
   return code;
+}
+
+SetupDialogRun Host::runSetupDialog(int16_t channel) {
+  HostState& s = *state_;
+  if (!loaded()) throw HostError("vxhost: no bundle is loaded; load one before setting a channel up");
+  if (!s.store.validChannel(channel))
+    throw HostError("channel " + std::to_string(channel) + " does not exist; the store has channels 1 to " +
+                    std::to_string(s.store.channelCount()));
+  DialogHost& dialogs = s.dialogs();
+  dialogs.clearRun();
+  RunSetupDialogParams params{s.ensureInstance(channel), channel};
+  struct InSetup {
+    DialogHost& d;
+    InSetup(DialogHost& host, int16_t channel) : d(host) { d.channelInSetup = channel; }
+    ~InSetup() { d.channelInSetup = 0; }
+  } inSetup(dialogs, channel);
+  SetupDialogRun run;
+  run.result = s.call(kSelRunSetupDialog, &params);
+  run.dialogShown = dialogs.dialogShown();
+  run.lastItemHit = dialogs.lastItemHit;
+  if (const auto& ended = dialogs.endOfInput()) {
+    run.ended = ended->why == InputEnded::Why::kScriptEnded    ? SetupDialogRun::Ended::kScriptEnded
+                : ended->why == InputEnded::Why::kScriptFailed ? SetupDialogRun::Ended::kScriptFailed
+                                                               : SetupDialogRun::Ended::kWindowClosed;
+    run.endedText = ended->what();
+  }
+  return run;
 }
 
 bool Host::hasFunction(int16_t channel) const { return state_->function(channel) != nullptr; }

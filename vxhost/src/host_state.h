@@ -1,7 +1,7 @@
 // What stands behind a Host: its memory, store, message system, loaded
 // bundle and channels, shared by the host's own source files. Nothing here
 // is reachable from the extension except through the service table
-// (host_services.cpp), which finds the host it serves with ActiveHost().
+// (services/), which finds the host it serves with ActiveHost().
 #pragma once
 
 #include <array>
@@ -19,6 +19,7 @@
 namespace vxhost {
 
 class HostState;
+class DialogHost;  // dialogs/dialog_host.h
 
 // The host whose call into the extension is running; nullptr between calls.
 HostState* ActiveHost();
@@ -39,13 +40,6 @@ class ActiveScope {
 // The service table every call passes; the same for every host, since the
 // entries find their host with ActiveHost().
 const HostServiceTable& ServiceTable();
-
-// Thrown by an entry that this host does not serve yet; the extension's
-// catch-all shows its own message for it.
-class ServiceUnavailable : public HostError {
- public:
-  using HostError::HostError;
-};
 
 // Faults made on purpose, for tests that sweep every point where the
 // extension can meet one: the k-th allocation it asks for answers null, or
@@ -300,6 +294,8 @@ class HostState {
   Memory memory{*this};
   Store store{*this};
   MessageSystem messages{*this};
+  DialogHost& dialogs() { return *dialogHost; }
+  std::unique_ptr<DialogHost> dialogHost;
 
   // Bundle
   std::string bundlePath, extensionName, functionName;
