@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 #include "host_fixtures.h"
+#include "src/script/script_source.h"
+#include "toolbox/tbhost.h"
 
 using namespace vxhost;
 using vxhost_test::Quiet;
@@ -92,10 +95,20 @@ class FaultSweep : public ::testing::Test {
                                    return &computeParams;
                                  },
                                  nullptr, [this] { return destination; }});
-    simple(kSelRunSetupDialog, [this] {
-      dialogParams = RunSetupDialogParams{InstanceOf(1), 1};
-      return &dialogParams;
-    });
+    // The dialog opens and is cancelled by a script, on the virtual clock.
+    calls.push_back(SelectorCall{kSelRunSetupDialog,
+                                 [this] {
+                                   TBUseVirtualClock(true);
+                                   cancel = std::make_unique<ScriptedSource>(ParseScript("item 2\n", "cancel"));
+                                   cancel->attach();
+                                   dialogParams = RunSetupDialogParams{InstanceOf(1), 1};
+                                   return &dialogParams;
+                                 },
+                                 [this](int32_t) {
+                                   cancel.reset();
+                                   TBUseVirtualClock(false);
+                                 },
+                                 nullptr});
     // A calibration for a channel that has no settings yet: they are made.
     calls.push_back(SelectorCall{kSelHandleMessage,
                                  [this] {
@@ -200,6 +213,7 @@ class FaultSweep : public ::testing::Test {
   float* destinationPtr = nullptr;
   ComputeBlockParams computeParams{};
   RunSetupDialogParams dialogParams{};
+  std::unique_ptr<ScriptedSource> cancel;
   MessageRecord message{};
   HandleMessageParams messageParams{};
   GetOutputUnitsParams unitsParams{};

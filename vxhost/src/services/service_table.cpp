@@ -31,6 +31,17 @@ HostState& Serving(const char* entry) {
   return *host;
 }
 
+// Every call of an entry passes here first, so that a test can make any one
+// of them throw (FaultInjection).
+void EnterEntry(HostState& host, const char* entry) {
+  FaultInjection& f = host.faults;
+  if (++f.entryCalls == f.throwAtEntryCall) {
+    f.thrownBy = entry;
+    throw InjectedFault(std::string("vxhost: a fault made on purpose: ") + entry + " threw at entry call " +
+                        std::to_string(f.entryCalls));
+  }
+}
+
 }  // namespace
 
 bool EntryCall::given(const void* p, const char* what) const {
@@ -64,6 +75,7 @@ const HostServiceTable& ServiceTable() {
 #define VX_FILL_HOST_ENTRY(offset, Result, Name, Params, Args)                                 \
   t.entry[k##Name##Slot] = reinterpret_cast<HostEntry>(static_cast<Name##Proc>([] Params -> Result { \
     static const char vxEntryName[] = #Name;                                                              \
+    EnterEntry(Serving(vxEntryName), vxEntryName);                                                 \
     return entries::Name VX_WITH_ENTRY_CALL Args;                                                  \
   }));
     VX_HOST_ENTRIES(VX_FILL_HOST_ENTRY)
