@@ -146,19 +146,24 @@ DialogRef DialogHost::newDialog(int16_t resourceId) {
 
 bool DialogHost::known(DialogRef dialog) const { return dialog && dialogs_.count(dialog); }
 
-bool DialogHost::knownWindow(WindowRef window) const {
-  DialogRef dialog = GetDialogFromWindow(window);
-  return window && known(dialog);
+// The window is looked for among the dialogs' own, never read through: the
+// extension may hand any pointer.
+std::map<DialogRef, DialogHost::DialogRecord>::const_iterator DialogHost::findWindow(WindowRef window) const {
+  if (!window) return dialogs_.end();
+  return std::find_if(dialogs_.begin(), dialogs_.end(),
+                      [window](const auto& d) { return GetDialogWindow(d.first) == window; });
 }
 
+bool DialogHost::knownWindow(WindowRef window) const { return findWindow(window) != dialogs_.end(); }
+
 std::optional<WindowHelp> DialogHost::help(WindowRef window) const {
-  auto it = dialogs_.find(GetDialogFromWindow(window));
+  auto it = findWindow(window);
   return it == dialogs_.end() ? std::nullopt : it->second.help;
 }
 
 void DialogHost::setHelp(WindowRef window, const WindowHelp& help) {
-  auto it = dialogs_.find(GetDialogFromWindow(window));
-  if (it != dialogs_.end()) it->second.help = help;
+  auto it = findWindow(window);
+  if (it != dialogs_.end()) dialogs_.at(it->first).help = help;
 }
 
 void DialogHost::disposing(DialogRef dialog) {

@@ -112,6 +112,8 @@ class DialogHost {
     std::map<int16_t, bool> chosen;
     std::optional<WindowHelp> help;
   };
+  std::map<DialogRef, DialogRecord>::const_iterator findWindow(WindowRef window) const;
+
   HostState& host_;
   std::map<DialogRef, DialogRecord> dialogs_;
   std::vector<DialogRef> modal_;
