@@ -12,16 +12,10 @@
 using namespace vxhost;
 using vxhost_test::ProbeBundle;
 using vxhost_test::Quiet;
+using vxhost_test::SetPStr;
+using vxhost_test::Text;
 
 namespace {
-
-std::string Text(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
-
-void SetPStr(unsigned char* field, size_t size, const std::string& bytes) {
-  std::memset(field, 0, size);
-  field[0] = static_cast<unsigned char>(bytes.size());
-  std::memcpy(field + 1, bytes.data(), bytes.size());
-}
 
 class Services : public ::testing::Test {
  protected:

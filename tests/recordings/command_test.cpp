@@ -548,6 +548,51 @@ TEST(ComputeCommand, BadInputStopsWithOneMessageAndLeavesNothingBehind) {
   EXPECT_EQ(rectest::ReadFile(dir / "keep.csv"), "old result\n");
 }
 
+// Refusals that come once the output is being written (EDFlib's, a full
+// disk) name the file the user asked for, not its hidden temporary name, and
+// leave nothing behind.
+TEST(ComputeCommand, LateRefusalsNameTheOutputAndLeaveNothing) {
+  ScratchDir dir;
+  rectest::WriteFile(dir / "old.csv", "channels,Detector\nunits,V\nrate,10\nstart,1970-01-01 00:00:00\n0.5\n0.6\n");
+  const std::vector<std::string> calibration = {"--channel", "1", "--zero", "0.05", "--hundred", "4.8"};
+  struct Late {
+    const char* what;
+    std::string input;
+    const char* output;
+    long fileSizeLimit;  // bytes any one file may reach; 0: none
+    std::string says;
+  };
+  const Late cases[] = {
+      {"start before EDF's years", dir / "old.csv", "old.edf", 0,
+       ": EDF+ cannot hold the recording's start 1970-01-01 00:00:00 (EDFlib writes the years 1985 to 2084)"},
+      // The limit passes the 20 kB of computed values waiting beside the
+      // output, and stops the output itself.
+      {"EDF+ cut short", kExampleEdf, "full.edf", 40000, ": EDFlib could not write all of the file (is the disk full?)"},
+      {"CSV cut short", kExampleEdf, "full.csv", 40000, ": could not write all of the result (is the disk full?)"},
+  };
+  for (const Late& c : cases) {
+    std::vector<std::string> args;
+    if (c.fileSizeLimit > 0) {
+      if (!rectest::Exists("/usr/bin/prlimit")) GTEST_SKIP() << "util-linux's prlimit is not installed";
+      // Ignored, a file-size signal leaves the failing write to report it.
+      std::string command = "trap '' XFSZ; exec /usr/bin/prlimit --fsize=" + std::to_string(c.fileSizeLimit) + " " +
+                            VXHOST_EXE + " compute '" + c.input + "'";
+      for (const std::string& a : calibration) command += " '" + a + "'";
+      command += " -o '" + (dir / c.output) + "'";
+      args = {"/bin/sh", "-c", command};
+    } else {
+      args = {VXHOST_EXE, "compute", c.input};
+      args.insert(args.end(), calibration.begin(), calibration.end());
+      args.insert(args.end(), {"-o", dir / c.output});
+    }
+    auto r = rectest::Run(args, dir);
+    EXPECT_EQ(r.code, 1) << c.what << "\n" << r.err;
+    EXPECT_NE(r.err.find("vxhost compute: " + (dir / c.output) + c.says), std::string::npos) << c.what << ": " << r.err;
+    EXPECT_EQ(r.err.find(".partial"), std::string::npos) << c.what << ": " << r.err;
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"old.csv"}) << c.what;
+  }
+}
+
 TEST(ComputeCommand, ProgressLineShowsOnATerminalOnly) {
   ScratchDir dir;
   const std::vector<std::string> args = {"compute", kExampleEdf, "--channel", "1", "--zero", "0.05", "--hundred", "4.8",

@@ -305,7 +305,7 @@ TEST_F(EditText, ARecordOfItsOwnEditsInTheCurrentPort) {
   const Rect view = R(70, 16, 86, 150);
   TEHandle te = TENew(&view, &view);
   ASSERT_NE(te, nullptr);
-  EXPECT_EQ((**te).inPort, GetDialogPort(d_));
+  EXPECT_EQ(GrafPtr((**te).inPort), GetDialogPort(d_));
   EXPECT_EQ((**te).crOnly, -1);
   TESetText("one two", 7, te);
   EXPECT_EQ((**te).selStart, 7) << "the caret at the end";

@@ -310,7 +310,7 @@ int Run(const Request& request) {
   std::unique_ptr<CsvResultWriter> csv;
   if (kind == OutputKind::kCsv)
     csv = std::make_unique<CsvResultWriter>(output.temporaryPath(), sourceInfo.title, sourceInfo.unit, outputName,
-                                            outputUnit, decimals);
+                                            outputUnit, decimals, request.output);
   else
     scratch = OpenScratchFile(request.output);
 
@@ -367,7 +367,7 @@ int Run(const Request& request) {
                         &why))
       throw RecordingError(request.output + ": cannot be written as EDF+: " + why + "; write CSV instead");
     const std::string note = std::string(outputName) + " of " + sourceInfo.title;
-    EdfPlusWriter edf(output.temporaryPath(), signals, plan, recording->startDateTime(), note);
+    EdfPlusWriter edf(output.temporaryPath(), signals, plan, recording->startDateTime(), note, request.output);
     for (int64_t g = 0; g < groups; ++g)
       edf.annotate(static_cast<double>(groupFirstSample[g]) / rate, -1,
                    "Group " + std::to_string(g + 1) + " recorded at +" + ShortNumber(groupStartSeconds[g]) + " s");
@@ -412,7 +412,7 @@ int Run(const Request& request) {
       signalLines.push_back(EdfSignalLine(signals[k], range));
     }
   }
-  if (setupOutput) host.saveSetup(setupOutput->temporaryPath());
+  if (setupOutput) setupOutput->write(host.setupText());
   output.commit();
   if (setupOutput) setupOutput->commit();
 

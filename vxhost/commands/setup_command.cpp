@@ -176,6 +176,7 @@ int Run(const Request& request) {
   switch (run.ended) {
     case SetupDialogRun::Ended::kScriptFailed:
     case SetupDialogRun::Ended::kScriptEnded:
+    case SetupDialogRun::Ended::kNoInput:
       std::fprintf(stderr, "vxhost setup: %s\nnothing written\n", run.endedText.c_str());
       return kExitFailed;
     case SetupDialogRun::Ended::kWindowClosed:
@@ -192,7 +193,7 @@ int Run(const Request& request) {
   }
   if (scripted)
     if (const ScriptAction* rest = scripted->firstNotRun())
-      std::fprintf(stderr, "%s: notice: the dialog closed before this line; it and the lines after it did not run\n",
+      std::fprintf(stderr, "%snotice: the dialog closed before this line; it and the lines after it did not run\n",
                    scripted->script().where(*rest).c_str());
   if (!run.confirmed()) {
     std::printf("%s: cancelled; nothing written\n", what.c_str());

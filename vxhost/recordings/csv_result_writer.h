@@ -11,9 +11,12 @@ namespace vxhost {
 
 class CsvResultWriter {
  public:
-  // Writes the header row at once. Throws RecordingError naming the path.
+  // Writes the header row at once. Throws RecordingError naming `shownAs`
+  // where given (the output the user asked for, when path is its temporary
+  // name), else the path.
   CsvResultWriter(const std::string& path, const std::string& sourceTitle, const std::string& sourceUnit,
-                  const std::string& outputName, const std::string& outputUnit, int decimals);
+                  const std::string& outputName, const std::string& outputUnit, int decimals,
+                  const std::string& shownAs = "");
   ~CsvResultWriter();
   CsvResultWriter(const CsvResultWriter&) = delete;
   CsvResultWriter& operator=(const CsvResultWriter&) = delete;
@@ -25,7 +28,7 @@ class CsvResultWriter {
   void close();
 
  private:
-  std::string path_;
+  std::string name_;          // in messages
   std::vector<char> buffer_;  // stdio buffer of file_; declared first so it outlives it
   FILE* file_ = nullptr;      // owned
   int decimals_;

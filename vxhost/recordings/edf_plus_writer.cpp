@@ -6,6 +6,7 @@
 // EDFlib's header; BioSig's must never be seen here (it defines EDFlib's
 // names as macros of its own).
 #include <edflib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <climits>
@@ -249,18 +250,18 @@ bool PlanEdfRecords(double sampleRate, size_t signalCount, int64_t samples, int6
 
 EdfPlusWriter::EdfPlusWriter(const std::string& path, const std::vector<EdfOutputSignal>& signals,
                              const EdfRecordPlan& plan, const std::string& startDateTime,
-                             const std::string& recordingNote)
-    : path_(path), signals_(signals), plan_(plan) {
+                             const std::string& recordingNote, const std::string& shownAs)
+    : path_(path), name_(shownAs.empty() ? path : shownAs), signals_(signals), plan_(plan) {
   for (const EdfOutputSignal& sig : signals) {
     EdfHeaderRange r;
     std::string why;
-    if (!FitEdfHeaderRange(sig, &r, &why)) throw RecordingError(path + ": cannot be written as EDF+: " + why);
+    if (!FitEdfHeaderRange(sig, &r, &why)) throw RecordingError(name_ + ": cannot be written as EDF+: " + why);
     ranges_.push_back(r);
   }
   handle_ = edfopen_file_writeonly(path.c_str(), EDFLIB_FILETYPE_EDFPLUS, static_cast<int>(signals.size()));
-  if (handle_ < 0) throw RecordingError(path + ": EDFlib cannot create the file (error " + std::to_string(handle_) + ")");
+  if (handle_ < 0) throw RecordingError(name_ + ": EDFlib cannot create the file (error " + std::to_string(handle_) + ")");
   auto check = [&](int result, const char* what) {
-    if (result != 0) throw RecordingError(path + ": EDFlib refused the " + std::string(what));
+    if (result != 0) throw RecordingError(name_ + ": EDFlib refused the " + std::string(what));
   };
   check(edf_set_datarecord_duration(handle_, plan.durationTenMicroseconds), "record duration");
   check(edf_set_number_of_annotation_signals(handle_, plan.annotationSignals), "number of annotation signals");
@@ -277,7 +278,9 @@ EdfPlusWriter::EdfPlusWriter(const std::string& path, const std::vector<EdfOutpu
   int y = 1985, mo = 1, d = 1, h = 0, mi = 0, se = 0;
   if (!startDateTime.empty())
     std::sscanf(startDateTime.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &se);
-  check(edf_set_startdatetime(handle_, y, mo, d, h, mi, se), "start date and time");
+  if (edf_set_startdatetime(handle_, y, mo, d, h, mi, se) != 0)
+    throw RecordingError(name_ + ": EDF+ cannot hold the recording's start " + startDateTime +
+                         " (EDFlib writes the years 1985 to 2084); write CSV instead");
   check(edf_set_equipment(handle_, "vxhost"), "equipment");
   if (!recordingNote.empty())
     check(edf_set_recording_additional(handle_, EdfAscii(recordingNote, 40).c_str()), "recording note");
@@ -320,15 +323,16 @@ void EdfPlusWriter::append(const std::vector<const float*>& columns, size_t n) {
 
 void EdfPlusWriter::writeRecord() {
   if (edf_blockwrite_physical_samples(handle_, record_.data()) != 0)
-    throw RecordingError(path_ + ": EDFlib could not write a data record (is the disk full?)");
+    throw RecordingError(name_ + ": EDFlib could not write all of the file (is the disk full?)");
   filled_ = 0;
+  ++records_;
 }
 
 void EdfPlusWriter::annotate(double onsetSeconds, double durationSeconds, const std::string& text) {
   const long long onset = std::llround(onsetSeconds * 10000.0);
   const long long duration = durationSeconds < 0 ? -1 : std::llround(durationSeconds * 10000.0);
   if (edfwrite_annotation_utf8(handle_, onset, duration, text.c_str()) != 0)
-    throw RecordingError(path_ + ": EDFlib refused an annotation");
+    throw RecordingError(name_ + ": EDFlib refused an annotation");
   ++annotations_;
 }
 
@@ -346,13 +350,13 @@ void EdfPlusWriter::close() {
   }
   const int result = edfclose_file(handle_);
   handle_ = -1;
-  if (result != 0) throw RecordingError(path_ + ": EDFlib could not finish the file (error " + std::to_string(result) + ")");
+  if (result != 0) throw RecordingError(name_ + ": EDFlib could not finish the file (error " + std::to_string(result) + ")");
   writeRangeFields();
 }
 
 void EdfPlusWriter::writeRangeFields() const {
   FILE* f = std::fopen(path_.c_str(), "r+b");
-  if (!f) throw RecordingError(path_ + ": cannot open the finished file to write its header: " + std::strerror(errno));
+  if (!f) throw RecordingError(name_ + ": cannot open the finished file to write its header: " + std::strerror(errno));
   struct Closer {
     FILE* f;
     ~Closer() {
@@ -361,7 +365,7 @@ void EdfPlusWriter::writeRangeFields() const {
   } closer{f};
   char count[5] = {};
   if (std::fseek(f, 252, SEEK_SET) != 0 || std::fread(count, 1, 4, f) != 4)
-    throw RecordingError(path_ + ": cannot read back the header EDFlib wrote");
+    throw RecordingError(name_ + ": cannot read back the header EDFlib wrote");
   // Data signals first, then EDFlib's annotation signals.
   const long ns = std::atol(count);
   for (size_t k = 0; k < ranges_.size(); ++k) {
@@ -370,19 +374,32 @@ void EdfPlusWriter::writeRangeFields() const {
       field.resize(kNumberField, ' ');
       if (std::fseek(f, 256 + ns * at + static_cast<long>(k * kNumberField), SEEK_SET) != 0 ||
           std::fwrite(field.data(), 1, field.size(), f) != field.size())
-        throw RecordingError(path_ + ": cannot write the header's range fields (is the disk full?)");
+        throw RecordingError(name_ + ": cannot write the header's range fields (is the disk full?)");
     }
   }
   if (std::fclose(f) != 0) {
     closer.f = nullptr;
-    throw RecordingError(path_ + ": cannot write the header's range fields (is the disk full?)");
+    throw RecordingError(name_ + ": cannot write the header's range fields (is the disk full?)");
   }
   closer.f = nullptr;
-  const EdfHeader back = ReadEdfHeader(path_, false);
+  EdfHeader back;
+  try {
+    back = ReadEdfHeader(path_, false);
+  } catch (const RecordingError& e) {
+    std::string why = e.what();
+    if (why.rfind(path_ + ": ", 0) == 0) why.erase(0, path_.size() + 2);
+    throw RecordingError(name_ + ": the header written does not read back: " + why);
+  }
+  // EDFlib's writes are buffered, and it answers success for a file a full
+  // disk or a size limit has cut short.
+  struct stat st;
+  if (::stat(path_.c_str(), &st) != 0 || back.records != records_ ||
+      static_cast<int64_t>(st.st_size) != back.headerBytes + records_ * back.bytesPerRecord)
+    throw RecordingError(name_ + ": EDFlib could not write all of the file (is the disk full?)");
   for (size_t k = 0; k < ranges_.size(); ++k)
     if (k >= back.signals.size() || back.signals[k].physicalMin != ranges_[k].min ||
         back.signals[k].physicalMax != ranges_[k].max || back.signals[k].unit != ranges_[k].unit)
-      throw RecordingError(path_ + ": the header of signal " + std::to_string(k + 1) +
+      throw RecordingError(name_ + ": the header of signal " + std::to_string(k + 1) +
                            " does not read back as written");
 }
 

@@ -56,8 +56,10 @@ class EdfPlusWriter {
   // "YYYY-MM-DD hh:mm:ss" or "" (then EDF's "unknown" start, 01.01.85
   // 00.00.00). Throws RecordingError naming the path, also when a signal's
   // range has no header form (FitEdfHeaderRange).
+  // Messages name `shownAs` where given: the output the user asked for, when
+  // path is its temporary name.
   EdfPlusWriter(const std::string& path, const std::vector<EdfOutputSignal>& signals, const EdfRecordPlan& plan,
-                const std::string& startDateTime, const std::string& recordingNote);
+                const std::string& startDateTime, const std::string& recordingNote, const std::string& shownAs = "");
   // Closes the file if close() was not reached (the caller removes it).
   ~EdfPlusWriter();
   EdfPlusWriter(const EdfPlusWriter&) = delete;
@@ -91,12 +93,14 @@ class EdfPlusWriter {
   void writeRangeFields() const;
 
   std::string path_;
+  std::string name_;             // in messages
   int handle_ = -1;
   std::vector<EdfOutputSignal> signals_;
   EdfRecordPlan plan_;
   std::vector<double> record_;   // one record, signal after signal
   int32_t filled_ = 0;           // samples per signal in record_
   int64_t written_ = 0;          // samples per signal appended so far
+  int64_t records_ = 0;          // data records handed to EDFlib
   int64_t annotations_ = 0;
   std::vector<EdfHeaderRange> ranges_;
   std::vector<int64_t> limited_; // per signal: values beyond the physical range

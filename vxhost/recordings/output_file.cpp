@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -97,6 +98,15 @@ PendingOutput::PendingOutput(const std::string& finalPath) : finalPath_(finalPat
 PendingOutput::~PendingOutput() {
   if (!committed_) ::unlink(temporaryPath_.c_str());
   ForgetPending(temporaryPath_);
+}
+
+void PendingOutput::write(const std::string& bytes) const {
+  FILE* f = std::fopen(temporaryPath_.c_str(), "wb");
+  if (!f) throw RecordingError(finalPath_ + ": cannot be written: " + std::strerror(errno));
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  const int err = errno;
+  if (std::fclose(f) != 0 || !written)
+    throw RecordingError(finalPath_ + ": could not be written whole: " + std::strerror(written ? errno : err));
 }
 
 void PendingOutput::commit() {

@@ -20,6 +20,9 @@ class PendingOutput {
 
   const std::string& finalPath() const { return finalPath_; }
   const std::string& temporaryPath() const { return temporaryPath_; }
+  // Writes `bytes` as the whole temporary file; throws RecordingError naming
+  // the final path when they cannot all be written.
+  void write(const std::string& bytes) const;
   // Renames the temporary file to the final name (replacing what was there).
   void commit();
 

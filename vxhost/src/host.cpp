@@ -92,6 +92,7 @@ int32_t HostState::call(int16_t selector, void* params) {
   int16_t resourcesBefore = 0;
   if (outer) {
     pendingFailure.clear();
+    dialogHost->clearRun();
     // The extension's own file is current while it runs: its catch-all reads
     // its message without HostBeginResources.
     resourcesBefore = CurResFile();
@@ -567,7 +568,6 @@ SetupDialogRun Host::runSetupDialog(int16_t channel) {
     throw HostError("channel " + std::to_string(channel) + " does not exist; the store has channels 1 to " +
                     std::to_string(s.store.channelCount()));
   DialogHost& dialogs = s.dialogs();
-  dialogs.clearRun();
   RunSetupDialogParams params{s.ensureInstance(channel), channel};
   struct InSetup {
     DialogHost& d;
@@ -579,9 +579,12 @@ SetupDialogRun Host::runSetupDialog(int16_t channel) {
   run.dialogShown = dialogs.dialogShown();
   run.lastItemHit = dialogs.lastItemHit;
   if (const auto& ended = dialogs.endOfInput()) {
-    run.ended = ended->why == InputEnded::Why::kScriptEnded    ? SetupDialogRun::Ended::kScriptEnded
-                : ended->why == InputEnded::Why::kScriptFailed ? SetupDialogRun::Ended::kScriptFailed
-                                                               : SetupDialogRun::Ended::kWindowClosed;
+    switch (ended->why) {
+      case InputEnded::Why::kScriptEnded: run.ended = SetupDialogRun::Ended::kScriptEnded; break;
+      case InputEnded::Why::kScriptFailed: run.ended = SetupDialogRun::Ended::kScriptFailed; break;
+      case InputEnded::Why::kWindowClosed: run.ended = SetupDialogRun::Ended::kWindowClosed; break;
+      case InputEnded::Why::kNoInput: run.ended = SetupDialogRun::Ended::kNoInput; break;
+    }
     run.endedText = ended->what();
   }
   return run;

@@ -120,7 +120,7 @@ struct SetupDialogRun {
   int16_t lastItemHit = 0;    // what the last HostModalDialog stored: 1 OK, 2 Cancel
   // Why the input ended before the dialog closed, if it did; the dialog
   // was then cancelled.
-  enum class Ended { kNo, kScriptEnded, kScriptFailed, kWindowClosed } ended = Ended::kNo;
+  enum class Ended { kNo, kScriptEnded, kScriptFailed, kWindowClosed, kNoInput } ended = Ended::kNo;
   std::string endedText;      // "FILE:LINE: ..." for a script
   bool confirmed() const { return ended == Ended::kNo && lastItemHit == 1; }
 };

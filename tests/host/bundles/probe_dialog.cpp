@@ -28,9 +28,13 @@ ProbeRun gRun;
 
 void DrawPlot(DialogRef d, SInt16 item) {
   Rect r = HOST(HostGetItemRect)(d, item);
+  // White behind the plot, as the extension's plot has.
+  RGBColor saved, back;
+  GetBackColor(&back);
+  BackColor(whiteColor);
   EraseRect(&r);
+  RGBBackColor(&back);
   HOST(HostDrawInsetFrame)(&r, -7, 1);
-  RGBColor saved;
   GetForeColor(&saved);
   HOST(HostSetPenColor)(101);
   MoveTo(r.left + 1, r.bottom - 2);

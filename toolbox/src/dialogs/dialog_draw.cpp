@@ -211,11 +211,10 @@ void DrawItem(DialogItem& item) {
 }
 
 void DrawItems(DialogRef d, RgnHandle area) {
-  for (const std::unique_ptr<DialogItem>& item : d->items) {
-    if (area && !RectInRgn(&item->rect, area)) continue;
-    // An item's procedure may dispose the dialog; nothing more is drawn then.
-    if (!LiveDialog(d)) return;
-    DrawItem(*item);
+  // An item's procedure may dispose the dialog; nothing more is drawn then.
+  for (size_t i = 0; LiveDialog(d) && i < d->items.size(); ++i) {
+    DialogItem& item = *d->items[i];
+    if (!area || RectInRgn(&item.rect, area)) DrawItem(item);
   }
 }
 

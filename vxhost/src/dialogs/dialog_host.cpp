@@ -134,6 +134,13 @@ DialogRef DialogHost::newDialog(int16_t resourceId) {
                     static_cast<int16_t>(frame.bottom - frame.top + 2 * kScreenMargin));
   }
   ++dialogsMade_;
+  Rect content, screen;
+  GetWindowBounds(GetDialogWindow(dialog), kWindowContentRgn, &content);
+  GetPortBounds(TBGetScreenPort(), &screen);
+  host_.trace("dialog " + std::to_string(resourceId) + ": content at (" + std::to_string(content.left) + ", " +
+              std::to_string(content.top) + "), " + std::to_string(content.right - content.left) + " x " +
+              std::to_string(content.bottom - content.top) + ", on a screen of " + std::to_string(screen.right) +
+              " x " + std::to_string(screen.bottom));
   return dialog;
 }
 

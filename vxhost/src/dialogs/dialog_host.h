@@ -42,8 +42,9 @@ class DialogHost {
   bool knownWindow(WindowRef window) const;
   std::optional<WindowHelp> help(WindowRef window) const;
   void setHelp(WindowRef window, const WindowHelp& help);
-  // Whether any dialog was made since the last clearRun() (vxhost setup
-  // tells "no dialog" apart from "Cancel" by it).
+  // Whether any dialog was made during the current (or last) outermost call
+  // into the extension (vxhost setup tells "no dialog" apart from "Cancel"
+  // by it).
   bool dialogShown() const { return dialogsMade_ > 0; }
 
   // -- User items: the extension's procedure, called by the host's own
@@ -63,6 +64,7 @@ class DialogHost {
   const std::optional<InputEnded>& endOfInput() const { return ended_; }
   // The item that the last HostModalDialog stored.
   int16_t lastItemHit = 0;
+  // At the start of every outermost call: no dialog made, input not ended.
   void clearRun();
 
   // -- The host's standard modal filter (HostGetInfo 201), for as long as

@@ -20,6 +20,7 @@ class InputEnded : public HostError {
     kScriptEnded,   // the script ran out with the dialog still open
     kScriptFailed,  // an action could not be done ("FILE:LINE: ...")
     kWindowClosed,  // the person closed the live window
+    kNoInput,       // no source was attached: nobody can work the dialog
   };
   InputEnded(Why why, const std::string& text) : HostError(text), why(why) {}
   Why why;
@@ -41,7 +42,11 @@ class InputSource {
   // false when there is nothing this tick.
   virtual bool next(EventRecord* step) = 0;
 
+  // How many sources are attached now.
+  static int attachedCount() { return attached_; }
+
  private:
+  static int attached_;
   static Boolean Proc(void* context, EventRecord* step);
   int32_t id_ = 0;
 };

@@ -19,23 +19,32 @@ constexpr Named kNamedKeys[] = {
     {"backspace", 0x08, 0x33}, {"delete", 0x7F, 0x75}, {"home", 0x01, 0x73},   {"end", 0x04, 0x77},
 };
 
-// One UTF-8 character making up the whole of s, as a code point.
-bool OneCharacter(const std::string& s, uint32_t* cp) {
-  if (s.empty()) return false;
-  const unsigned char lead = static_cast<unsigned char>(s[0]);
-  const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
-  if (length == 0 || s.size() != length) return false;
-  uint32_t c = length == 1 ? lead : lead & (0x7F >> length);
-  for (size_t i = 1; i < length; ++i) {
-    const unsigned char b = static_cast<unsigned char>(s[i]);
-    if ((b & 0xC0) != 0x80) return false;
-    c = (c << 6) | (b & 0x3F);
+}  // namespace
+
+bool Utf8ToMacRoman(const std::string& utf8, std::string* out, std::string* offending, bool skip) {
+  out->clear();
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+    uint32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+    bool valid = length > 0 && i + length <= utf8.size();
+    for (size_t k = 1; valid && k < length; ++k) {
+      const unsigned char b = static_cast<unsigned char>(utf8[i + k]);
+      valid = (b & 0xC0) == 0x80;
+      cp = (cp << 6) | (b & 0x3F);
+    }
+    if (!valid) length = 1;
+    UInt8 byte = 0;
+    if (valid && TBUnicodeToMacRoman(cp, &byte)) {
+      *out += static_cast<char>(byte);
+    } else if (!skip) {
+      if (offending) *offending = utf8.substr(i, length);
+      return false;
+    }
+    i += length;
   }
-  *cp = c;
   return true;
 }
-
-}  // namespace
 
 bool NamedKey(const std::string& name, KeyStroke* key) {
   for (const Named& n : kNamedKeys)
@@ -65,12 +74,13 @@ std::string ParseKeyName(const std::string& text, KeyStroke* key) {
     }
   }
   if (NamedKey(rest, key)) return "";
-  uint32_t cp = 0;
-  if (!OneCharacter(rest, &cp))
+  std::string bytes, offending;
+  const bool converted = Utf8ToMacRoman(rest, &bytes, &offending);
+  if (converted && bytes.size() != 1)
     return "'" + text + "' is no key: name one of return, enter, escape, tab, up, down, left, right, backspace, "
            "delete, home, end, or one character, each after any of cmd-, shift-, option-";
-  UInt8 byte = 0;
-  if (!TBUnicodeToMacRoman(cp, &byte)) return "'" + rest + "' is not a MacRoman character";
+  if (!converted) return "'" + offending + "' is not a MacRoman character";
+  UInt8 byte = static_cast<UInt8>(bytes[0]);
   if ((key->modifiers & shiftKey) && byte < 0x80) byte = static_cast<UInt8>(std::toupper(byte));
   key->character = byte;
   return "";

@@ -17,6 +17,11 @@ struct KeyStroke {
   UInt32 message() const { return (UInt32(keyCode) << 8) | character; }
 };
 
+// UTF-8 text as MacRoman bytes, the dialogs' encoding. At a character
+// MacRoman lacks, or bytes that are not UTF-8, it stops and answers false
+// with *offending holding them; with `skip` it leaves them out and goes on.
+bool Utf8ToMacRoman(const std::string& utf8, std::string* out, std::string* offending = nullptr, bool skip = false);
+
 // The named keys: return, enter, escape, tab, up, down, left, right,
 // backspace, delete (forward), home, end. False for any other name.
 bool NamedKey(const std::string& name, KeyStroke* key);

@@ -72,24 +72,11 @@ class LineParser {
 constexpr long kCoordinate = 32767;
 
 std::string MacRomanOf(const std::string& utf8, const LineParser& p) {
-  std::string out;
-  for (size_t i = 0; i < utf8.size();) {
-    const unsigned char lead = static_cast<unsigned char>(utf8[i]);
-    const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
-    if (length == 0 || i + length > utf8.size()) p.fail("the text is not UTF-8; save the script as UTF-8");
-    uint32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) {
-      const unsigned char b = static_cast<unsigned char>(utf8[i + k]);
-      if ((b & 0xC0) != 0x80) p.fail("the text is not UTF-8; save the script as UTF-8");
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    UInt8 byte = 0;
-    if (!TBUnicodeToMacRoman(cp, &byte))
-      p.fail("'" + utf8.substr(i, length) + "' is not a MacRoman character; the dialog's text is MacRoman");
-    out += static_cast<char>(byte);
-    i += length;
-  }
-  return out;
+  std::string out, offending;
+  if (Utf8ToMacRoman(utf8, &out, &offending)) return out;
+  const unsigned char lead = static_cast<unsigned char>(offending[0]);
+  if (offending.size() == 1 && lead >= 0x80) p.fail("the text is not UTF-8; save the script as UTF-8");
+  p.fail("'" + offending + "' is not a MacRoman character; the dialog's text is MacRoman");
 }
 
 ScriptAction ParseAction(LineParser& p, const std::string& command, int line) {

@@ -61,6 +61,10 @@ void HostModalDialog(const EntryCall& call, ModalFilterUPP filter, SInt16* itemH
   if (!call.given(itemHit, "the place for the item hit")) return;
   DialogHost& dialogs = call.host.dialogs();
   if (!dialogs.inModalState()) call.report("called outside HostBeginModal .. HostEndModal");
+  // Without a script or a window nobody could ever close the dialog.
+  if (InputSource::attachedCount() == 0)
+    dialogs.inputEnded(InputEnded(InputEnded::Why::kNoInput,
+                                  "no source of input (a script or a window) is attached; the dialog was cancelled"));
   if (dialogs.endOfInput()) {
     // The script ran out or the window was closed: Cancel, without asking
     // the filter about anything.

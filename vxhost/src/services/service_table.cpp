@@ -12,6 +12,8 @@ namespace vxhost {
 
 namespace {
 
+// The host a call of an entry serves. Every call passes here first, so that
+// a test can make any one of them throw (FaultInjection).
 HostState& Serving(const char* entry) {
   HostState* host = ActiveHost();
   if (!host) {
@@ -19,6 +21,12 @@ HostState& Serving(const char* entry) {
     // call of the host; there is no host left to answer for.
     std::fprintf(stderr, "vxhost: %s was called while no host call was running; stopping\n", entry);
     std::abort();
+  }
+  FaultInjection& f = host->faults;
+  if (++f.entryCalls == f.throwAtEntryCall) {
+    f.thrownBy = entry;
+    throw InjectedFault(std::string("vxhost: a fault made on purpose: ") + entry + " threw at entry call " +
+                        std::to_string(f.entryCalls));
   }
   return *host;
 }
