@@ -23,8 +23,8 @@ std::string ShortNumber(double s) {
 
 }  // namespace
 
-EdfSink::EdfSink(const std::string& path, BlockSource& source, const ComputedOutput& output)
-    : output_(path), source_(source), computed_(output), scratch_(OpenScratchFile(path)) {}
+EdfSink::EdfSink(const std::string& path, bool overwrite, BlockSource& source, const ComputedOutput& output)
+    : output_(path, overwrite), source_(source), computed_(output), scratch_(OpenScratchFile(path)) {}
 
 EdfSink::~EdfSink() {
   if (scratch_) std::fclose(scratch_);
@@ -72,7 +72,7 @@ void EdfSink::finish() {
                       &why))
     throw RecordingError(output_.finalPath() + ": cannot be written as EDF+: " + why + "; write CSV instead");
   const std::string note = std::string(computed_.name) + " of " + source_.signalInfo().title;
-  EdfPlusWriter edf(output_.temporaryPath(), signals, plan, recording.startDateTime(), note);
+  EdfPlusWriter edf(output_.writePath(), signals, plan, recording.startDateTime(), note, output_.finalPath());
   for (int64_t g = 0; g < groups; ++g)
     edf.annotate(static_cast<double>(groupFirstSample_[g]) / rate, -1,
                  "Group " + std::to_string(g + 1) + " recorded at +" + ShortNumber(groupStart_[g]) + " s");
