@@ -56,7 +56,7 @@ const char kEpilogue[] =
 // The most a reference reading's entry holds.
 constexpr size_t kMaxReadingLength = 10;
 
-enum class OutputKind { kCsv, kEdf };
+enum class OutputKind { kCsv, kEdf, kBdf };
 
 ComputeRequest Parse(const std::vector<std::string>& args, bool* helpShown) {
   ComputeRequest r;
@@ -141,7 +141,8 @@ OutputKind KindOf(const std::string& path) {
   };
   if (ends(".csv")) return OutputKind::kCsv;
   if (ends(".edf")) return OutputKind::kEdf;
-  throw RecordingError(path + ": the output's name must end in .csv or .edf, which says what to write");
+  if (ends(".bdf")) return OutputKind::kBdf;
+  throw RecordingError(path + ": the output's name must end in .csv, .edf or .bdf, which says what to write");
 }
 
 // The job: its stages in order. Throws RecordingError or HostError, which
@@ -159,9 +160,10 @@ int Run(const ComputeRequest& request) {
   // Only a job that can run creates its files.
   std::vector<std::unique_ptr<BlockSink>> files;
   if (kind == OutputKind::kCsv)
-    files.push_back(std::make_unique<CsvSink>(request.output, request.overwrite, source, computation.output()));
+    files.push_back(std::make_unique<CsvSink>(request.output, request, source, computation.output()));
   else
-    files.push_back(std::make_unique<EdfSink>(request.output, request.overwrite, source, computation.output()));
+    files.push_back(std::make_unique<EdfSink>(request.output, request.overwrite, kind == OutputKind::kBdf, source,
+                                              computation));
   if (!request.saveSetup.empty())
     files.push_back(std::make_unique<SetupSink>(request.saveSetup, request.overwrite, computation));
   SummarySink summary(request, source, computation.output());

@@ -21,7 +21,17 @@ struct ComputedOutput {
   const char* name = "absorbance";   // "absorbance" or "transmittance"
   const char* unit = "A";            // "A" or "%T"
   int decimals = 3;
+  // The calibration's readings as the setup holds them ("0.05 V"), and
+  // where they came from: "typed" or "setup file".
+  std::string zeroReading, fullReading;
+  const char* readingsFrom = "typed";
+  // The readings' line in %T = UOffset + UScale x reading.
+  double offset = 0, scale = 1;
 };
+
+// A reading as the summary and the outputs show it: with its unit, unless
+// it was typed with it.
+std::string ReadingWithUnit(const std::string& reading, const std::string& unit);
 
 class BlockComputation {
  public:
@@ -39,14 +49,20 @@ class BlockComputation {
   bool setUp(std::string* refusal);
   const ComputedOutput& output() const { return output_; }
   // The block's output values (absorbance or %T; NaN where a sample has
-  // none), from selector 8. block is 0-based.
-  std::vector<double> compute(size_t block);
+  // none), from selector 8: the block's recorded values are offered to the
+  // store first, so the computation reads nothing.
+  std::vector<double> compute(const SourceBlock& block);
+  // Selector 8 on other values of the chosen signal, as block `block`
+  // (0-based) would compute them; nothing is kept.
+  std::vector<double> computeValuesOf(size_t block, std::vector<float> values);
   // The settings as a setup file holds them.
   std::string setupText() const { return host_.setupText(); }
 
  private:
   const ComputeRequest& request_;
   const BlockSource& source_;
+  // Every call into the host and the extension comes from the thread that
+  // made the computation.
   Host host_;
   ComputedOutput output_;
 };

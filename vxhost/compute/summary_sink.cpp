@@ -8,7 +8,7 @@ void SummarySink::take(const ComputedBlock& block) {
   BlockResult r;
   r.block = static_cast<int>(block.source.index + 1);
   r.group = block.source.info->group;
-  r.startSeconds = block.source.info->startSeconds;
+  r.startSeconds = source_.startOffsetSeconds() + block.source.info->startSeconds;
   r.add(block.values.data(), block.values.size());
   results_.push_back(r);
 }
