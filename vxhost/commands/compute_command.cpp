@@ -4,6 +4,7 @@
 // summary a person can read. The stages live in compute/; this file parses
 // the command line and lines them up.
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -29,7 +30,7 @@ namespace {
 const char kSynopsis[] =
     "usage: vxhost compute RECORDING --channel N (--zero READING --hundred READING | --setup FILE)\n"
     "                      [--output absorbance|transmittance] [--decimals D] [--save-setup FILE]\n"
-    "                      [--bundle DIR] [--trace] [--overwrite] -o OUT\n";
+    "                      [--bundle DIR] [--trace] [--threads N] [--overwrite] -o OUT\n";
 
 const char kDetails[] =
     "\n"
@@ -110,6 +111,14 @@ ComputeRequest Parse(const std::vector<std::string>& args, bool* helpShown) {
         [&](const std::string& v) { r.bundle = v; }},
        {"--trace", nullptr, "print every message delivered to the extension on standard error",
         [&](const std::string&) { r.trace = true; }},
+       {"--threads", "N",
+        "1 runs every stage on one thread, block after block; 2 or more (default 3)\n"
+        "read and write on threads of their own while the extension computes",
+        [&](const std::string& v) {
+          int64_t n;
+          if (!ParseInteger(v, &n) || n < 1 || n > 64) throw UsageError("--threads '" + v + "': give 1 to 64");
+          r.threads = static_cast<int>(n);
+        }},
        {"--overwrite", nullptr, "replace OUT and the --save-setup file where they exist",
         [&](const std::string&) { r.overwrite = true; }},
        {"-o", "OUT", "the result; its name's ending says what to write:",
@@ -171,7 +180,9 @@ int Run(const ComputeRequest& request) {
   std::vector<BlockSink*> sinks;
   for (auto& f : files) sinks.push_back(f.get());
   sinks.push_back(&summary);
-  PassBlocks(source, computation, sinks);
+  LineOptions line;
+  line.pipelined = request.threads > 1;
+  PassBlocks(source, computation, sinks, line);
   for (auto& f : files) f->commit();
 
   std::vector<std::pair<std::string, std::string>> wrote;
@@ -181,6 +192,9 @@ int Run(const ComputeRequest& request) {
 }
 
 int ComputeCommand(const std::vector<std::string>& args) {
+  // A file size limit then fails a write, which names the output, instead
+  // of ending the process.
+  std::signal(SIGXFSZ, SIG_IGN);
   ComputeRequest request;
   try {
     bool helpShown = false;
