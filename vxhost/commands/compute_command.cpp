@@ -160,6 +160,7 @@ int Run(const ComputeRequest& request) {
   const OutputKind kind = KindOf(request.output);
   CheckJobFiles(request);
   BlockSource source(request.recording, request.channel);
+  source.printNotices(kind != OutputKind::kCsv);
   BlockComputation computation(request, source);
   std::string refusal;
   if (!computation.setUp(&refusal)) {

@@ -66,7 +66,6 @@ BlockSource::BlockSource(const std::string& path, long channel) : path_(path), c
   OpenOptions options;
   options.chosenSignal = static_cast<size_t>(channel - 1);
   recording_ = OpenRecording(path, options);
-  for (const std::string& n : recording_->notices()) std::fprintf(stderr, "%s: notice: %s\n", path.c_str(), n.c_str());
   while (recording_->fileSignalNumber(signal_) != static_cast<size_t>(channel)) ++signal_;
   // Blocks follow each other in the file, so each starts where the one
   // before ends in the file's samples (the gaps between groups are in time).
@@ -75,6 +74,14 @@ BlockSource::BlockSource(const std::string& path, long channel) : path_(path), c
     totalSamples_ += b.length;
   }
   if (const EdfReader* edf = edfReader()) edfSignal_ = EdfDataSignals(*edf).at(static_cast<size_t>(channel - 1));
+}
+
+void BlockSource::printNotices(bool outputCarriesEverySignal) const {
+  const bool carried = outputCarriesEverySignal && edfReader();
+  for (const std::string& n : recording_->notices()) {
+    if (carried && n.find(" is left out: a block has one tick base") != std::string::npos) continue;
+    std::fprintf(stderr, "%s: notice: %s\n", path_.c_str(), n.c_str());
+  }
 }
 
 double BlockSource::startOffsetSeconds() const {

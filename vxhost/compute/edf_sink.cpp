@@ -322,10 +322,16 @@ void EdfSink::planComputedRange(BlockComputation& computation) {
   aboveRange_ = aboveRange_ || !edf;
   EdfDigitalScale scale;
   EdfHeaderNumber min, max;
-  if (!ChooseEdfDigitalScale(low, high, digitalMin, digitalMax, &scale, &min, &max))
-    throw RecordingError(out + ": the computed values reach " + Significant(low) + " to " + Significant(high) + " " +
-                         computed_.unit + ", more than an 8-character header field holds; write CSV instead");
-  if (scale.step > halfUnit * (1 + 1e-6) && !aboveRange_) aboveRange_ = true;
+  // The header's 8-character numbers round the range outward, which may
+  // make a step a hair coarser than allowed; the top then comes down.
+  for (int attempt = 0;; ++attempt) {
+    if (!ChooseEdfDigitalScale(low, high, digitalMin, digitalMax, &scale, &min, &max))
+      throw RecordingError(out + ": the computed values reach " + Significant(low) + " to " + Significant(high) + " " +
+                           computed_.unit + ", more than an 8-character header field holds; write CSV instead");
+    if (scale.step <= halfUnit || attempt == 8) break;
+    high -= (scale.step - halfUnit) * (static_cast<double>(digitalMax) - digitalMin) * 1.5;
+    aboveRange_ = true;
+  }
   EdfOutputSignal o;
   o.label = computed_.absorbance ? "Absorbance" : "Transmittance";
   o.unit = computed_.unit;
