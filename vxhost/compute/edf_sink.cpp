@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "recordings/edf_header.h"
 #include "recordings/edf_header_number.h"
 #include "recordings/edf_reader.h"
 #include "recordings/text_numbers.h"
@@ -522,6 +523,17 @@ void EdfSink::finish() {
                          std::to_string(records_) + " planned; the recording changed while it was read");
   const int64_t annotations = writer_->annotations();
   writer_->close();
+  // What EDFlib left in the file must read back whole: a write it could not
+  // finish (the disk full at the last moment) would otherwise pass unseen.
+  bool whole = false;
+  try {
+    const EdfHeader written = ReadEdfHeader(output_.writePath(), bdf_);
+    whole = written.records == records_ && written.notices.empty();
+  } catch (const RecordingError&) {
+  }
+  if (!whole)
+    throw RecordingError(output_.finalPath() + ": the file was not written whole (is the disk full, or a file size limit "
+                                               "reached?)");
 
   const EdfOutputSignal& c = header_.signals.back();
   const EdfDigitalScale& s = scales_.back();
