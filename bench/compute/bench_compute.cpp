@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
   std::printf("plain loop (EDFlib read + formula):\n");
   std::fflush(stdout);
   Measure plain = InChild([&] { return PlainLoop(input); });
-  std::printf("vxhost compute (BioSig read, store, bundle through selector 8, EDF+ write through EDFlib):\n");
+  std::printf("vxhost compute (our EDF reader, store, bundle through selector 8, EDF+ write through EDFlib):\n");
   std::fflush(stdout);
   Measure host = InChild([&] {
     std::freopen("/dev/null", "w", stdout);

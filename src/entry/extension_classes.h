@@ -208,7 +208,7 @@ class AbsorbanceExtension : public ComputedFunctionBase<LocalDataType**> {
   YesNo IsSourceValid(SInt16 value6, SInt16 block, InstanceHandle instance) override;
   YesNo GetOutputConversion(SInt16 value6, SInt16 request, UInt8* flag,
                             UnitConversion* conversion, InstanceHandle instance) override;
-  YesNo RunSetupDialog(SInt16 channel, InstanceHandle instance) override { return 0; }
+  YesNo RunSetupDialog(SInt16 channel, InstanceHandle instance) override;
   void HandleMessage(const MessageRecord* message, InstanceHandle instance) override;
   void ComputeRing(SInt16 start, SInt16 end, SInt16 length, SInt16 channel, float** rawRows,
                    float** computedRows, InstanceHandle instance) override;

@@ -117,6 +117,7 @@ TEST(RecordLayout, SizesAreTheInterfaceSizes) {
       {"Rect", sizeof(Rect), 8},
       {"Point", sizeof(Point), 4},
       {"EventRecord", sizeof(EventRecord), 16},
+      {"ModalFilterUPP", sizeof(ModalFilterUPP), 4},
       {"extended80", sizeof(extended80), 10},
       {"GetOutputUnitsParams", sizeof(GetOutputUnitsParams), 80},
       {"GetOutputConversionParams", sizeof(GetOutputConversionParams), 14},
@@ -127,6 +128,12 @@ TEST(RecordLayout, SizesAreTheInterfaceSizes) {
   for (const auto& s : sizes) EXPECT_EQ(s.actual, s.expected) << s.record;
   EXPECT_GE(sizeof(NewInstanceParams), 7u);
   EXPECT_GE(sizeof(ComputeBlockParams), 21u);
+}
+
+TEST(InterfaceConstants, TheNormalizedFullScaleAndTheChannelLimit) {
+  EXPECT_EQ(kFullScale, 1000.0 / 1024.0);
+  EXPECT_EQ(static_cast<int>(kMaxChannels), 32);
+  EXPECT_EQ(static_cast<int>(kRingRows), 32);
 }
 
 TEST(HostTable, EveryEntryStandsAtItsByteOffset) {

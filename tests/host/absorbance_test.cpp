@@ -44,7 +44,7 @@ std::unique_ptr<Host> RealHost(const HostOptions& options = Quiet(MisbehaviourPo
 
 std::vector<std::vector<double>> AllValues(Host& host, int16_t channel) {
   std::vector<std::vector<double>> values;
-  for (int16_t b = 1; b <= host.lastBlock(); ++b) values.push_back(host.computedValues(channel, b));
+  for (int b = 1; b <= host.lastBlock(); ++b) values.push_back(host.computedValues(channel, static_cast<int16_t>(b)));
   return values;
 }
 

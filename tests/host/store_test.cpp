@@ -148,6 +148,98 @@ TEST(Store, ARecordingItCannotKeepIsRefusedAndTheOldOneStays) {
   }
 }
 
+// A layout without stored samples: `blocks` blocks of `length` samples (the
+// last of `lastLength`, when given), whose value at offset i is
+// (i % 1000) / 1000 V, made when the store asks.
+class SparseRecording : public Recording {
+ public:
+  SparseRecording(size_t blocks, int32_t length, int32_t lastLength = 0) {
+    signals_.push_back(SignalInfo{"Detector", "V", 100, -10, 10});
+    for (size_t b = 0; b < blocks; ++b) {
+      BlockInfo info;
+      info.group = 1;
+      info.startSeconds = static_cast<double>(b) * length / 100.0;
+      info.length = b + 1 == blocks && lastLength > 0 ? lastLength : length;
+      info.rangeLow = {-10};
+      info.rangeHigh = {10};
+      blocks_.push_back(std::move(info));
+    }
+  }
+  const std::string& path() const override { return path_; }
+  std::string startDateTime() const override { return ""; }
+  const std::vector<SignalInfo>& signals() const override { return signals_; }
+  const std::vector<BlockInfo>& blocks() const override { return blocks_; }
+  const std::vector<std::string>& notices() const override { return notices_; }
+  void readBlock(size_t block, size_t, float* out) override {
+    for (int32_t i = 0; i < blocks_[block].length; ++i) out[i] = static_cast<float>(i % 1000) / 1000.0f;
+  }
+
+ private:
+  std::string path_ = "sparse.edf";
+  std::vector<SignalInfo> signals_;
+  std::vector<BlockInfo> blocks_;
+  std::vector<std::string> notices_;
+};
+
+// The most the 16-bit block numbers and 32-bit ticks hold: 32767 blocks of
+// 32767 samples. Its last block's ticks and samples are where they belong
+// and the extension computes it.
+TEST(Store, TheLargestRecordingItHoldsIsComputedToItsLastSample) {
+  auto host = std::make_unique<Host>(Quiet(MisbehaviourPolicy::kFatal));
+  host->loadBundle();
+  host->attachRecording(std::make_unique<SparseRecording>(32767, 32767));
+  VXStoreRef store = ENTRY(*host, HostGetDataStore, SInt16(1));
+  ASSERT_EQ(ENTRY(*host, HostGetLastBlock, store), 32767);
+  BlockPos last{32767, 32766};
+  const SInt32 lastTick = ENTRY(*host, HostBlockPosToTick, store, &last);
+  EXPECT_EQ(lastTick, SInt32{32767} * 32767 - 1);
+  EXPECT_EQ(ENTRY(*host, HostTickToBlock, store, lastTick), 32767);
+  EXPECT_EQ(ENTRY(*host, HostTickToBlock, store, SInt32(lastTick - 32767)), 32766);
+  ASSERT_EQ(host->setUpChannel(1, ChannelSetup{"0", "1", kOutputTransmittance, 3}), kConversionAccepted);
+  const std::vector<double> values = host->computedValues(1, 32767);
+  ASSERT_EQ(values.size(), 32767u);
+  EXPECT_NEAR(values[0], 0, 1e-3);
+  EXPECT_NEAR(values[32766], 76.6, 1e-3);  // offset 32766: 0.766 V
+  EXPECT_NEAR(host->computedValues(1, 1)[999], 99.9, 1e-3);
+}
+
+// Beyond it nothing wraps: the recording is refused whole, and the message
+// says which limit it passes.
+TEST(Store, MoreBlocksOrTicksThanTheInterfaceCountsAreRefused) {
+  struct Case {
+    size_t blocks;
+    int32_t length, lastLength;
+    std::vector<std::string> says;
+    const char* notSaid;
+  };
+  const Case cases[] = {
+      {32768, 1, 0, {"sparse.edf: the recording has 32768 blocks; block numbers are 16-bit, at most 32767. The host "
+                  "refuses it whole and computes none of it: write a shorter copy, or one with fewer, longer blocks"},
+       "ticks"},
+      // 2^31 samples, the last at tick 2^31 - 1.
+      {65539, 32767, 2,
+       {"the recording has 65539 blocks; block numbers are 16-bit, at most 32767, and its 2147483648 samples",
+        "more than 32-bit ticks count", "2147483647 = 2^31 - 1; beyond that a tick wraps to a negative position",
+        "The host refuses it whole and computes none of it"},
+       ""},
+  };
+  for (const Case& c : cases) {
+    Host host(Quiet());
+    host.attachRecording(Blocks({3}, {1}));
+    try {
+      host.attachRecording(std::make_unique<SparseRecording>(c.blocks, c.length, c.lastLength));
+      ADD_FAILURE() << c.blocks << " blocks attached";
+    } catch (const HostError& e) {
+      const std::string m = e.what();
+      for (const std::string& s : c.says) EXPECT_NE(m.find(s), std::string::npos) << s << "\n" << m;
+      if (*c.notSaid) {
+        EXPECT_EQ(m.find(c.notSaid), std::string::npos) << m;
+      }
+    }
+    EXPECT_EQ(host.lastBlock(), 1);
+  }
+}
+
 TEST(Store, AReadErrorIsAHostErrorNamingTheFileAndTheStoreGoesOn) {
   class Broken : public MemoryRecording {
    public:

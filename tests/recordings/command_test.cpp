@@ -350,6 +350,170 @@ TEST(ComputeCommand, OutputOfThreeHundredGroupsReadsBack) {
   EXPECT_EQ(ReadResultCsv(dir / "twice.csv").size(), 3000u);
 }
 
+// A CSV recording of one signal "Detector" (mV) at 10/s, 550 mV (50 %T with
+// --zero 100 --hundred 1000) throughout: `blocks` blocks of `rows` rows.
+std::string WriteCsvBlocks(const ScratchDir& dir, const std::string& name, int blocks, int rows) {
+  std::string text = "channels,Detector\nunits,mV\nrate,10\n";
+  for (int b = 0; b < blocks; ++b) {
+    if (b > 0) text += "block\n";
+    for (int i = 0; i < rows; ++i) text += "550\n";
+  }
+  rectest::WriteFile(dir / name, text);
+  return dir / name;
+}
+
+// Block numbers are 16-bit: the most blocks there may be are all computed
+// (a 16-bit loop counter once wrapped after the last), one more is refused
+// before anything is written; the longest block is one of 32767 samples.
+TEST(ComputeCommand, BlockCountAndBlockLengthAtTheInterfaceLimits) {
+  ScratchDir dir;
+  const std::vector<std::string> calibration = {"--channel", "1", "--zero", "100", "--hundred", "1000"};
+  auto compute = [&](const std::string& in, const std::string& out) {
+    std::vector<std::string> args = {"compute", in};
+    args.insert(args.end(), calibration.begin(), calibration.end());
+    args.insert(args.end(), {"-o", dir / out});
+    return Vxhost(args, dir);
+  };
+
+  const std::string most = WriteCsvBlocks(dir, "most.csv", 32767, 2);
+  auto csv = compute(most, "most-out.csv");
+  ASSERT_EQ(csv.code, 0) << csv.err;
+  std::vector<SummaryRow> summary = Summary(csv.out);
+  ASSERT_EQ(summary.size(), 32767u);
+  EXPECT_EQ(summary.back().block, 32767);
+  EXPECT_EQ(summary.back().group, 32767);
+  EXPECT_NEAR(summary.back().mean, 2 - std::log10(50.0), 0.001);
+  std::vector<CsvRow> rows = ReadResultCsv(dir / "most-out.csv");
+  ASSERT_EQ(rows.size(), 65534u);
+  EXPECT_EQ(rows.back().block, 32767);
+  EXPECT_NEAR(rows.back().time, 6553.3, 1e-6);
+  auto edf = compute(most, "most-out.edf");
+  ASSERT_EQ(edf.code, 0) << edf.err;
+  {
+    EdfReadBack back(dir / "most-out.edf");
+    ASSERT_GE(back.handle, 0);
+    // The calibration, each group's start and the padding.
+    ASSERT_EQ(back.hdr.annotations_in_file, static_cast<long long>(kCalibrationNotes) + 32767 + 1);
+    EXPECT_STREQ(back.Annotation(kCalibrationNotes + 32766).annotation, "Group 32767 recorded at +6553.2 s");
+  }
+
+  const std::string tooMany = WriteCsvBlocks(dir, "too-many.csv", 32768, 2);
+  auto refused = compute(tooMany, "too-many-out.csv");
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_NE(refused.err.find(tooMany + ": the recording has 32768 blocks; block numbers are 16-bit, at most 32767"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(rectest::Exists(dir / "too-many-out.csv"));
+
+  struct Long {
+    int rows;
+    std::vector<long long> blocks;
+  };
+  for (const Long& l : {Long{32767, {32767}}, Long{32768, {32767, 1}}}) {
+    const std::string in = WriteCsvBlocks(dir, "long.csv", 1, l.rows);
+    auto r = compute(in, "long-out.edf");
+    ASSERT_EQ(r.code, 0) << r.err;
+    summary = Summary(r.out);
+    ASSERT_EQ(summary.size(), l.blocks.size()) << l.rows;
+    for (size_t b = 0; b < summary.size(); ++b) {
+      EXPECT_EQ(summary[b].samples, l.blocks[b]) << l.rows;
+      EXPECT_EQ(summary[b].group, 1);
+      EXPECT_EQ(summary[b].withoutValue, 0);
+    }
+    EdfReadBack back(dir / "long-out.edf");
+    ASSERT_GE(back.handle, 0);
+    const std::vector<double> out = back.Physical(1);
+    ASSERT_GE(out.size(), static_cast<size_t>(l.rows));
+    EXPECT_NEAR(out[l.rows - 1], 2 - std::log10(50.0), 0.001) << l.rows;
+    std::remove((dir / "long-out.edf").c_str());
+  }
+}
+
+// Each header number reads back as the value the samples were scaled with:
+// ranges rounded outward to 8 characters, an SI prefix where a unit loses
+// resolution otherwise, a refusal naming the signal where nothing fits.
+TEST(ComputeCommand, EdfHeaderRangesReadBackAsTheValuesWritten) {
+  ScratchDir dir;
+  struct Case {
+    const char* what;
+    const char* unit;
+    double first, increment;  // value of row i: first + i * increment
+    const char* low;          // "low"/"high" rows, or "" for the range of the values
+    const char* high;
+    const char* headerUnit;   // nullptr: refused
+    double scale;             // header units per input unit
+    const char* says;         // in the summary, or the refusal
+  };
+  const Case cases[] = {
+      {"around 123456789 V", "V", 123456789, 300, "", "", "kV", 1e-3,
+       "signal Detector: 123456.7 .. 123486.5 kV (its V values x 0.001"},
+      {"around 1.23e-5 V", "V", 1.23e-5, 1e-7, "", "", "uV", 1e6, "signal Detector: 12.29984 .. 22.2 uV (its V values x 1e+06"},
+      {"a tenth that EDFlib prints short", "V", 0.001, 0.002, "0", "0.3", "V", 1, "signal Detector: -0.00001 .. 0.3 V, digital step"},
+      {"near 1e300", "V", 1e300, 1e297, "", "", nullptr, 1,
+       ": cannot be written as EDF+: signal 'Detector': its range 1e+300 .. 1.099e+300 V has no form in EDF's "
+       "8-character header fields, in any SI prefix of V; write CSV instead"},
+      {"nine digits without a unit", "", 123456789, 1, "", "", nullptr, 1,
+       ": cannot be written as EDF+: signal 'Detector': its range 123456789 .. 123456888 has no form"},
+  };
+  for (const Case& c : cases) {
+    std::string text = std::string("channels,Detector\nunits,") + c.unit + "\nrate,10\n";
+    if (*c.low) text += std::string("low,") + c.low + "\nhigh," + c.high + "\n";
+    std::vector<double> values;
+    char row[64];
+    for (int i = 0; i < 100; ++i) {
+      std::snprintf(row, sizeof row, "%.10g\n", c.first + i * c.increment);
+      text += row;
+      values.push_back(std::strtod(row, nullptr));
+    }
+    rectest::WriteFile(dir / "in.csv", text);
+    const std::string out = dir / "out.edf";
+    std::remove(out.c_str());
+    auto r = Vxhost({"compute", dir / "in.csv", "--channel", "1", "--zero", "0", "--hundred", "1", "-o", out}, dir);
+    if (!c.headerUnit) {
+      EXPECT_EQ(r.code, 1) << c.what << "\n" << r.out;
+      EXPECT_NE(r.err.find(out + c.says), std::string::npos) << c.what << ": " << r.err;
+      EXPECT_EQ(r.out, "") << c.what;
+      EXPECT_FALSE(rectest::Exists(out)) << c.what;
+      continue;
+    }
+    ASSERT_EQ(r.code, 0) << c.what << ": " << r.err;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.what << ": " << r.out;
+    EdfReadBack back(out);
+    ASSERT_GE(back.handle, 0) << c.what << ": EDFlib's strict reader refused it";
+    const edf_param_struct& p = back.hdr.signalparam[0];
+    EXPECT_EQ(Trimmed(p.physdimension), c.headerUnit) << c.what;
+    // The header's texts are the numbers the samples were scaled with.
+    const std::string header = rectest::ReadFile(out).substr(0, 256 * 4);
+    const int ns = std::atoi(header.substr(252, 4).c_str());
+    EXPECT_EQ(std::strtod(header.substr(256 + ns * 104, 8).c_str(), nullptr), p.phys_min) << c.what;
+    EXPECT_EQ(std::strtod(header.substr(256 + ns * 112, 8).c_str(), nullptr), p.phys_max) << c.what;
+    const double step = (p.phys_max - p.phys_min) / 65535;
+    const std::vector<double> physical = back.Physical(0);
+    // The host holds samples as floats; those are the values written.
+    for (size_t i = 0; i < values.size(); ++i)
+      ASSERT_NEAR(physical[i], static_cast<float>(values[i]) * c.scale, 1.01 * step) << c.what << ", row " << i;
+  }
+
+  // The example's CSV copy prints 6 decimals, finer than EDF's 16 bits hold
+  // over 5 V; the summary says so. Its EDF original prints none.
+  const char* coarser = "signal Photometer: -0.10008 .. 5 V, digital step 7.78e-05 V; coarser than the 1e-06 V its "
+                        "column prints, so its values are rounded to that step";
+  for (const std::string& in : {kExampleCsv, kExampleEdf}) {
+    auto r = Vxhost({"compute", in, "--channel", "1", "--zero", "0.05", "--hundred", "4.8", "-o", dir / "ex.edf"}, dir);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.find(coarser) != std::string::npos, in == kExampleCsv) << r.out;
+    // The computed signal's range: bounded by the source's levels in EDF,
+    // as wide as the decimals allow from CSV, whose values have no levels.
+    EXPECT_NE(r.out.find(in == kExampleCsv ? "  signal Absorbance: -0.01842 .. 32.74906 A, digital step 0.0005 A, as wide "
+                                             "as steps of half a unit of the last of 3 decimals allow"
+                                           : "  signal Absorbance: -0.01799 .. 5.086634 A, digital step 7.79e-05 A, from "
+                                             "the source's extreme digital levels"),
+              std::string::npos)
+        << r.out;
+    std::remove((dir / "ex.edf").c_str());
+  }
+}
+
 TEST(ComputeCommand, SavedSetupGivesTheSameResultAgain) {
   ScratchDir dir;
   auto first = Vxhost({"compute", kExampleEdf, "--channel", "1", "--zero", "0.05", "--hundred", "4.8", "--output",
@@ -559,6 +723,53 @@ TEST(ComputeCommand, KilledRunLeavesNothingToCleanUp) {
     ASSERT_TRUE(writing) << "the job never had its output open";
     ASSERT_TRUE(WIFSIGNALED(status)) << "the job ended before it could be killed; make the input longer";
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"long.edf"});
+  }
+}
+
+// Refusals that come once the output is being written (EDFlib's, a full
+// disk) name the file the user asked for, not its hidden temporary name, and
+// leave nothing behind.
+TEST(ComputeCommand, LateRefusalsNameTheOutputAndLeaveNothing) {
+  ScratchDir dir;
+  rectest::WriteFile(dir / "old.csv", "channels,Detector\nunits,V\nrate,10\nstart,1970-01-01 00:00:00\n0.5\n0.6\n");
+  const std::vector<std::string> calibration = {"--channel", "1", "--zero", "0.05", "--hundred", "4.8"};
+  struct Late {
+    const char* what;
+    std::string input;
+    const char* output;
+    long fileSizeLimit;  // bytes any one file may reach; 0: none
+    std::string says;
+  };
+  const Late cases[] = {
+      {"start before EDF's years", dir / "old.csv", "old.edf", 0,
+       ": EDF+ cannot hold the recording's start 1970-01-01 00:00:00 (EDFlib writes the years 1985 to 2084); write CSV "
+       "instead"},
+      {"EDF+ cut short", kExampleEdf, "full.edf", 20000, ": "},
+      {"CSV cut short", kExampleEdf, "full.csv", 40000, ": could not write all of the result"},
+  };
+  for (const Late& c : cases) {
+    std::vector<std::string> args;
+    if (c.fileSizeLimit > 0) {
+      if (!rectest::Exists("/usr/bin/prlimit")) GTEST_SKIP() << "util-linux's prlimit is not installed";
+      // Ignored, a file-size signal leaves the failing write to report it.
+      std::string command = "trap '' XFSZ; exec /usr/bin/prlimit --fsize=" + std::to_string(c.fileSizeLimit) + " " +
+                            VXHOST_EXE + " compute '" + c.input + "'";
+      for (const std::string& a : calibration) command += " '" + a + "'";
+      command += " -o '" + (dir / c.output) + "'";
+      args = {"/bin/sh", "-c", command};
+    } else {
+      args = {VXHOST_EXE, "compute", c.input};
+      args.insert(args.end(), calibration.begin(), calibration.end());
+      args.insert(args.end(), {"-o", dir / c.output});
+    }
+    auto r = rectest::Run(args, dir);
+    EXPECT_EQ(r.code, 1) << c.what << "\n" << r.err;
+    EXPECT_NE(r.err.find("vxhost compute: " + (dir / c.output) + c.says), std::string::npos) << c.what << ": " << r.err;
+    if (c.fileSizeLimit > 0) {
+      EXPECT_NE(r.err.find("(is the disk full, or a file size limit reached?)"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(r.err.find(".partial"), std::string::npos) << c.what << ": " << r.err;
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"old.csv"}) << c.what;
   }
 }
 

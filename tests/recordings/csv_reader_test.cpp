@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "recordings/file_recording.h"
+#include "recordings/text_numbers.h"
 #include "test_files.h"
 
 namespace vxhost {
@@ -87,6 +88,19 @@ TEST(CsvReader, TabsWorkAndRangesDefaultToWhatTheRowsHold) {
   }
   EXPECT_NEAR(rec->blocks()[1].startSeconds, 0.003, 1e-12);
   EXPECT_EQ(Read(*rec, 0, 0), (std::vector<float>{1, -3, 2.5f}));
+}
+
+// A column's printed step is its finest last digit over the whole file, in
+// any notation; binary formats print none.
+TEST(CsvReader, EachColumnKnowsTheFinestDigitItPrints) {
+  const std::pair<const char*, int> exponents[] = {{"1.234", -3}, {"12", 0},   {" -0.50 ", -2}, {"1.23e-5", -7},
+                                                   {"5e2", 2},    {"1E+3", 3}, {"7.", 0},       {"+0.1e1", 0}};
+  for (const auto& [text, exponent] : exponents) EXPECT_EQ(LastDigitExponent(text), exponent) << text;
+  rectest::ScratchDir dir;
+  auto rec = OpenText(dir, "channels,A,B\nrate,10\n1.5,100\n2.25,2e2\nblock\n3,1.5e-3\n", "run.csv");
+  ASSERT_EQ(rec->signals().size(), 2u);
+  EXPECT_DOUBLE_EQ(rec->signals()[0].printedStep, 0.01);
+  EXPECT_DOUBLE_EQ(rec->signals()[1].printedStep, 1e-4);
 }
 
 TEST(CsvReader, LongBlockSplitsIntoBlocksOfOneGroup) {

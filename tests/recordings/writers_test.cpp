@@ -76,6 +76,53 @@ TEST(EdfRecordPlan, RecordsHoldWholeSamplesAndEveryAnnotation) {
   EXPECT_NE(why.find("larger than the 8 MiB EDFlib writes"), std::string::npos) << why;
 }
 
+// EDF's physical minimum and maximum are 8-character fields: each range is
+// rounded outward to texts that fit, in another SI prefix where the unit has
+// one and its own loses resolution, or refused with the signal named.
+TEST(EdfHeaderRange, RoundsOutwardToEightCharactersInTheBestPrefix) {
+  struct Case {
+    const char* what;
+    double lo, hi;
+    const char* unit;
+    const char* wantUnit;  // nullptr: refused
+    const char* minText;
+    const char* maxText;   // for a refusal: what the reason says
+  };
+  const Case cases[] = {
+      {"exact already", -0.2, 3.0, "A", "A", "-0.2", "3"},
+      {"a tenth EDFlib prints as 0.299999", 0, 0.3, "V", "V", "0", "0.3"},
+      {"outward on both sides", -0.123456789, 123.456789, "V", "V", "-0.12346", "123.4568"},
+      {"tiny: micro", 1.23e-5, 4.1e-5, "V", "uV", "12.3", "41"},
+      {"from micro to nano", 0.0012345, 0.0045678, "\xC2\xB5V", "nV", "1.2345", "4.5678"},
+      {"micro kept where it holds the range", 0.001, 0.005, "\xC2\xB5V", "uV", "0.001", "0.005"},
+      {"nine digits: kilo", 123426784, 123455786, "V", "kV", "123426.7", "123455.8"},
+      {"small lower end kept in its unit", 0.000012345, 0.5, "V", "V", "0.000012", "0.5"},
+      {"not an SI unit keeps it", -1234567.89, 0, "mmHg", "mmHg", "-1234568", "0"},
+      {"nine digits without a unit", 123456789, 123456799, "", nullptr, "", "has no form in EDF's 8-character"},
+      {"near 1e300", -1e300, 1e300, "V", nullptr, "", "in any SI prefix of V"},
+      {"far below any step", 1e-300, 2e-300, "V", nullptr, "", "without losing more than one bit"},
+      {"empty range", 1, 1, "V", nullptr, "", "is not a finite range"},
+  };
+  for (const Case& c : cases) {
+    EdfHeaderRange r;
+    std::string why;
+    const bool fits = FitEdfHeaderRange("Probe", c.unit, c.lo, c.hi, &r, &why);
+    ASSERT_EQ(fits, c.wantUnit != nullptr) << c.what << ": " << why;
+    if (!fits) {
+      EXPECT_EQ(why.rfind("signal 'Probe': its range ", 0), 0u) << c.what << ": " << why;
+      EXPECT_NE(why.find(c.maxText), std::string::npos) << c.what << ": " << why;
+      continue;
+    }
+    EXPECT_EQ(r.unit, c.wantUnit) << c.what;
+    EXPECT_EQ(r.minText, c.minText) << c.what;
+    EXPECT_EQ(r.maxText, c.maxText) << c.what;
+    EXPECT_LE(r.min, c.lo * r.scale) << c.what;
+    EXPECT_GE(r.max, c.hi * r.scale) << c.what;
+    EXPECT_EQ(r.min, std::stod(r.minText)) << c.what;
+    EXPECT_EQ(r.max, std::stod(r.maxText)) << c.what;
+  }
+}
+
 // What EDFlib's strict reader makes of the numbers we choose for the
 // 8-character fields: exactly the value we compute with.
 TEST(EdfHeaderNumber, EdflibWritesTheTextWeComputeWith) {

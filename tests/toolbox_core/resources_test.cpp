@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "toolbox/events.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/resources.h"
+#include "toolbox/tbhost.h"
 
 namespace {
 
@@ -284,7 +286,7 @@ TEST_F(ResourceFiles, HostSwitchesToTheExtensionsFileAndBack) {
 
 TEST_F(ResourceFiles, BodiesAreKeptAsWritten) {
   OpenText("dialog.rsrc",
-           "resource DLOG 3610 \"Setup\"\n"
+           "resource TEXT 3610 \"Setup\"\n"
            "  item 1 button \"OK\"   # kept: the body is not parsed here\n"
            "\n"
            "# a comment line inside the body\n"
@@ -293,7 +295,7 @@ TEST_F(ResourceFiles, BodiesAreKeptAsWritten) {
            "resource DITL 1\n"
            "end\n"
            "resource STR# 3610\n 1 \"list\"\nend\n");
-  const char* body = TBGetResourceText(FOUR_CHAR_CODE('D', 'L', 'O', 'G'), 3610);
+  const char* body = TBGetResourceText(FOUR_CHAR_CODE('T', 'E', 'X', 'T'), 3610);
   ASSERT_NE(body, nullptr);
   EXPECT_STREQ(body,
                "  item 1 button \"OK\"   # kept: the body is not parsed here\n"
@@ -305,13 +307,13 @@ TEST_F(ResourceFiles, BodiesAreKeptAsWritten) {
   ASSERT_NE(empty, nullptr);
   EXPECT_STREQ(empty, "");
 
-  EXPECT_EQ(TBGetResourceText(FOUR_CHAR_CODE('D', 'L', 'O', 'G'), 3611), nullptr);
+  EXPECT_EQ(TBGetResourceText(FOUR_CHAR_CODE('T', 'E', 'X', 'T'), 3611), nullptr);
   EXPECT_EQ(ResError(), resNotFound);
   EXPECT_EQ(TBGetResourceText(FOUR_CHAR_CODE('S', 'T', 'R', '#'), 3610), nullptr)
       << "a string list has no text form";
 
   // The text stays where it is while other files come and go.
-  const SInt16 other = OpenText("other.rsrc", "resource DLOG 1\n x\nend\n");
+  const SInt16 other = OpenText("other.rsrc", "resource TEXT 1\n x\nend\n");
   Close(other);
   EXPECT_STREQ(body, "  item 1 button \"OK\"   # kept: the body is not parsed here\n"
                      "\n"
@@ -369,22 +371,37 @@ TEST_F(ResourceFiles, ReferenceNumbersAreDistinctWhileOpen) {
 
 }  // namespace
 
-// The toolbox is called from the thread that loaded it only: a call from
-// another thread stops the program instead of racing on the managers' state.
-TEST(ToolboxThreadsDeathTest, CallsOffTheMainThreadStop) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+// The toolbox is called from the thread that first used it only: a call
+// from another thread is reported (in builds that check it) instead of
+// racing on the managers' state.
+TEST(ToolboxThreads, CallsOffTheMainThreadAreReported) {
+#ifndef VX_TOOLBOX_CHECKS_THREADS
+  GTEST_SKIP() << "this build does not check the toolbox's thread (a Release build)";
+#else
   CurResFile();  // the main thread is the one that called first
-  auto offMain = [](void (*call)()) {
-    std::thread t(call);
-    t.join();
-  };
-  EXPECT_DEATH(offMain([] { CurResFile(); }), "toolbox: a call of the Resource Manager came from a thread other than the main one");
-  EXPECT_DEATH(offMain([] {
-                 GrafPtr port;
-                 GetPort(&port);
-               }),
-               "a call of the QuickDraw port came from a thread other than the main one");
-  EXPECT_DEATH(offMain([] { CFRelease(CFStringCreateMutable(kCFAllocatorDefault, 0)); }),
-               "a call of the CoreFoundation strings came from a thread other than the main one");
-  EXPECT_DEATH(offMain([] { Button(); }), "a call of the Event Manager came from a thread other than the main one");
+  struct Reports {
+    std::vector<std::string> calls, problems;
+  } reports;
+  TBSetMisuseProc(
+      [](const char* call, const char* problem, void* context) {
+        auto* r = static_cast<Reports*>(context);
+        r->calls.push_back(call);
+        r->problems.push_back(problem);
+      },
+      &reports);
+  std::thread([] {
+    CurResFile();
+    GrafPtr port;
+    GetPort(&port);
+    CFRelease(CFStringCreateMutable(kCFAllocatorDefault, 0));
+    Button();
+  }).join();
+  CurResFile();  // from the main thread: nothing to report
+  TBSetMisuseProc(nullptr, nullptr);
+  // Each manager's state was reached from the other thread, and said so.
+  EXPECT_EQ(std::set<std::string>(reports.calls.begin(), reports.calls.end()),
+            (std::set<std::string>{"Resource Manager", "QuickDraw", "CoreFoundation strings", "Event Manager"}));
+  for (const std::string& p : reports.problems)
+    EXPECT_NE(p.find("called from a thread other than the main thread"), std::string::npos) << p;
+#endif
 }

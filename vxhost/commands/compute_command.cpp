@@ -186,8 +186,8 @@ int Run(const ComputeRequest& request) {
   PassBlocks(source, computation, sinks, line);
   for (auto& f : files) f->commit();
 
-  std::vector<std::pair<std::string, std::string>> wrote;
-  for (auto& f : files) wrote.emplace_back(f->path(), f->wrote());
+  std::vector<const BlockSink*> wrote;
+  for (auto& f : files) wrote.push_back(f.get());
   summary.print(stdout, wrote);
   return 0;
 }

@@ -34,6 +34,8 @@ class BlockSink {
   virtual std::string path() const { return ""; }
   // What it wrote, for the summary: "CSV, 5000 rows".
   virtual std::string wrote() const { return ""; }
+  // Lines more about it, for the summary.
+  virtual std::vector<std::string> details() const { return {}; }
 };
 
 }  // namespace vxhost

@@ -27,7 +27,7 @@ std::string ShortNumber(double s) {
 
 std::string Significant(double v) {
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%.6g", v);
+  std::snprintf(buf, sizeof buf, "%.3g", v);
   return buf;
 }
 
@@ -126,6 +126,24 @@ std::string AnnotationText(const std::string& text, bool* transliterated, bool* 
   return clean;
 }
 
+
+// How a signal written from values stands in the header, for the summary:
+// its header range, a unit changed to fit it, its digital step, and whether
+// that step is coarser than the digits its text column printed.
+std::string SignalLine(const EdfOutputSignal& o, const EdfDigitalScale& scale, const EdfHeaderNumber& min,
+                       const EdfHeaderNumber& max, const std::string& valueUnit, double factor, double printedStep) {
+  const std::string unit = o.unit.empty() ? "" : " " + o.unit;
+  std::string line = "signal " + o.label + ": " + min.text + " .. " + max.text + unit;
+  if (factor != 1)
+    line += " (its " + (valueUnit.empty() ? std::string("values") : valueUnit + " values") + " x " + Significant(factor) +
+            ", so that EDF's 8-character range fields hold them)";
+  line += ", digital step " + Significant(scale.step) + unit;
+  if (printedStep > 0 && scale.step / factor > printedStep * (1 + 1e-9))
+    line += "; coarser than the " + Significant(printedStep) + (valueUnit.empty() ? "" : " " + valueUnit) +
+            " its column prints, so its values are rounded to that step (CSV output keeps every printed digit; a "
+            ".bdf output has 256 times finer steps)";
+  return line;
+}
 
 }  // namespace
 
@@ -243,16 +261,22 @@ void EdfSink::planFromValues() {
   header_.recordDurationTenMicroseconds = plan.durationTenMicroseconds;
   header_.identification.equipment = "vxhost";
   for (const SignalInfo& s : signals) {
+    const double low = std::min(s.physicalMin, s.physicalMax), high = std::max(s.physicalMin, s.physicalMax);
+    // The unit first: another SI prefix where 8 characters would not tell
+    // the signal's values apart in its own.
+    EdfHeaderRange range;
+    if (!FitEdfHeaderRange(s.title, s.unit, low, high, &range, &why))
+      throw RecordingError(out + ": cannot be written as EDF+: " + why + "; write CSV instead");
     EdfOutputSignal o;
     o.label = s.title;
-    o.unit = s.unit;
+    o.unit = range.unit;
     o.samplesPerRecord = plan.samplesPerRecord;
     EdfDigitalScale scale;
     EdfHeaderNumber min, max;
-    if (!ChooseEdfDigitalScale(std::min(s.physicalMin, s.physicalMax), std::max(s.physicalMin, s.physicalMax), digitalMin,
-                     digitalMax, &scale, &min, &max))
-      throw RecordingError(out + ": signal '" + s.title + "' spans " + Significant(s.physicalMin) + " to " +
-                           Significant(s.physicalMax) + ", more than an 8-character header field holds; write CSV instead");
+    if (!ChooseEdfDigitalScale(low * range.scale, high * range.scale, digitalMin, digitalMax, &scale, &min, &max))
+      throw RecordingError(out + ": cannot be written as EDF+: signal '" + s.title + "': its range " +
+                           Significant(low) + " .. " + Significant(high) +
+                           " has no form in EDF's 8-character header fields; write CSV instead");
     o.physicalMin = min.forEdflib;
     o.physicalMax = max.forEdflib;
     o.digitalMin = digitalMin;
@@ -260,6 +284,8 @@ void EdfSink::planFromValues() {
     o.transducer = kNoValueTransducer;
     header_.signals.push_back(o);
     scales_.push_back(scale);
+    valueScales_.push_back(range.scale);
+    details_.push_back(SignalLine(o, scale, min, max, s.unit, range.scale, s.printedStep));
   }
   computedSpr_ = plan.samplesPerRecord;
   records_ = plan.records;
@@ -314,8 +340,9 @@ void EdfSink::planComputedRange(BlockComputation& computation) {
   if (!bounded || high - low > maxSpan) {
     high = low + maxSpan;
     aboveRange_ = true;
-    rangeFrom_ = "limited so that one digital step is at most half a unit of the last of " +
-                 std::to_string(computed_.decimals) + " decimals";
+    const std::string decimals = std::to_string(computed_.decimals) + " decimals";
+    rangeFrom_ = bounded ? "limited so that one digital step is at most half a unit of the last of " + decimals
+                         : "as wide as steps of half a unit of the last of " + decimals + " allow";
   }
   // Values beyond the source's own range (CSV rows outside their input
   // range) may pass either end.
@@ -345,6 +372,8 @@ void EdfSink::planComputedRange(BlockComputation& computation) {
   header_.signals.push_back(o);
   scales_.push_back(scale);
   limited_.assign(scales_.size(), 0);
+  details_.push_back(SignalLine(o, scale, min, max, o.unit, 1, 0) + ", " + rangeFrom_ +
+                     "; its digital minimum marks samples without a value");
 }
 
 void EdfSink::planTimes(EdfOutputHeader* header) const {
@@ -487,9 +516,10 @@ void EdfSink::writeValuesOfBlock(const ComputedBlock& block) {
       int32_t* dst = record_.data() + writer_->signalOffset(k) + filled_;
       const float* src = source.columns[k].data() + done;
       int64_t limited = 0;
+      const double factor = valueScales_[k];
       for (size_t i = 0; i < take; ++i) {
         int beyond;
-        dst[i] = scales_[k].encode(src[i], &beyond);
+        dst[i] = scales_[k].encode(src[i] * factor, &beyond);
         limited += beyond != 0;
       }
       limited_[k] += limited;
@@ -539,9 +569,9 @@ void EdfSink::finish() {
   const EdfDigitalScale& s = scales_.back();
   wrote_ = std::string(bdf_ ? "BDF+" : "EDF+") + ", " + std::to_string(header_.signals.size()) + " signals, records of " +
            ShortNumber(header_.recordDurationTenMicroseconds * 1e-5) + " s, " +
-           CountOf(annotations, "annotation", "annotations") + "; " + c.label + " " + Significant(s.low) + " .. " +
-           Significant(s.high) + " " + c.unit + " in steps of " + Significant(s.step) + " " + c.unit + ", " + rangeFrom_ +
-           "; its digital minimum marks samples without a value";
+           CountOf(annotations, "annotation", "annotations");
+  if (copy_) wrote_ += "; the recording's " + CountOf(static_cast<int64_t>(copied_.size()), "signal", "signals") +
+                       " copied digital value for digital value";
   if (stretchAnnotations_[0] > 0)
     wrote_ += "; " + CountOf(stretchAnnotations_[0], "stretch", "stretches") + " without a value marked " + kNoValueText;
   const int64_t limited = limited_.back();

@@ -72,6 +72,7 @@ class EdfSink final : public BlockSink {
   void commit() override { output_.commit(); }
   std::string path() const override { return output_.finalPath(); }
   std::string wrote() const override { return wrote_; }
+  std::vector<std::string> details() const override { return details_; }
 
  private:
   void planCopy();
@@ -92,6 +93,8 @@ class EdfSink final : public BlockSink {
   EdfOutputHeader header_;
   std::vector<size_t> copied_;         // copy: header index of each output signal but the last
   std::vector<EdfDigitalScale> scales_;   // the signals written from values: the computed one last
+  std::vector<double> valueScales_;    // values: header units per unit of each signal's values
+  std::vector<std::string> details_;   // a line for each signal written from values
   int64_t computedSpr_ = 0;            // samples per record of the computed signal
   int64_t records_ = 0;                // records the file will hold
   double rate_ = 0;                    // of the computed signal

@@ -13,7 +13,7 @@ void SummarySink::take(const ComputedBlock& block) {
   results_.push_back(r);
 }
 
-void SummarySink::print(FILE* out, const std::vector<std::pair<std::string, std::string>>& wrote) const {
+void SummarySink::print(FILE* out, const std::vector<const BlockSink*>& files) const {
   const SignalInfo& info = source_.signalInfo();
   std::fprintf(out, "%s: signal %ld '%s'%s at %g/s, %s in %s\n", request_.recording.c_str(), request_.channel,
                info.title.c_str(), info.unit.empty() ? "" : (" (" + info.unit + ")").c_str(), info.sampleRate,
@@ -26,7 +26,10 @@ void SummarySink::print(FILE* out, const std::vector<std::pair<std::string, std:
     std::fprintf(out, "calibration: from %s; output %s (%s), %d decimals\n", request_.setup.c_str(), output_.name,
                  output_.unit, output_.decimals);
   PrintResultTable(out, results_, output_.decimals);
-  for (const auto& [path, what] : wrote) std::fprintf(out, "wrote %s (%s)\n", path.c_str(), what.c_str());
+  for (const BlockSink* f : files) {
+    std::fprintf(out, "wrote %s (%s)\n", f->path().c_str(), f->wrote().c_str());
+    for (const std::string& line : f->details()) std::fprintf(out, "  %s\n", line.c_str());
+  }
 }
 
 }  // namespace vxhost

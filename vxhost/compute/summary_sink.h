@@ -19,9 +19,9 @@ class SummarySink final : public BlockSink {
       : request_(request), source_(source), output_(output) {}
   void take(const ComputedBlock& block) override;
   void finish() override {}
-  // Prints the summary, with a line for each file written: `wrote` holds
-  // (path, what) pairs.
-  void print(FILE* out, const std::vector<std::pair<std::string, std::string>>& wrote) const;
+  // Prints the summary, with a line for each file written and the lines
+  // more that its sink gives.
+  void print(FILE* out, const std::vector<const BlockSink*>& files) const;
 
  private:
   const ComputeRequest& request_;

@@ -244,6 +244,7 @@ class CsvRecording final : public FileRecording {
             Fail(line, "field " + std::to_string(c + 1) + " ('" + names_[c] + "'): '" + std::string(fields[c]) +
                            "' is not a number");
         }
+        for (size_t c = 0; c < n; ++c) lastDigit_[c] = std::min(lastDigit_[c], LastDigitExponent(fields[c]));
         for (size_t c = 0; c < n; ++c) {
           double v = values[c];
           if (current.low) {
@@ -271,6 +272,7 @@ class CsvRecording final : public FileRecording {
           if (fields[c].empty()) Fail(line, "field " + std::to_string(c + 1) + ": channel " + std::to_string(c) + " has no name");
           names_.emplace_back(fields[c]);
         }
+        lastDigit_.assign(names_.size(), std::numeric_limits<int>::max());
         minSeen.assign(names_.size(), std::numeric_limits<double>::infinity());
         maxSeen.assign(names_.size(), -std::numeric_limits<double>::infinity());
       } else if (word == "units") {
@@ -396,6 +398,7 @@ class CsvRecording final : public FileRecording {
       s.sampleRate = rate_;
       s.physicalMin = overallLow[c];
       s.physicalMax = overallHigh[c];
+      s.printedStep = std::pow(10.0, lastDigit_[c]);
       signals_.push_back(std::move(s));
     }
   }
@@ -405,6 +408,7 @@ class CsvRecording final : public FileRecording {
   FILE* file_ = nullptr;           // owned; open for the recording's life
   char sep_ = ',';
   std::vector<std::string> names_, units_;
+  std::vector<int> lastDigit_;     // per channel: LastDigitExponent of its finest value
   double rate_ = 0;
   std::string start_;
   std::vector<SignalInfo> signals_;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <tuple>
+#include <utility>
 #include <cmath>
 #include <cstdio>
 
@@ -36,6 +38,126 @@ std::string EdfAscii(const std::string& text, size_t width) {
   }
   if (out.size() > width) out.resize(width);
   return out;
+}
+
+namespace {
+
+constexpr size_t kNumberField = 8;
+// A header range that widens the signal's own by no more than this keeps
+// the signal's unit.
+constexpr double kKeepUnitWidening = 1e-4;
+
+struct Prefix {
+  char symbol;   // '\0' for none
+  int exponent;
+};
+constexpr Prefix kPrefixes[] = {{'p', -12}, {'n', -9}, {'u', -6}, {'m', -3}, {'\0', 0}, {'k', 3}, {'M', 6}, {'G', 9}};
+
+// SI units a prefix can go before, as EDF writes them.
+bool IsSiBase(const std::string& u) {
+  static const char* const kBases[] = {"V", "A", "W", "Hz", "Pa", "g", "m", "s", "K", "N", "J", "C", "S", "F",
+                                       "H", "T", "Wb", "Ohm", "ohm", "mol", "cd", "lx", "lm", "Bq", "Gy", "Sv",
+                                       "L", "l"};
+  for (const char* b : kBases)
+    if (u == b) return true;
+  return false;
+}
+
+// Splits "mV" into the exponent -3 and "V"; false for a unit that is no
+// (prefixed) SI unit, which keeps its own.
+bool SplitSiUnit(const std::string& unit, int* exponent, std::string* base) {
+  if (IsSiBase(unit)) {
+    *exponent = 0;
+    *base = unit;
+    return true;
+  }
+  if (unit.size() < 2) return false;
+  for (const Prefix& p : kPrefixes)
+    if (p.symbol != '\0' && unit[0] == p.symbol && IsSiBase(unit.substr(1))) {
+      *exponent = p.exponent;
+      *base = unit.substr(1);
+      return true;
+    }
+  if (unit[0] == 'c' && IsSiBase(unit.substr(1))) {  // cm, cl
+    *exponent = -2;
+    *base = unit.substr(1);
+    return true;
+  }
+  return false;
+}
+
+std::string Short(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.9g", v);
+  return buf;
+}
+
+}  // namespace
+
+bool FitEdfHeaderRange(const std::string& label, const std::string& givenUnit, double lo, double hi,
+                       EdfHeaderRange* range, std::string* why) {
+  std::string unit = EdfAscii(givenUnit, kNumberField);
+  while (!unit.empty() && unit.back() == ' ') unit.pop_back();
+  unit.erase(0, unit.find_first_not_of(' ') == std::string::npos ? unit.size() : unit.find_first_not_of(' '));
+  const std::string name = "signal '" + label + "'";
+  if (!(std::isfinite(lo) && std::isfinite(hi) && lo < hi)) {
+    *why = name + ": its range " + Short(lo) + " .. " + Short(hi) + " is not a finite range for EDF's header";
+    return false;
+  }
+  std::vector<std::pair<std::string, double>> units = {{unit, 1.0}};  // unit, scale
+  int exponent;
+  std::string base;
+  if (SplitSiUnit(unit, &exponent, &base))
+    for (const Prefix& p : kPrefixes) {
+      const std::string u = (p.symbol ? std::string(1, p.symbol) : std::string()) + base;
+      if (u != unit && u.size() <= kNumberField) units.push_back({u, std::pow(10.0, exponent - p.exponent)});
+    }
+  // Ranked: widened by at most kKeepUnitWidening (the signal's own unit
+  // first, then values from 1 to 1000, then shorter texts), else the least
+  // widened.
+  bool found = false;
+  double bestWidening = 0;
+  EdfHeaderRange best;
+  auto rank = [](const EdfHeaderRange& r, double widening) {
+    const bool good = widening <= kKeepUnitWidening;
+    const double magnitude = std::max(std::fabs(r.min), std::fabs(r.max));
+    const bool engineering = magnitude >= 1 && magnitude < 1000;
+    return std::make_tuple(good ? 0 : 1, good ? 0.0 : widening, engineering ? 0 : 1,
+                           r.minText.size() + r.maxText.size());
+  };
+  for (const auto& [u, scale] : units) {
+    EdfHeaderRange r;
+    r.unit = u;
+    r.scale = scale;
+    const double a = lo * scale, b = hi * scale;
+    EdfHeaderNumber min, max;
+    if (!EdfHeaderNumberOutward(a, false, &min) || !EdfHeaderNumberOutward(b, true, &max)) continue;
+    r.minText = min.text;
+    r.min = min.value;
+    r.maxText = max.text;
+    r.max = max.value;
+    const double widening = (r.max - r.min) / (b - a) - 1;
+    if (!found || rank(r, widening) < rank(best, bestWidening)) {
+      best = r;
+      bestWidening = widening;
+      found = true;
+    }
+    if (u == unit && widening <= kKeepUnitWidening) break;
+  }
+  const std::string asGiven = Short(lo) + " .. " + Short(hi) + (unit.empty() ? "" : " " + unit);
+  if (!found) {
+    *why = name + ": its range " + asGiven + " has no form in EDF's 8-character header fields" +
+           (units.size() > 1 ? ", in any SI prefix of " + unit : "");
+    return false;
+  }
+  if (bestWidening > 1) {
+    *why = name + ": its range " + asGiven + " does not fit EDF's 8-character header fields without losing more " +
+           "than one bit of its 16 (the closest is " + best.minText + " .. " + best.maxText +
+           (best.unit.empty() ? "" : " " + best.unit) + ")";
+    return false;
+  }
+  *range = best;
+  return true;
 }
 
 int32_t EdfDigitalScale::encode(double v, int* beyond) const {
@@ -156,8 +278,9 @@ EdfPlusWriter::EdfPlusWriter(const std::string& path, const EdfOutputHeader& hea
   int y = 1985, mo = 1, d = 1, h = 0, mi = 0, se = 0;
   if (!header.startDateTime.empty())
     std::sscanf(header.startDateTime.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &se);
-  check(edf_set_startdatetime(handle_, y, mo, d, h, mi, se),
-        "start date and time " + header.startDateTime + " (EDF holds the years 1985 to 2084)");
+  if (edf_set_startdatetime(handle_, y, mo, d, h, mi, se) != 0)
+    throw RecordingError(path_ + ": EDF+ cannot hold the recording's start " + header.startDateTime +
+                         " (EDFlib writes the years 1985 to 2084); write CSV instead");
   if (header.subsecondHundredNanoseconds > 0)
     check(edf_set_subsecond_starttime(handle_, header.subsecondHundredNanoseconds), "sub-second start");
   const EdfIdentification& id = header.identification;

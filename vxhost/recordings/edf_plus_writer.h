@@ -92,6 +92,26 @@ struct EdfHeaderNumber;
 bool ChooseEdfDigitalScale(double low, double high, int32_t digitalMin, int32_t digitalMax, EdfDigitalScale* scale,
                            EdfHeaderNumber* min, EdfHeaderNumber* max);
 
+// How a signal written from its values stands in EDF's header, whose
+// physical minimum and maximum are 8-character fields: in its own unit, or
+// in the same SI unit with another prefix where its own would lose
+// resolution (1.23e-5 V as 12.3 uV, 123456789 V as 123456.8 kV).
+struct EdfHeaderRange {
+  std::string unit;              // ASCII, at most 8: the signal's, or the same with another SI prefix
+  double scale = 1;              // header units per unit of the values (1e6 for V written as uV)
+  std::string minText, maxText;  // the range rounded outward to 8-character fields
+  double min = 0, max = 0;       // what they read as
+};
+
+// Chooses the header unit of a signal with values in [low, high]: its own
+// where the 8-character fields hold the range to within 0.01 %; otherwise
+// the SI prefix (p, n, u, m, none, k, M, G) that widens it least, where the
+// unit is a prefixed SI unit (V, mV, uV, A, Pa, ...). Answers false, with
+// the reason naming the signal, when no choice holds the range within twice
+// its span (one bit of 16).
+bool FitEdfHeaderRange(const std::string& label, const std::string& unit, double low, double high,
+                       EdfHeaderRange* range, std::string* why);
+
 // A header field's text as EDF allows it: printable ASCII, µ as u, ° as deg,
 // anything else '_'; at most `width` bytes.
 std::string EdfAscii(const std::string& utf8, size_t width);

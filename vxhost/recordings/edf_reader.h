@@ -12,7 +12,10 @@
 //     bytes: an unterminated last list, a missing 0x14 separator and zero
 //     padding are read as far as they go;
 //   - a record whose time-keeping onset is not a time, or lies beyond
-//     kMaxRecordingSeconds, is refused with the record named.
+//     kMaxRecordingSeconds, is refused with the record named; any other
+//     list whose onset or duration is not a time is left out, with a notice;
+//   - a record without a time-keeping list follows on from the one before,
+//     with a notice.
 //
 // All times are seconds after the header's start date and time, as the file
 // writes them; in EDF+ the first record's onset is the sub-second start.

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -171,6 +172,15 @@ PendingOutput::~PendingOutput() {
   if (!unnamed_ && !committed_) ::unlink(writePath_.c_str());
   if (!unnamed_) ForgetPending(writePath_);
   if (fd_ >= 0) ::close(fd_);
+}
+
+void PendingOutput::write(const std::string& bytes) const {
+  FILE* f = std::fopen(writePath_.c_str(), "wb");
+  if (!f) throw RecordingError(finalPath_ + ": cannot be written: " + std::strerror(errno));
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  const int error = errno;
+  if (std::fclose(f) != 0 || !written)
+    throw RecordingError(finalPath_ + ": could not be written whole: " + std::strerror(written ? errno : error));
 }
 
 void PendingOutput::commit() {

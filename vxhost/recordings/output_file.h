@@ -32,6 +32,9 @@ class PendingOutput {
   const std::string& writePath() const { return writePath_; }
   // Whether the file is unnamed until commit() (false: the partial name).
   bool unnamed() const { return unnamed_; }
+  // Writes `bytes` as the whole file; throws RecordingError naming the
+  // final path when they cannot all be written.
+  void write(const std::string& bytes) const;
   // Puts the file in place under its final name. Without overwrite, a file
   // that appeared there meanwhile is not replaced (RecordingError).
   void commit();

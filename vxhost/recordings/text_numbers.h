@@ -3,6 +3,7 @@
 // always '.' as the decimal point. NaN and infinities are not numbers here.
 #pragma once
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -26,6 +27,26 @@ inline bool ParseFiniteNumber(std::string_view text, double* value) {
   if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return false;
   *value = v;
   return true;
+}
+
+// The power of ten of the last digit a number is written with: -3 for
+// "1.234", 0 for "12", -7 for "1.23e-5", 2 for "5e2". For a text that
+// ParseFiniteNumber accepts.
+inline int LastDigitExponent(std::string_view text) {
+  std::string_view s = TrimSpaces(text);
+  int fraction = 0, exponent = 0;
+  size_t i = 0;
+  while (i < s.size() && s[i] != '.' && s[i] != 'e' && s[i] != 'E') ++i;
+  if (i < s.size() && s[i] == '.')
+    for (++i; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) ++fraction;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    int64_t e = 0;
+    std::string_view digits = s.substr(i + 1);
+    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    std::from_chars(digits.data(), digits.data() + digits.size(), e);
+    exponent = static_cast<int>(std::clamp<int64_t>(e, -400, 400));
+  }
+  return exponent - fraction;
 }
 
 inline bool ParseInteger(std::string_view text, int64_t* value) {

@@ -23,6 +23,9 @@ struct SignalInfo {
   double sampleRate = 0;     // samples per second
   double physicalMin = 0;    // as the file gives them; may be inverted (min > max)
   double physicalMax = 0;
+  // The finest step a text file prints the values with (a CSV column's last
+  // decimal, 0.001 for 1.234); 0 where they are stored in binary.
+  double printedStep = 0;
 };
 
 struct BlockInfo {

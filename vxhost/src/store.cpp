@@ -28,9 +28,24 @@ void Store::attach(std::unique_ptr<Recording> recording) {
     throw HostError(where + ": the recording has " + std::to_string(signals.size()) +
                     " signals; this host keeps at most " + std::to_string(kMaxChannels) +
                     " channels. Write a copy with fewer signals.");
-  if (blocks.size() > 32767)
+  // Blocks are numbered with 16 bits and samples placed with 32-bit ticks,
+  // one tick per sample, the blocks one after the other. At most 32767
+  // blocks of at most 32767 samples keep ticks below 2^30, so the tick limit
+  // is only ever passed beside the block limit; the message names both, and
+  // the recording is refused whole, before anything is read or computed.
+  if (blocks.size() > 32767) {
+    int64_t samples = 0;
+    for (const BlockInfo& info : blocks) samples += std::max<int32_t>(info.length, 0);
+    const bool ticksWrap = samples > INT32_MAX;
     throw HostError(where + ": the recording has " + std::to_string(blocks.size()) +
-                    " blocks; block numbers are 16-bit, at most 32767");
+                    " blocks; block numbers are 16-bit, at most 32767" +
+                    (ticksWrap ? ", and its " + std::to_string(samples) +
+                                     " samples per channel are more than 32-bit ticks count (one per sample, at most "
+                                     "2147483647 = 2^31 - 1; beyond that a tick wraps to a negative position)"
+                               : std::string()) +
+                    ". The host refuses it whole and computes none of it: write a shorter copy" +
+                    (ticksWrap ? "" : ", or one with fewer, longer blocks"));
+  }
 
   std::vector<ChannelLayout> channels;
   for (const auto& s : signals) channels.push_back({s.title, s.unit, s.sampleRate});
@@ -45,8 +60,6 @@ void Store::attach(std::unique_ptr<Recording> recording) {
     if (info.rangeLow.size() != signals.size() || info.rangeHigh.size() != signals.size())
       throw HostError(where + ": " + block + " gives input ranges for " + std::to_string(info.rangeLow.size()) +
                       " signals, the recording has " + std::to_string(signals.size()));
-    if (tick + info.length > INT32_MAX)
-      throw HostError(where + ": the recording is longer than 2^31 samples, more than ticks can count");
     BlockRecord record;
     record.layout.block = static_cast<int16_t>(b + 1);
     record.layout.group = static_cast<int16_t>(info.group);

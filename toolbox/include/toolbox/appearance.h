@@ -1,7 +1,8 @@
 /* Appearance Manager: the theme drawing state of the current port, theme
  * text colours, and the theme's controls and frames, all in this toolbox's
  * one look (flat light grey with a blue accent). Every call draws into the
- * current port and answers paramErr when no port is current. */
+ * current port and answers paramErr when no port is current.
+ * Calls are for the main thread only. */
 #ifndef TOOLBOX_APPEARANCE_H
 #define TOOLBOX_APPEARANCE_H
 

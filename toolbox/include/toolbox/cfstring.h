@@ -2,7 +2,7 @@
  *
  * Strings hold UTF-16 code units; CFStringGetLength counts them. Constant
  * strings made by CFSTR live as long as the library and ignore CFRelease.
- */
+ * Calls are for the main thread only. */
 #ifndef TOOLBOX_CFSTRING_H
 #define TOOLBOX_CFSTRING_H
 

@@ -5,7 +5,7 @@
  * fit saturate to 0x7FFFFFFF (positive) or 0x80000000 (negative); FixDiv by
  * zero answers 0x7FFFFFFF for a non-negative dividend and 0x80000000 for a
  * negative one, as the classic routines do.
- */
+ * Calls are for the main thread only. */
 #ifndef TOOLBOX_FIXMATH_H
 #define TOOLBOX_FIXMATH_H
 

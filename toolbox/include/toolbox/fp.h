@@ -1,4 +1,5 @@
-/* Floating-point helpers of the platform's C library. */
+/* Floating-point helpers of the platform's C library. Calls are for the
+ * main thread only. */
 #ifndef TOOLBOX_FP_H
 #define TOOLBOX_FP_H
 

@@ -1,6 +1,7 @@
 /* Window Manager: windows with a port of their own and a place on the
  * virtual screen (tbhost.h composes the screen). The toolbox owns every
- * window until DisposeWindow. */
+ * window until DisposeWindow.
+ * Calls are for the main thread only. */
 #ifndef TOOLBOX_MACWINDOWS_H
 #define TOOLBOX_MACWINDOWS_H
 

@@ -1,5 +1,6 @@
 /* Offscreen graphics worlds: ports whose pixels belong to the caller's
- * program rather than to a window. Only 32 bits per pixel exist here. */
+ * program rather than to a window. Only 32 bits per pixel exist here.
+ * Calls are for the main thread only. */
 #ifndef TOOLBOX_QDOFFSCREEN_H
 #define TOOLBOX_QDOFFSCREEN_H
 

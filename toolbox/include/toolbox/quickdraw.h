@@ -13,7 +13,8 @@
  * - Pixels are 32 bits, bytes A, R, G, B in memory (k32ARGBPixelFormat);
  *   QuickDraw writes A as 0xFF.
  *
- * Coordinates arithmetic saturates at -32768 .. 32767 instead of wrapping. */
+ * Coordinates arithmetic saturates at -32768 .. 32767 instead of wrapping.
+ * Calls are for the main thread only. */
 #ifndef TOOLBOX_QUICKDRAW_H
 #define TOOLBOX_QUICKDRAW_H
 

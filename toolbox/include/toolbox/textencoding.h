@@ -1,6 +1,7 @@
 /* MacRoman, the platform's system encoding, to and from Unicode.
- * The table is Apple's own (0xCA no-break space, 0xC6 U+2206, 0xDB U+20AC,
- * 0xF0 U+F8FF the Apple logo). */
+ * The table is the platform's own (0xCA no-break space, 0xC6 U+2206, 0xDB U+20AC,
+ * 0xF0 U+F8FF, a private-use character).
+ * Calls are for the main thread only. */
 #ifndef TOOLBOX_TEXTENCODING_H
 #define TOOLBOX_TEXTENCODING_H
 

@@ -1,4 +1,5 @@
-/* Toolbox utilities: bit operations on 32-bit values. */
+/* Toolbox utilities: bit operations on 32-bit values. Calls are for the
+ * main thread only. */
 #ifndef TOOLBOX_TOOLUTILS_H
 #define TOOLBOX_TOOLUTILS_H
 

@@ -2,7 +2,7 @@
  *
  * Records keep the classic 68k alignment (2-byte packing): every structure a
  * host or extension shares is laid out as on the original 32-bit platform.
- */
+ * Calls are for the main thread only. */
 #ifndef TOOLBOX_TYPES_H
 #define TOOLBOX_TYPES_H
 

@@ -24,6 +24,8 @@ constexpr RGBColor kTitleBarInactive = {0xF0F0, 0xF0F0, 0xF0F0};
 constexpr RGBColor kDesktop = {0x5050, 0x6464, 0x7878};
 constexpr RGBColor kSeparatorDark = {0x9999, 0x9999, 0x9999};
 constexpr RGBColor kSeparatorDarkDim = {0xC8C8, 0xC8C8, 0xC8C8};
+constexpr RGBColor kSelection = {0xB5B5, 0xD5D5, 0xFFFF};        // selected text
+constexpr RGBColor kMenuBackground = {0xFAFA, 0xFAFA, 0xFAFA};
 
 constexpr int16_t kButtonCorner = 8;
 constexpr int16_t kMarkSize = 12;       // check box and radio button

@@ -1,18 +1,30 @@
 #include "hostcontrol/main_thread.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <thread>
+#ifdef TOOLBOX_CHECK_MAIN_THREAD
+#include <pthread.h>
+
+#include <mutex>
+#include <string>
+
+#include "hostcontrol/misuse.h"
 
 namespace tb {
+namespace {
 
-void CheckMainThread(const char* manager) {
-  // The thread of the first call, which a program makes before it starts
-  // any other (static objects of other libraries may come before ours).
-  static const std::thread::id main = std::this_thread::get_id();
-  if (std::this_thread::get_id() == main) return;
-  std::fprintf(stderr, "toolbox: a call of the %s came from a thread other than the main one; stopping\n", manager);
-  std::abort();
+std::once_flag gOwnerKnown;
+pthread_t gOwner;
+
+}  // namespace
+
+void CheckMainThreadSlow(const char* manager) {
+  const pthread_t self = pthread_self();
+  std::call_once(gOwnerKnown, [self] { gOwner = self; });
+  if (pthread_equal(self, gOwner)) return;
+  const std::string problem =
+      std::string("called from a thread other than the main thread (the one that first used "
+                  "the toolbox); ") + manager + " calls are for the main thread only";
+  ReportMisuse(manager, problem.c_str());
 }
 
 }  // namespace tb
+#endif

@@ -1,14 +1,17 @@
-// The toolbox is not thread-safe, like the one it stands in for: every call
-// comes from the thread that loaded it. The managers' state accessors check
-// it, so a host that calls from a worker thread stops at once instead of
-// corrupting a port, the resource chain or a string.
+// The toolbox's state belongs to one thread, the one that first uses it.
+// Builds with debugging on (TOOLBOX_CHECK_MAIN_THREAD) report a use from
+// any other thread; other builds check nothing.
 #ifndef TOOLBOX_HOSTCONTROL_MAIN_THREAD_H
 #define TOOLBOX_HOSTCONTROL_MAIN_THREAD_H
 
 namespace tb {
 
-// Stops the program, naming the manager, when called off the main thread.
-void CheckMainThread(const char* manager);
+#ifdef TOOLBOX_CHECK_MAIN_THREAD
+void CheckMainThreadSlow(const char* manager);
+inline void CheckMainThread(const char* manager) { CheckMainThreadSlow(manager); }
+#else
+inline void CheckMainThread(const char*) {}
+#endif
 
 }  // namespace tb
 

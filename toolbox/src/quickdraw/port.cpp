@@ -1,8 +1,10 @@
 // Port life cycle, the current port, local coordinates and the accessors.
 #include "quickdraw/port.h"
-#include "hostcontrol/main_thread.h"
 
 #include <new>
+#include <unordered_set>
+
+#include "hostcontrol/main_thread.h"
 
 #include "regions/region.h"
 #include "toolbox/qdoffscreen.h"
@@ -11,6 +13,11 @@ namespace tb {
 namespace {
 
 GrafPtr gCurrentPort = nullptr;
+
+std::unordered_set<GrafPtr>& LivePorts() {
+  static std::unordered_set<GrafPtr>* ports = new std::unordered_set<GrafPtr>;
+  return *ports;
+}
 
 constexpr Pattern kBlack = {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
 constexpr Pattern kWhite = {{0, 0, 0, 0, 0, 0, 0, 0}};
@@ -52,9 +59,11 @@ bool MakeWhitePixels(OpaqueGrafPtr* port, int32_t width, int32_t height) {
 }  // namespace
 
 GrafPtr CurrentPort() {
-  CheckMainThread("QuickDraw port");
+  CheckMainThread("QuickDraw");
   return gCurrentPort;
 }
+
+bool PortIsLive(GrafPtr port) { return port && LivePorts().count(port) != 0; }
 
 Rect PortRect(const OpaqueGrafPtr* port) {
   return Rect{Saturate16(port->originV), Saturate16(port->originH),
@@ -90,6 +99,12 @@ bool InitPort(OpaqueGrafPtr* port, const Rect& local, int32_t globalH, int32_t g
   }
   SetRectRgn(port->clip, -32767, -32767, 32767, 32767);
   ResetDrawingState(port);
+  try {
+    LivePorts().insert(port);
+  } catch (const std::bad_alloc&) {
+    ReleasePort(port);
+    return false;
+  }
   return true;
 }
 
@@ -106,6 +121,7 @@ bool ResizePortPixels(OpaqueGrafPtr* port, int32_t width, int32_t height) {
 
 void ReleasePort(OpaqueGrafPtr* port) {
   ForgetPort(port);
+  LivePorts().erase(port);
   DisposeRgn(port->clip);
   port->clip = nullptr;
   std::vector<uint8_t>().swap(port->pixels);
@@ -124,12 +140,11 @@ using tb::CurrentPort;
 TB_EXTERN_C_BEGIN
 
 void GetPort(GrafPtr* port) {
-  tb::CheckMainThread("QuickDraw port");
-  if (port) *port = tb::gCurrentPort;
+  if (port) *port = tb::CurrentPort();
 }
 
 void SetPort(GrafPtr port) {
-  tb::CheckMainThread("QuickDraw port");
+  tb::CheckMainThread("QuickDraw");
   tb::gCurrentPort = port;
 }
 

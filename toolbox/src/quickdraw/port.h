@@ -61,6 +61,9 @@ void ForgetPort(GrafPtr port);
 bool ResizePortPixels(OpaqueGrafPtr* port, int32_t width, int32_t height);
 
 GrafPtr CurrentPort();
+// Whether the port exists still (made and not yet released), so that a
+// port saved before a callback can be restored only when it survived it.
+bool PortIsLive(GrafPtr port);
 void ResetDrawingState(OpaqueGrafPtr* port);
 
 // The port's rectangle in its own local coordinates.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "hostcontrol/main_thread.h"
 #include "resources/resource_file.h"
 #include "hostcontrol/main_thread.h"
 #include "toolbox/resources.h"
@@ -65,6 +66,19 @@ Chain& TheChain() {
 }
 
 }  // namespace
+
+namespace toolbox_res {
+
+std::shared_ptr<const DialogDescription> FindDialogDescription(SInt16 id) {
+  Chain& chain = TheChain();
+  const Resource* r = chain.Find(kDialogType, id);
+  chain.lastError = r ? noErr : resNotFound;
+  return r ? r->dialog : nullptr;
+}
+
+void SetResError(OSErr error) { TheChain().lastError = error; }
+
+}  // namespace toolbox_res
 
 TB_EXTERN_C_BEGIN
 

@@ -3,10 +3,12 @@
 #define TOOLBOX_SRC_RESOURCES_RESOURCE_FILE_H
 
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "resources/dialog_description.h"
 #include "toolbox/types.h"
 
 namespace toolbox_res {
@@ -23,6 +25,8 @@ struct Resource {
   std::vector<std::string> strings;
   // Any other type: the body lines as written (UTF-8), joined with '\n'.
   std::string text;
+  // DLOG: the description read from those lines.
+  std::shared_ptr<const DialogDescription> dialog;
 };
 
 struct ResourceFile {
@@ -44,6 +48,12 @@ ParseStatus ParseResourceFile(const std::string& path, ResourceFile& out, std::s
 // Parses text already in memory; `path` only names it in messages.
 ParseStatus ParseResourceText(const std::string& path, const std::string& text,
                               ResourceFile& out, std::string& error);
+
+// The dialog description `id` searched from the current file towards the
+// older ones; NULL when there is none. Sets ResError as a read does.
+std::shared_ptr<const DialogDescription> FindDialogDescription(SInt16 id);
+// For calls of other managers that fail as a resource read would.
+void SetResError(OSErr error);
 
 }  // namespace toolbox_res
 

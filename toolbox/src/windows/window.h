@@ -14,6 +14,8 @@ struct OpaqueWindowPtr {
   bool visible = false;
   bool hilited = false;
   bool closeBox = false;
+  // Shown and not yet drawn by an update event (events/).
+  bool needsUpdate = false;
   ThemeWindowType flavor = kThemeDocumentWindow;
   // The dialog that owns this window, NULL for a plain window: such a
   // window goes only with its dialog.

@@ -5,6 +5,8 @@
 #include <new>
 #include <vector>
 
+#include "events/input_state.h"
+#include "hostcontrol/main_thread.h"
 #include "toolbox/dialogs.h"
 #include "windows/window.h"
 
@@ -12,6 +14,7 @@ namespace tb {
 namespace {
 
 std::vector<WindowRef>& List() {
+  CheckMainThread("Window Manager");
   static std::vector<WindowRef> windows;
   return windows;
 }
@@ -110,6 +113,7 @@ WindowRef NewCWindow(void* wStorage, const Rect* boundsRect, ConstStr255Param ti
   window->refCon = refCon;
   window->closeBox = goAwayFlag != 0;
   window->visible = visible != 0;
+  if (window->visible) tb::RequestUpdate(window);
   // A new visible front window is the active one: the one before it loses
   // its hilite, as when it is selected.
   if (window->visible && FrontWindow() == window) SelectWindow(window);
@@ -209,6 +213,7 @@ Boolean IsWindowHilited(WindowRef window) { return window && window->hilited; }
 void ShowWindow(WindowRef window) {
   if (!window || window->visible) return;
   window->visible = true;
+  tb::RequestUpdate(window);
   if (FrontWindow() == window) SelectWindow(window);
 }
 
@@ -217,6 +222,7 @@ void HideWindow(WindowRef window) {
   const bool wasFront = FrontWindow() == window;
   window->visible = false;
   window->hilited = false;
+  window->needsUpdate = false;
   if (wasFront)
     if (WindowRef next = FrontWindow()) next->hilited = true;
 }

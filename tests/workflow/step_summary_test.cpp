@@ -1,0 +1,121 @@
+// Per-step statistics and the summary files, on small known data.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+#include <nlohmann/json.hpp>
+
+#include "workflow/step_summary.h"
+
+namespace vxhost {
+namespace {
+
+TEST(StepStats, AgreeWithATwoPassComputationAcrossRunsAndSkipTheSamplesWithoutValue) {
+  std::mt19937 random(7);
+  std::normal_distribution<double> noise(1e4, 0.01);  // a large mean and a small spread
+  std::vector<double> all;
+  StepStats stats;
+  for (size_t run : {1u, 0u, 700u, 3u, 2000u}) {
+    std::vector<double> out(run);
+    std::vector<float> readings(run, 2.0f);
+    for (double& v : out) all.push_back(v = noise(random));
+    if (run > 2) out[1] = NAN;
+    if (run > 2) all.erase(all.end() - static_cast<long>(run) + 1);
+    stats.add(out.data(), readings.data(), run);
+  }
+  double mean = 0, squares = 0;
+  for (double v : all) mean += v;
+  mean /= static_cast<double>(all.size());
+  for (double v : all) squares += (v - mean) * (v - mean);
+  EXPECT_EQ(stats.samples, 2704);
+  EXPECT_EQ(stats.withoutValue, 3);
+  EXPECT_EQ(stats.valued(), static_cast<int64_t>(all.size()));
+  EXPECT_NEAR(stats.mean, mean, 1e-9);
+  EXPECT_NEAR(stats.sd(), std::sqrt(squares / static_cast<double>(all.size() - 1)), 1e-9);
+  EXPECT_EQ(stats.min, *std::min_element(all.begin(), all.end()));
+  EXPECT_EQ(stats.readings, 2704);
+
+  StepStats one;
+  const double v = 3;
+  const float r = 1;
+  one.add(&v, &r, 1);
+  EXPECT_TRUE(std::isnan(one.sd()));
+}
+
+// Three steps over one block of 100 samples at 10/s: outputs are absorbances
+// of readings that stand for 10 %T, except where they have no value.
+StepTable Summarise(int withoutValueInSecond) {
+  std::vector<BlockInfo> blocks(1);
+  blocks[0].length = 100;
+  StepTable t;
+  t.signal = "Photometer A";
+  t.unit = "A";
+  t.calibration = {0, 80};  // %T = 80 x reading
+  t.steps = {{0, 4, "Blank, 100 %T"}, {4, 8, "dark"}, {8, 10, "end"}};
+  StepSummary summary(t, blocks, 10);
+  std::vector<double> out(100, 1.0);
+  std::vector<float> readings(100, 0.125f);
+  for (int i = 40; i < 40 + withoutValueInSecond; ++i) out[static_cast<size_t>(i)] = NAN, readings[static_cast<size_t>(i)] = 0.0f;
+  summary.addBlock(0, out.data(), readings.data(), out.size());
+  return summary.table();
+}
+
+TEST(StepSummary, FillsEachStepAndFlagsOverFivePercentWithoutAValue) {
+  const StepTable two = Summarise(2);  // 2 of 40: 5 %, no warning
+  EXPECT_EQ(two.stats[0].samples, 40);
+  EXPECT_EQ(two.stats[1].withoutValue, 2);
+  EXPECT_EQ(two.stats[2].samples, 20);
+  EXPECT_EQ(two.total.samples, 100);
+  EXPECT_FALSE(NeedsNoValueWarning(two.stats[1]));
+  EXPECT_DOUBLE_EQ(two.stats[1].mean, 1.0);
+  // The mean %T counts the dark readings, so its absorbance is above the
+  // mean of the absorbances.
+  EXPECT_NEAR(two.meanTransmittance(1), 10.0 * 38 / 40, 1e-5);
+  EXPECT_NEAR(two.absorbanceOfMeanT(1), 2 - std::log10(9.5), 1e-6);
+  EXPECT_NEAR(two.absorbanceOfMeanT(0), 1.0, 1e-6);
+  const StepTable three = Summarise(3);
+  EXPECT_TRUE(NeedsNoValueWarning(three.stats[1]));
+
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  PrintStepTable(out, three);
+  std::fclose(out);
+  const std::string printed(text, size);
+  free(text);
+  EXPECT_NE(printed.find("dark  (!)"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("warning: step 'dark' (4.000 to 8.000 s): 3 of 40 samples (7.5 %) have no value"),
+            std::string::npos) << printed;
+  EXPECT_NE(printed.find("the whole recording"), std::string::npos) << printed;
+}
+
+TEST(SummaryFile, CsvAndJsonHoldEveryStepWithEmptyOrNullWhereThereIsNoValue) {
+  StepTable t = Summarise(40);  // the dark step has no value at all
+  FileSummary f{"run, 1.edf", "run-absorbance.edf", {t}, {"0 %T: 0.05 V, typed"}};
+  const std::string csv = SummaryText({f}, SummaryFormat::kCsv);
+  EXPECT_EQ(csv.substr(0, csv.find('\n')),
+            "recording,signal,step,start_s,end_s,label,samples,no_value,mean,sd,min,max,unit,absorbance_of_mean_T,warning");
+  EXPECT_NE(csv.find("\"run, 1.edf\",Photometer A,1,0,4,\"Blank, 100 %T\",40,0,1,0,1,1,A,1,\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\"run, 1.edf\",Photometer A,2,4,8,dark,40,40,,,,,A,,no_value_over_5_percent\n"), std::string::npos) << csv;
+
+  const auto json = nlohmann::json::parse(SummaryText({f}, SummaryFormat::kJson));
+  const auto& steps = json["files"][0]["signals"][0]["steps"];
+  ASSERT_EQ(steps.size(), 3u);
+  EXPECT_EQ(steps[1]["label"], "dark");
+  EXPECT_TRUE(steps[1]["mean"].is_null());
+  EXPECT_TRUE(steps[1]["absorbance_of_mean_T"].is_null());
+  EXPECT_EQ(steps[1]["no_value"], 40);
+  EXPECT_DOUBLE_EQ(steps[2]["mean"].get<double>(), 1.0);
+  EXPECT_EQ(json["files"][0]["readings"][0], "0 %T: 0.05 V, typed");
+
+  SummaryFormat format;
+  EXPECT_TRUE(SummaryFormatOf("a/B.JSON", &format));
+  EXPECT_EQ(format, SummaryFormat::kJson);
+  EXPECT_FALSE(SummaryFormatOf("b.txt", &format));
+  EXPECT_FALSE(SummaryFormatOf(".csv", &format));
+}
+
+}  // namespace
+}  // namespace vxhost
