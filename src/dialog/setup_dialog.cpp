@@ -143,11 +143,16 @@ void TakeTypedReading(DialogRef dialog, SetupDialogState* state, SInt16 field) {
 
 void ShowView(DialogRef dialog, SetupDialogState* state, UInt8 output) {
   if (state->showComputed == output) return;
-  // The output view needs output points and an accepted calibration; a host
-  // that reports its disabled items cannot switch to it otherwise.
+  // The output view needs output points and an accepted calibration. A
+  // host that reports the switch while it is disabled may have turned it on
+  // already: the switches are put back to the view shown.
   if (output && (!Accepted(state) ||
-                 (state->status == kPreviewShown && state->previewComputed == nullptr)))
+                 (state->status == kPreviewShown && state->previewComputed == nullptr))) {
+    HostSetItemFlag(dialog, kItemSourceView, true);
+    HostSetItemFlag(dialog, kItemOutputView, false);
+    HostSetItemFlag(dialog, kItemOutputReadout, false);
     return;
+  }
   state->showComputed = output;
   RefreshDialog(dialog, state, false, true);
 }

@@ -16,6 +16,20 @@
 #include "host/host_calls.h"
 #include "host/sample_store.h"
 
+// Runs close; when the scope is being left because of an exception thrown
+// since `exceptionsAtOpen` was taken, an exception from close is dropped.
+template <typename Close>
+void CloseFromDestructor(int exceptionsAtOpen, Close&& close) {
+  if (std::uncaught_exceptions() > exceptionsAtOpen) {
+    try {
+      close();
+    } catch (...) {
+    }
+  } else {
+    close();
+  }
+}
+
 template <typename Close>
 class ScopedClose {
  public:
@@ -31,14 +45,7 @@ class ScopedClose {
   ~ScopedClose() noexcept(false) {
     if (!armed_) return;
     armed_ = false;
-    if (std::uncaught_exceptions() > exceptions_) {
-      try {
-        close_();
-      } catch (...) {
-      }
-    } else {
-      close_();
-    }
+    CloseFromDestructor(exceptions_, close_);
   }
 
   // Closes now; the scope then does nothing more.
@@ -75,15 +82,7 @@ class BlockLock {
   BlockLock() = default;
   BlockLock(bool computed, SInt16 channel, SInt16 block) { Lock(computed, channel, block); }
   ~BlockLock() noexcept(false) {
-    if (!locked_) return;
-    if (std::uncaught_exceptions() > exceptions_) {
-      try {
-        Unlock();
-      } catch (...) {
-      }
-    } else {
-      Unlock();
-    }
+    if (locked_) CloseFromDestructor(exceptions_, [this] { Unlock(); });
   }
   BlockLock(const BlockLock&) = delete;
   BlockLock& operator=(const BlockLock&) = delete;

@@ -13,15 +13,8 @@ class DialogFilterTest : public ModalTest {
  protected:
   void SetUp() override {
     ModalTest::SetUp();
-    NewState(1);
-    OpenWindow();
-    SetWRefCon(window, reinterpret_cast<SInt32>(state));
+    OpenLaidOut();
     lastDialog = dialog;
-    state->plotRect = Rect{40, 10, 200, 310};
-    state->markerRect = Rect{40, 312, 200, 328};
-    SetupTextBox(state->markerRect, applFont, 9, &state->markerBox);
-    SetupTextBox(Rect{210, 100, 224, 240}, applFont, 9, &state->rawReadoutBox);
-    SetupTextBox(Rect{230, 100, 244, 240}, applFont, 9, &state->computedReadoutBox);
     std::vector<float> values;
     for (int j = 0; j < 301; ++j) values.push_back(0.001f * j);
     SetPreview(values);

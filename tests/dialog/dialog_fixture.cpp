@@ -164,6 +164,16 @@ void DialogTest::NewState(SInt16 channel) {
   host.calls.clear();
 }
 
+void DialogTest::OpenLaidOut(SInt16 channel) {
+  NewState(channel);
+  OpenWindow();
+  state->plotRect = Rect{40, 10, 200, 310};
+  state->markerRect = Rect{40, 312, 200, 328};
+  SetupTextBox(state->markerRect, applFont, 9, &state->markerBox);
+  SetupTextBox(Rect{210, 100, 224, 240}, applFont, 9, &state->rawReadoutBox);
+  SetupTextBox(Rect{230, 100, 244, 240}, applFont, 9, &state->computedReadoutBox);
+}
+
 void DialogTest::SetPreview(const std::vector<float>& raw, bool withComputed) {
   state->previewCount = static_cast<SInt32>(raw.size());
   state->previewRaw = reinterpret_cast<float**>(host.MakeHandle(4 * raw.size(), 0));

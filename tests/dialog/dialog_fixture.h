@@ -40,6 +40,10 @@ class DialogTest : public ExtensionTest {
   // The working record with the first values the opening gives it, for an
   // instance of `channel` with default settings in a locked working copy.
   void NewState(SInt16 channel = 1);
+  // A working record for `channel` hung on a new window, with the plot at
+  // {40, 10, 200, 310} (300 pixels wide), the marker column beside it and
+  // the two readouts below, their text boxes set up as the opening does.
+  void OpenLaidOut(SInt16 channel = 1);
   // A preview of the given source values (and the copy's transform of them
   // as output values), previewCount points.
   void SetPreview(const std::vector<float>& raw, bool withComputed = true);

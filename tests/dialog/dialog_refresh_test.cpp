@@ -12,14 +12,7 @@ class DialogRefreshTest : public DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
-    NewState(1);
-    OpenWindow();
-    SetWRefCon(window, reinterpret_cast<SInt32>(state));
-    state->plotRect = Rect{40, 10, 200, 310};
-    state->markerRect = Rect{40, 312, 200, 328};
-    SetupTextBox(state->markerRect, applFont, 9, &state->markerBox);
-    SetupTextBox(Rect{210, 100, 224, 240}, applFont, 9, &state->rawReadoutBox);
-    SetupTextBox(Rect{230, 100, 244, 240}, applFont, 9, &state->computedReadoutBox);
+    OpenLaidOut();
     itemRects[kItemCalibrationText] = Rect{260, 10, 290, 310};
     state->scale = scaleRef;
     state->firstBlock = state->lastBlock = 1;

@@ -119,7 +119,14 @@ void ModalTest::SetUp() {
   };
   host.HostSetItemValue = [](DialogRef d, SInt16 item, SInt16 v) { TBSetDialogItemValue(d, item, v); };
   host.HostEnableItem = [](DialogRef d, SInt16 item, Boolean on) { TBSetDialogItemEnabled(d, item, on); };
-  host.HostSetItemFlag = [](DialogRef d, SInt16 item, Boolean on) { TBSetDialogItemFlag(d, item, on); };
+  // As a host would show the view switches: a radio button's value, a
+  // user item's flag.
+  host.HostSetItemFlag = [](DialogRef d, SInt16 item, Boolean on) {
+    if (TBGetDialogItemKind(d, item) == kTBItemRadioButton)
+      TBSetDialogItemValue(d, item, on ? 1 : 0);
+    else
+      TBSetDialogItemFlag(d, item, on);
+  };
   host.HostSetItemDrawProc = [](DialogRef d, SInt16 item, VXUserItemProc proc) {
     TBSetDialogItemDrawProc(d, item, proc);
   };

@@ -2,6 +2,7 @@
 // limits of 10 and 16000 ticks and 500 points, a selection cut where the
 // recorded data ends, units by block and family, and short memory.
 #include <cmath>
+#include <memory>
 
 #include "compute/transform.h"
 #include "dialog/preview_loading.h"
@@ -40,7 +41,8 @@ TEST_F(PreviewLoadingTest, WithoutASelectionThereIsNoBlockAndTheDefaultUnits) {
   EXPECT_EQ(state->lastBlock, kUnset);
   EXPECT_EQ(state->selectionStart, -1);
   EXPECT_EQ(state->selectionEnd, -1);
-  EXPECT_EQ(state->sourceUnits.unitScale, 0.125);
+  // double{...}: a packed field compared by value; gtest would bind a reference to it, misaligned.
+  EXPECT_EQ(double{state->sourceUnits.unitScale}, 0.125);
   EXPECT_EQ(state->previewRaw, nullptr);
   EXPECT_EQ(host.Count("HostBeginBusy"), 0u);
 }
@@ -52,7 +54,7 @@ TEST_F(PreviewLoadingTest, APointSelectionHasNoPreviewButItsBlocksUnits) {
   EXPECT_EQ(state->status, kPreviewNoSelection);
   EXPECT_EQ(state->firstBlock, 5);
   EXPECT_EQ(state->lastBlock, 5);
-  EXPECT_EQ(state->sourceUnits.unitScale, 0.5);
+  EXPECT_EQ(double{state->sourceUnits.unitScale}, 0.5);
   EXPECT_EQ(state->previewRaw, nullptr);
 }
 
@@ -148,7 +150,7 @@ TEST_F(PreviewLoadingTest, AFirstBlockWithoutDataGivesStatusThreeAndTheDefaultUn
   Load();
   EXPECT_EQ(state->status, kPreviewNoData);
   EXPECT_EQ(state->firstBlock, 0);
-  EXPECT_EQ(state->sourceUnits.unitScale, 0.25);
+  EXPECT_EQ(double{state->sourceUnits.unitScale}, 0.25);
   EXPECT_EQ(state->previewRaw, nullptr);
 }
 
@@ -165,7 +167,7 @@ TEST_F(PreviewLoadingTest, AComputedSourcePassesOnItsComputedDataAndIsJudgedLate
   Load();
   EXPECT_EQ(state->status, kPreviewShown);
   EXPECT_EQ(state->selectionEnd, 2000);
-  EXPECT_EQ(state->sourceUnits.unitScale, 3.0) << "units of the first block, in its family";
+  EXPECT_EQ(double{state->sourceUnits.unitScale}, 3.0) << "units of the first block, in its family";
   ASSERT_NE(state->previewRaw, nullptr);
   EXPECT_EQ((*state->previewRaw)[0], -2.0f) << "points from the computed data";
   EXPECT_EQ((*state->previewRaw)[499], -3.0f);
@@ -178,21 +180,25 @@ TEST_F(PreviewLoadingTest, TheOutputConversionFollowsTheCopyOverTheHostsDefaultU
   SelectTicks(100, 700);
   Load();
   EXPECT_EQ(state->outputConversion.UCvtOn, 1);
-  EXPECT_EQ(state->outputConversion.UOffset, 1.4);
-  EXPECT_EQ(state->outputConversion.UScale, 1.6);
+  EXPECT_EQ(double{state->outputConversion.UOffset}, 1.4);
+  EXPECT_EQ(double{state->outputConversion.UScale}, 1.6);
   EXPECT_EQ(state->outputConversion.UDecPlaces, 3);
   EXPECT_EQ(PStrBytes(state->outputConversion.USuffixStr), P("\xCA"));
-  EXPECT_EQ(state->outputConversion.units.unitScale, 0.5);
+  EXPECT_EQ(double{state->outputConversion.units.unitScale}, 0.5);
 }
 
 TEST_F(PreviewLoadingTest, ShortMemoryLeavesThePreviewWithoutPointsOrWithoutOutputValues) {
   SelectTicks(100, 700);
+  const auto plainNewHandle = host.HostNewHandle;
   for (int failing : {1, 2}) {
     SCOPED_TRACE(failing == 1 ? "no source points" : "no output points");
+    // The behaviour counts in this turn's variables; the next turn starts
+    // with the plain one again.
+    host.HostNewHandle = plainNewHandle;
     NewState(kChannel);
-    int asked = 0;
-    host.HostNewHandle = [&](SInt32 size) -> Handle {
-      return ++asked == failing ? nullptr : host.MakeHandle(static_cast<std::size_t>(size), 0);
+    auto asked = std::make_shared<int>(0);  // outlives this turn with the fake host's copy
+    host.HostNewHandle = [this, asked, failing](SInt32 size) -> Handle {
+      return ++*asked == failing ? nullptr : host.MakeHandle(static_cast<std::size_t>(size), 0);
     };
     Load();
     EXPECT_EQ(state->status, kPreviewShown);
@@ -200,6 +206,7 @@ TEST_F(PreviewLoadingTest, ShortMemoryLeavesThePreviewWithoutPointsOrWithoutOutp
     EXPECT_EQ(state->previewRaw != nullptr, failing == 2);
     EXPECT_EQ(state->previewComputed, nullptr);
     EXPECT_EQ(host.Count("HostBeginBusy"), failing == 2 ? 1u : 0u);
+    host.HostNewHandle = plainNewHandle;
   }
 }
 

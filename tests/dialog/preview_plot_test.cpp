@@ -17,10 +17,7 @@ class PreviewPlotTest : public DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
-    NewState(1);
-    OpenWindow();
-    SetWRefCon(window, reinterpret_cast<SInt32>(state));
-    state->plotRect = Rect{40, 10, 200, 310};
+    OpenLaidOut();
     state->scale = scaleRef;
     state->firstBlock = state->lastBlock = 1;
     scale.offset = 120.0;  // value 0 on row 120, 0.1 on row 110

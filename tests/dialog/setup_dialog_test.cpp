@@ -67,7 +67,8 @@ TEST_F(SetupDialogTest, AChannelWithoutSettingsOpensInTransmittanceWithTwoDecima
     EXPECT_EQ(GetDialogKeyboardFocusItem(d), kItemZeroReading);
     for (SInt16 item : {kItemOK, kItemZeroFromRange, kItemFullFromRange, kItemOutputView, kItemOutputReadout})
       EXPECT_FALSE(TBIsDialogItemEnabled(d, item)) << item;
-    EXPECT_TRUE(TBGetDialogItemFlag(d, kItemSourceView));
+    TBGetDialogItemValue(d, kItemSourceView, &v);
+    EXPECT_EQ(v, 1) << "the source view is on";
   });
   EXPECT_EQ(RunDialog(1, owner), 0) << "cancelled";
   EXPECT_TRUE(looked);
@@ -105,7 +106,12 @@ TEST_F(SetupDialogTest, RangeMeansTheOutputAndOkSendTheTwoMessages) {
 TEST_F(SetupDialogTest, OkInTheOutputViewSetsTheDisplayRangeFirst) {
   InstanceRef owner = Calibrated(1);
   channelFunction = ourFunction;
-  Then([](DialogRef d) { EXPECT_TRUE(TBGetDialogItemFlag(d, kItemOutputView)); });
+  Then([](DialogRef d) {
+    SInt16 v = 0;
+    TBGetDialogItemValue(d, kItemOutputView, &v);
+    EXPECT_EQ(v, 1) << "the output view is on";
+    EXPECT_TRUE(TBGetDialogItemFlag(d, kItemOutputReadout));
+  });
   Hit(kItemOK);
   EXPECT_EQ(RunDialog(1, owner), 1);
   EXPECT_EQ(SentKinds(), (std::vector<std::string>{"range", "mode", "conversion"}));
@@ -135,6 +141,26 @@ TEST_F(SetupDialogTest, OkWhileTheCalibrationIsRefusedDoesNotCloseTheDialog) {
   Hit(kItemCancel);
   EXPECT_EQ(RunDialog(1, owner), 0);
   EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(SetupDialogTest, ReportsOfDisabledItemsChangeNothing) {
+  InstanceRef owner = Channel(1);
+  // A host that reports items whatever their state: the range-mean button
+  // without a range, the output view with a refused calibration.
+  Hit(kItemZeroFromRange);
+  Then([](DialogRef d) { TBSetDialogItemValue(d, kItemOutputView, 1); });  // the radio's own toggle
+  Hit(kItemOutputView);
+  Then([&](DialogRef d) {
+    EXPECT_EQ(ItemText(d, kItemZeroReading), "");
+    SInt16 source = 0, output = 1;
+    TBGetDialogItemValue(d, kItemSourceView, &source);
+    TBGetDialogItemValue(d, kItemOutputView, &output);
+    EXPECT_EQ(source, 1);
+    EXPECT_EQ(output, 0);
+  });
+  Hit(kItemCancel);
+  EXPECT_EQ(RunDialog(1, owner), 0);
+  EXPECT_EQ(host.Count("HostEvaluateConversion"), 1u) << "only the opening's";
 }
 
 TEST_F(SetupDialogTest, TheRangeMeanButtonsTakeTurnsAsTheDefault) {

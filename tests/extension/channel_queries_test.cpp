@@ -99,7 +99,8 @@ TEST_F(ChannelQueriesTest, OutputUnitsAreTheHostsDefaultsWrittenIntoTheParameter
     EXPECT_EQ(host.calls[0].Int(0), 8);
     EXPECT_EQ(host.calls[0].Int(1), 1);
     EXPECT_EQ(host.calls[0].Ptr(2), reinterpret_cast<unsigned char*>(&params) + 8);
-    EXPECT_EQ(params.units.unitScale, 0.5);
+    // double{...}: a packed field compared by value; gtest would bind a reference to it, misaligned.
+    EXPECT_EQ(double{params.units.unitScale}, 0.5);
   }
 }
 

@@ -2,6 +2,7 @@
 // points: the copy, pick and windowed paths, block crossings and early stops.
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 #include "compute/decimating_reader.h"
 #include "extension_fixture.h"
@@ -335,6 +336,32 @@ TEST_F(DecimatingReaderTest, ACompletedReadLeavesTheCountsAndAsksTheCallbackAtEa
   EXPECT_EQ(request.counts, (std::vector<SInt32>{4, 7}));
   EXPECT_EQ(read.pointCount, 10);
   EXPECT_EQ(read.tickCount, 30);
+}
+
+}  // namespace
+
+namespace {
+
+// A host entry that throws in the middle of a read (here the idle call at a
+// block change) leaves no block locked, on every path, in either family.
+TEST_F(DecimatingReaderTest, AnExceptionFromTheHostMidwayLeavesNoBlockLocked) {
+  MakeBlocks({100, 100, 100});
+  const struct {
+    SInt32 ticks, points;
+    SInt16 mode;
+  } paths[] = {{250, 250, 1}, {250, 50, 1}, {250, 50, 2}, {250, 50, 10}};
+  for (const auto& p : paths) {
+    for (UInt8 fromRecorded : {0, 1}) {
+      SCOPED_TRACE("mode " + std::to_string(p.mode) + ", " + std::to_string(p.points) + " points, " +
+                   (fromRecorded ? "recorded" : "computed"));
+      int idles = 0;
+      host.HostIdleProgress = [&](SInt16) {
+        if (++idles == 2) throw std::runtime_error("host failure");
+      };
+      EXPECT_THROW(Run(20, p.ticks, p.points, p.mode, fromRecorded), std::runtime_error);
+      EXPECT_EQ(host.OpenSampleLocks(), 0);
+    }
+  }
 }
 
 }  // namespace

@@ -94,8 +94,9 @@ TEST_F(SettingsMessagesTest, AMessageBlockReachesTheConversionFieldByFieldAndIsO
 
   const UnitConversion& c = SettingsOf(instance).conversion;
   EXPECT_EQ(c.UCvtOn, 1);
-  EXPECT_EQ(c.UOffset, -12.5);
-  EXPECT_EQ(c.UScale, 0.0123);
+  // double{...}: a packed field compared by value; gtest would bind a reference to it, misaligned.
+  EXPECT_EQ(double{c.UOffset}, -12.5);
+  EXPECT_EQ(double{c.UScale}, 0.0123);
   EXPECT_EQ(PStrBytes(c.USuffixStr), P(" mV"));
   EXPECT_EQ(c.UDecPlaces, 3);
   EXPECT_EQ(c.UCvtValid, -1);
@@ -147,7 +148,8 @@ TEST_F(SettingsMessagesTest, DiskRecordsGoToTheHostWithTheAddressOfThePayloadFie
   message.messageValue = 126;
   message.payload = &disk;
   host.HostConvertDiskUnits = [](const void* source, UnitConversion* conversion) -> SInt32 {
-    const void* record = *static_cast<const void* const*>(source);
+    const void* record;  // the payload field, at byte 10: not aligned for a pointer
+    std::memcpy(&record, source, sizeof record);
     conversion->UScale = record != nullptr ? 4.5 : -1.0;
     return -99;
   };
@@ -156,7 +158,7 @@ TEST_F(SettingsMessagesTest, DiskRecordsGoToTheHostWithTheAddressOfThePayloadFie
   ASSERT_EQ(host.Names(), std::vector<std::string>{"HostConvertDiskUnits"});
   EXPECT_EQ(host.calls[0].Ptr(0), reinterpret_cast<const unsigned char*>(&message) + 10);
   EXPECT_EQ(host.calls[0].Ptr(1), &SettingsOf(instance).conversion);
-  EXPECT_EQ(SettingsOf(instance).conversion.UScale, 4.5);
+  EXPECT_EQ(double{SettingsOf(instance).conversion.UScale}, 4.5);
 }
 
 TEST_F(SettingsMessagesTest, WrongSizesFormatsAndKindsChangeNothingButStillCreateTheRecord) {

@@ -128,7 +128,8 @@ TEST(RealBundle, TransmittanceModeGivesPercentAndTheSettingsChangeRecomputes) {
   const std::vector<double> second = host->computedValues(1, 2);
   EXPECT_NEAR(second[0], 0.0, 1e-4);
   EXPECT_NEAR(second[1], -6.0, 1e-4);
-  EXPECT_EQ(host->outputConversion(1).UScale, 70.0);
+  // double{...}: a packed field compared by value; gtest would bind a reference to it, misaligned.
+  EXPECT_EQ(double{host->outputConversion(1).UScale}, 70.0);
 }
 
 TEST(RealBundle, ASetupFileBringsTheSameValuesBackAndIsWrittenIdentically) {
@@ -385,8 +386,8 @@ TEST(RealBundle, BroadcastsThroughTheTableReachTheChannelAsSelector10) {
   const LocalDataType* s = host->channelSettings(1);
   EXPECT_EQ(s->outputMode, kOutputTransmittance);
   const UnitConversion& got = s->conversion;
-  EXPECT_EQ(got.UOffset, -12.5);
-  EXPECT_EQ(got.UScale, 25);
+  EXPECT_EQ(double{got.UOffset}, -12.5);
+  EXPECT_EQ(double{got.UScale}, 25);
   EXPECT_EQ(got.UCvtOn, 1);
   EXPECT_EQ(got.UCvtValid, 1);
   EXPECT_EQ(got.UDecPlaces, 4);

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 #include "host_fixtures.h"
+#include "src/script/script_source.h"
+#include "toolbox/tbhost.h"
 
 using namespace vxhost;
 using vxhost_test::Quiet;
@@ -92,10 +95,20 @@ class FaultSweep : public ::testing::Test {
                                    return &computeParams;
                                  },
                                  nullptr, [this] { return destination; }});
-    simple(kSelRunSetupDialog, [this] {
-      dialogParams = RunSetupDialogParams{InstanceOf(1), 1};
-      return &dialogParams;
-    });
+    // The dialog opens and is cancelled by a script, on the virtual clock.
+    calls.push_back(SelectorCall{kSelRunSetupDialog,
+                                 [this] {
+                                   TBUseVirtualClock(true);
+                                   cancel = std::make_unique<ScriptedSource>(ParseScript("item 2\n", "cancel"));
+                                   cancel->attach();
+                                   dialogParams = RunSetupDialogParams{InstanceOf(1), 1};
+                                   return &dialogParams;
+                                 },
+                                 [this](int32_t) {
+                                   cancel.reset();
+                                   TBUseVirtualClock(false);
+                                 },
+                                 nullptr});
     // A calibration for a channel that has no settings yet: they are made.
     calls.push_back(SelectorCall{kSelHandleMessage,
                                  [this] {
@@ -200,6 +213,7 @@ class FaultSweep : public ::testing::Test {
   float* destinationPtr = nullptr;
   ComputeBlockParams computeParams{};
   RunSetupDialogParams dialogParams{};
+  std::unique_ptr<ScriptedSource> cancel;
   MessageRecord message{};
   HandleMessageParams messageParams{};
   GetOutputUnitsParams unitsParams{};
@@ -228,8 +242,14 @@ TEST_F(FaultSweep, EveryAllocationOfEverySelectorFailedInTurnLeavesNoLeakAndOneM
       EXPECT_EQ(failed.reports, std::vector<std::string>()) << "no leak, no lock left, no exception out";
       EXPECT_LE(std::count(failed.errors.begin(), failed.errors.end(), outOfMemory), 1);
       for (const std::string& e : failed.errors) EXPECT_TRUE(e == outOfMemory || e == catchAll) << e;
-      EXPECT_EQ(std::count(failed.errors.begin(), failed.errors.end(), catchAll),
-                std::count(clean.errors.begin(), clean.errors.end(), catchAll));
+      // An operation that drops its work for want of memory may stop before
+      // the point where the clean run met the catch-all.
+      const auto catchAlls = std::count(failed.errors.begin(), failed.errors.end(), catchAll);
+      const auto cleanCatchAlls = std::count(clean.errors.begin(), clean.errors.end(), catchAll);
+      if (std::count(failed.errors.begin(), failed.errors.end(), outOfMemory) == 0)
+        EXPECT_EQ(catchAlls, cleanCatchAlls);
+      else
+        EXPECT_LE(catchAlls, cleanCatchAlls);
       EXPECT_TRUE(SameCounts(failed.memoryAfterCleanup, before));
       ExpectSound(call, clean);
       ++swept;
@@ -249,7 +269,11 @@ TEST_F(FaultSweep, EveryHostEntryOfEverySelectorThrowingInTurnIsCaughtWithTheCat
       SCOPED_TRACE("entry call " + std::to_string(k) + " of " + std::to_string(entryCalls));
       const Outcome failed = Run(call, 0, k);
       for (const std::string& r : failed.reports) EXPECT_EQ(r.find("let an exception out"), std::string::npos) << r;
-      EXPECT_EQ(std::count(failed.errors.begin(), failed.errors.end(), catchAll), 1) << "the catch-all's message";
+      // When the entry that throws is the one that shows the catch-all's
+      // message, the message is lost; nothing may escape all the same.
+      const bool messageLost = s().faults.thrownBy && std::string(s().faults.thrownBy) == "HostShowErrorMessage";
+      EXPECT_EQ(std::count(failed.errors.begin(), failed.errors.end(), catchAll), messageLost ? 0 : 1)
+          << "the catch-all's message";
       EXPECT_EQ(failed.result, 0);
       ExpectSound(call, clean);
       ++swept;

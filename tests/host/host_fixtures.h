@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,15 @@ inline std::unique_ptr<vxhost::MemoryRecording> TransmittanceRecording(
     start += percentPerBlock[b].size() / 100.0;
   }
   return r;
+}
+
+// A length-prefixed string's bytes, and one written into a field of `size`
+// bytes (cleared first).
+inline std::string Text(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+inline void SetPStr(unsigned char* field, size_t size, const std::string& bytes) {
+  std::memset(field, 0, size);
+  field[0] = static_cast<unsigned char>(bytes.size());
+  std::memcpy(field + 1, bytes.data(), bytes.size());
 }
 
 inline int CountNaN(const std::vector<double>& v) {

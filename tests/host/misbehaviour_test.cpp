@@ -14,12 +14,27 @@ using vxhost_test::Quiet;
 
 namespace {
 
+// The tests' detector and reference at 100 and 10 %T, then at 1 %T in a
+// second block that cannot be read.
+class SecondBlockUnreadable : public MemoryRecording {
+ public:
+  SecondBlockUnreadable() : MemoryRecording("fixture.edf") {
+    addSignal("Detector", "V", 100, -10, 10).addSignal("Reference", "mV", 100, -500, 500);
+    addBlock(1, 0, {{5.5f, 1.0f}, {100.0f, 100.0f}});
+    addBlock(1, 0.02, {{0.55f}, {101.0f}});
+  }
+  void readBlock(size_t block, size_t signal, float* out) override {
+    if (block + 1 == kProbeUnreadableBlock) throw std::runtime_error("fixture.edf: data record 2 is cut short");
+    MemoryRecording::readBlock(block, signal, out);
+  }
+};
+
 std::unique_ptr<Host> ProbeHost(MisbehaviourPolicy policy, bool fill = false) {
   HostOptions o = Quiet(policy);
   o.fillNewMemory = fill;
   auto host = std::make_unique<Host>(o);
   host->loadBundle(ProbeBundle("Probe"));
-  host->attachRecording(vxhost_test::TransmittanceRecording({{100, 10}, {1}}));
+  host->attachRecording(std::make_unique<SecondBlockUnreadable>());
   return host;
 }
 
@@ -52,8 +67,13 @@ const Fault kFaults[] = {
     {kLeaveHandleLocked, "extension misbehaving: HostLockHandle: handle", "left locked when selector 9 returned"},
     {kBusyNotEnded, "extension misbehaving: HostBeginBusy: without HostEndBusy", "when selector 9 returned"},
     {kEndBusyOnly, "extension misbehaving: HostEndBusy: ", "called without HostBeginBusy"},
+    {kEndModalWithoutBegin, "extension misbehaving: HostEndModal: called without HostBeginModal", ""},
+    {kDisposeInModalState, "extension misbehaving: DisposeDialog: the dialog was disposed between HostBeginModal "
+                           "and HostEndModal", "end the modal state first"},
+    {kKeepDialog, "extension misbehaving: HostGetNewDialog: 1 dialog was never disposed",
+     "when selector 9 returned; the host disposed of them"},
     {kExceptionEscapes, "extension misbehaving: Main1: selector 9 let an exception out",
-     "HostGetNewDialog is not available yet"},
+     "fixture.edf: data record 2 is cut short"},
 };
 
 }  // namespace
@@ -96,10 +116,10 @@ TEST(Misbehaviour, ACleanCallReportsNothing) {
   EXPECT_EQ(host->memoryCounts().pointers, 0);
 }
 
-TEST(Misbehaviour, AServiceNotServedYetReachesTheCatchAllWhichFindsItsMessage) {
+TEST(Misbehaviour, AServiceThatFailsReachesTheCatchAllWhichFindsItsMessage) {
   auto host = ProbeHost(MisbehaviourPolicy::kFatal);
   host->clearLogs();
-  EXPECT_EQ(RunScript(*host, kUnavailableCaught), 1);
+  EXPECT_EQ(RunScript(*host, kServiceFailureCaught), 1);
   ASSERT_EQ(host->errorMessages().size(), 1u);
   // Read by the probe from whichever file is current, as a catch-all does.
   EXPECT_EQ(host->errorMessages()[0], "Probe: the probe met an error.");

@@ -1,6 +1,6 @@
 // The table's entries called as the extension calls them: memory, units and
 // text, the calibration check, selections, channels, messages, the disk
-// record, and the entries not served yet.
+// record.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,16 +12,10 @@
 using namespace vxhost;
 using vxhost_test::ProbeBundle;
 using vxhost_test::Quiet;
+using vxhost_test::SetPStr;
+using vxhost_test::Text;
 
 namespace {
-
-std::string Text(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
-
-void SetPStr(unsigned char* field, size_t size, const std::string& bytes) {
-  std::memset(field, 0, size);
-  field[0] = static_cast<unsigned char>(bytes.size());
-  std::memcpy(field + 1, bytes.data(), bytes.size());
-}
 
 class Services : public ::testing::Test {
  protected:
@@ -268,65 +262,4 @@ TEST_F(Services, ConvertDiskUnitsReadsTheRecordTheSourceFieldNames) {
   EXPECT_EQ(Text(c.USuffixStr), "\xCA%T");
   EXPECT_EQ(Text(c.UnitName), "\xCA%T");
   EXPECT_EQ(0, std::memcmp(c.TextEntry, disk.D_TextEntry, sizeof c.TextEntry));
-}
-
-TEST_F(Services, EveryEntryNotServedYetRaisesAnErrorNamingItself) {
-  Rect r{};
-  Point pt{};
-  const struct {
-    const char* name;
-    std::function<void()> call;
-  } entries[] = {
-      {"HostDrawIndicator", [&] { ENTRY(host_, HostDrawIndicator, SInt16(8008), SInt16(1), SInt16(0), SInt16(0), SInt16(1)); }},
-      {"HostHiliteRect", [&] { ENTRY(host_, HostHiliteRect, &r); }},
-      {"HostHiliteRegion", [&] { ENTRY(host_, HostHiliteRegion, RgnHandle(nullptr)); }},
-      {"HostDrawInsetFrame", [&] { ENTRY(host_, HostDrawInsetFrame, &r, SInt16(-7), Boolean(1)); }},
-      {"HostGetNewDialog", [&] { ENTRY(host_, HostGetNewDialog, SInt16(3610)); }},
-      {"HostModalDialog", [&] { ENTRY(host_, HostModalDialog, ModalFilterUPP(nullptr), static_cast<SInt16*>(nullptr)); }},
-      {"HostSubstituteParamText", [&] { ENTRY(host_, HostSubstituteParamText, static_cast<unsigned char*>(nullptr), ConstStr255Param(nullptr)); }},
-      {"HostFlashButton", [&] { ENTRY(host_, HostFlashButton, DialogRef(nullptr), SInt16(1)); }},
-      {"HostGetItemRect", [&] { ENTRY(host_, HostGetItemRect, DialogRef(nullptr), SInt16(1)); }},
-      {"HostSetItemText", [&] { ENTRY(host_, HostSetItemText, DialogRef(nullptr), SInt16(1), ConstStr255Param(nullptr)); }},
-      {"HostGetItemText", [&] { ENTRY(host_, HostGetItemText, DialogRef(nullptr), SInt16(1)); }},
-      {"HostEnableItem", [&] { ENTRY(host_, HostEnableItem, DialogRef(nullptr), SInt16(1), Boolean(1)); }},
-      {"HostSetItemFlag", [&] { ENTRY(host_, HostSetItemFlag, DialogRef(nullptr), SInt16(1), Boolean(1)); }},
-      {"HostSetItemValue", [&] { ENTRY(host_, HostSetItemValue, DialogRef(nullptr), SInt16(1), SInt16(1)); }},
-      {"HostGetItemValue", [&] { ENTRY(host_, HostGetItemValue, DialogRef(nullptr), SInt16(1)); }},
-      {"HostUserItemProcOne", [&] { ENTRY(host_, HostUserItemProcOne, DialogRef(nullptr), SInt16(4)); }},
-      {"HostUserItemProcTwo", [&] { ENTRY(host_, HostUserItemProcTwo, DialogRef(nullptr), SInt16(24)); }},
-      {"HostSetItemDrawProc", [&] { ENTRY(host_, HostSetItemDrawProc, DialogRef(nullptr), SInt16(4), VXUserItemProc(nullptr)); }},
-      {"HostBeginModal", [&] { ENTRY(host_, HostBeginModal, DialogRef(nullptr)); }},
-      {"HostEndModal", [&] { ENTRY(host_, HostEndModal, DialogRef(nullptr)); }},
-      {"HostSetCursorKind", [&] { ENTRY(host_, HostSetCursorKind, SInt16(0)); }},
-      {"HostGetInfo(201)", [&] { ENTRY(host_, HostGetInfo, SInt16(201)); }},
-      {"HostIsDoubleClick", [&] { ENTRY(host_, HostIsDoubleClick, static_cast<const EventRecord*>(nullptr)); }},
-      {"HostTrackMouse", [&] { ENTRY(host_, HostTrackMouse, -1.0, &pt); }},
-      {"HostAttachWindowHelp", [&] { ENTRY(host_, HostAttachWindowHelp, WindowRef(nullptr), ConstStr255Param(nullptr), OSType(0), SInt16(3610), SInt16(0), SInt32(8)); }},
-      {"HostDrawStringAt", [&] { ENTRY(host_, HostDrawStringAt, ConstStr255Param(nullptr), SInt16(0), SInt16(0), SInt16(0)); }},
-      {"HostDrawStringInRect", [&] { ENTRY(host_, HostDrawStringInRect, ConstStr255Param(nullptr), &r, SInt16(0)); }},
-      {"HostSetScaleRange", [&] { ENTRY(host_, HostSetScaleRange, VXScaleRef(nullptr), 1.0, 0.0); }},
-      {"HostGetScaleRange", [&] { ENTRY(host_, HostGetScaleRange, VXScaleRef(nullptr), static_cast<double*>(nullptr), static_cast<double*>(nullptr)); }},
-      {"HostSetScaleOption", [&] { ENTRY(host_, HostSetScaleOption, VXScaleRef(nullptr), SInt32(4), Boolean(1)); }},
-      {"HostSetScaleBounds", [&] { ENTRY(host_, HostSetScaleBounds, VXScaleRef(nullptr), &r, Boolean(1), SInt16(16)); }},
-      {"HostGetScaleAxisPoint", [&] { ENTRY(host_, HostGetScaleAxisPoint, VXScaleRef(nullptr)); }},
-      {"HostSetScaleUnits", [&] { ENTRY(host_, HostSetScaleUnits, VXScaleRef(nullptr), static_cast<const ScaleUnits*>(nullptr)); }},
-      {"HostSetScaleChannelInfo", [&] { ENTRY(host_, HostSetScaleChannelInfo, VXScaleRef(nullptr), static_cast<const ChannelInfoRecord*>(nullptr), Boolean(1)); }},
-      {"HostNewScale", [&] { ENTRY(host_, HostNewScale, &r, 1.0, 0.0, Boolean(1), Boolean(1)); }},
-      {"HostDisposeScale", [&] { ENTRY(host_, HostDisposeScale, VXScaleRef(nullptr)); }},
-      {"HostDrawScale", [&] { ENTRY(host_, HostDrawScale, VXScaleRef(nullptr), Boolean(1)); }},
-      {"HostScaleClick", [&] { ENTRY(host_, HostScaleClick, VXScaleRef(nullptr), static_cast<const EventRecord*>(nullptr)); }},
-      {"HostScaleCursor", [&] { ENTRY(host_, HostScaleCursor, pt, VXScaleRef(nullptr)); }},
-      {"HostGetScaleMapping", [&] { ENTRY(host_, HostGetScaleMapping, VXScaleRef(nullptr), static_cast<ScaleUnits*>(nullptr), static_cast<ScaleLabels*>(nullptr), static_cast<double*>(nullptr), static_cast<double*>(nullptr)); }},
-      {"HostSetPenColor", [&] { ENTRY(host_, HostSetPenColor, SInt16(100)); }},
-  };
-  for (const auto& e : entries) {
-    SCOPED_TRACE(e.name);
-    try {
-      e.call();
-      ADD_FAILURE() << "answered";
-    } catch (const HostError& error) {
-      EXPECT_NE(std::string(error.what()).find(std::string(e.name) + " is not available yet"), std::string::npos)
-          << error.what();
-    }
-  }
 }

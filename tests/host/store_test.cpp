@@ -73,7 +73,8 @@ TEST(Store, SamplesAreNormalizedToTheFullScaleOfTheirBlock) {
   VXStoreRef store = ENTRY(host, HostGetDataStore, SInt16(1));
   ChannelUnits current;
   ENTRY(host, HostGetSourceUnits, store, SInt16(1), SInt16(-1), &current);
-  EXPECT_EQ(current.unitScale, second.unitScale);
+  // double{...}: a packed field compared by value; gtest would bind a reference to it, misaligned.
+  EXPECT_EQ(double{current.unitScale}, double{second.unitScale});
 }
 
 TEST(Store, ALongRecordingStreamsInFlatMemoryAndLockedSamplesStay) {

@@ -3,6 +3,7 @@
 // the line and field named.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,13 @@ std::vector<float> Read(FileRecording& rec, size_t block, size_t signal) {
   std::vector<float> v(static_cast<size_t>(rec.blocks()[block].length));
   rec.readBlock(block, signal, v.data());
   return v;
+}
+
+// The process's open file descriptors.
+size_t OpenFileCount() {
+  size_t n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) n += entry.exists() ? 1 : 0;
+  return n;
 }
 
 TEST(CsvReader, HeaderBlocksAndRangesComeThrough) {
@@ -158,6 +166,7 @@ TEST(CsvReader, BadRowsNameTheLineAndTheField) {
       {"block going back", head + "block,10\n1,2\nblock,5\n3,4\n", ":6: the block starts at 5 s, before the block before it ends (10.1 s)"},
       {"no rows", head, "holds no data rows"},
   };
+  const size_t filesOpen = OpenFileCount();
   for (const Bad& c : cases) {
     try {
       OpenText(dir, c.text);
@@ -168,6 +177,7 @@ TEST(CsvReader, BadRowsNameTheLineAndTheField) {
       EXPECT_NE(m.find(c.says), std::string::npos) << c.what << ": " << m;
     }
   }
+  EXPECT_EQ(OpenFileCount(), filesOpen) << "a refused file is closed";
 }
 
 TEST(CsvReader, AFileChangedAfterOpeningIsReportedNotMisread) {

@@ -236,7 +236,7 @@ TEST_F(DialogTest, MemoryShortAtAnyStepLeavesNothingBehind) {
     EXPECT_EQ(GetDialogFromWindow(FrontWindow()), front);
     EventRecord ev;
     while (GetNextEvent(updateMask, &ev))
-      EXPECT_EQ(ev.message, UInt32(uintptr_t(GetDialogWindow(front))))
+      EXPECT_EQ(UInt32(ev.message), UInt32(uintptr_t(GetDialogWindow(front))))
           << "no update event of a window that was never shown";
   }
   // The dialog, its window, each item (16) and its menu copy, each

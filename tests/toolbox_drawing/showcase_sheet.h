@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "support/reference_image.h"
 #include "toolbox/quickdraw.h"
 
 namespace tbtest {
@@ -14,13 +15,8 @@ namespace tbtest {
 constexpr int kSheetWidth = 520;
 constexpr int kSheetHeight = 420;
 
-// A rectangle that holds text and nothing else, on a plain background.
-// Text is clipped to its cell, so every pixel outside the cells is exact
-// whatever the font renderer does.
-struct TextCell {
-  Rect rect;
-  uint32_t background;
-};
+// Text is clipped to its cell (a TextCell of support/reference_image.h), so
+// every pixel outside the cells is exact whatever the font renderer does.
 
 // Draws the sheet into the current port (kSheetWidth x kSheetHeight,
 // local coordinates from (0, 0)) and lists its text cells.

@@ -125,13 +125,12 @@ class CsvRecording final : public FileRecording {
   CsvRecording(const std::string& path, const OpenOptions& options) : path_(path) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) throw RecordingError(path + ": cannot open the recording: " + std::strerror(errno));
-    file_ = f;
+    file_.reset(f);  // closed by the member even when the check below refuses the file
     Scan();
     if (options.chosenSignal >= signals_.size())
       throw RecordingError(path + ": has no channel " + std::to_string(options.chosenSignal + 1) + "; its channels are 1 to " +
                            std::to_string(signals_.size()));
   }
-  ~CsvRecording() override { std::fclose(file_); }
 
   const std::string& path() const override { return path_; }
   std::string startDateTime() const override { return start_; }
@@ -150,7 +149,7 @@ class CsvRecording final : public FileRecording {
     if (cachedBlock_ != block) {
       cachedBlock_ = std::numeric_limits<size_t>::max();
       cache_.resize(length * n);
-      LineReader lines(file_);
+      LineReader lines(file_.get());
       lines.SeekTo(chunks_[block].offset, chunks_[block].line);
       std::string_view text;
       std::vector<std::string_view> fields;
@@ -196,7 +195,7 @@ class CsvRecording final : public FileRecording {
   }
 
   void Scan() {
-    LineReader lines(file_);
+    LineReader lines(file_.get());
     std::string_view text;
     std::vector<std::string_view> fields;
     bool sepKnown = false;
@@ -405,7 +404,10 @@ class CsvRecording final : public FileRecording {
 
   std::string path_;
   const std::string formatName_ = "CSV";
-  FILE* file_ = nullptr;           // owned; open for the recording's life
+  struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<FILE, FileCloser> file_;  // open for the recording's life
   char sep_ = ',';
   std::vector<std::string> names_, units_;
   std::vector<int> lastDigit_;     // per channel: LastDigitExponent of its finest value

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "src/dialogs/dialog_host.h"
 #include "src/host_state.h"
 #include "toolbox/resources.h"
 
@@ -50,7 +51,7 @@ ActiveScope::~ActiveScope() { gActiveHost = previous_; }
 
 // ---- Logs -----------------------------------------------------------------------
 
-HostState::HostState(HostOptions o) : options(o) {}
+HostState::HostState(HostOptions o) : options(o), dialogHost(std::make_unique<DialogHost>(*this)) {}
 
 HostState::~HostState() { unload(); }
 
@@ -102,6 +103,7 @@ int32_t HostState::call(int16_t selector, void* params) {
   int16_t resourcesBefore = 0;
   if (outer) {
     pendingFailure.clear();
+    dialogHost->clearRun();
     // The extension's own file is current while it runs: its catch-all reads
     // its message without HostBeginResources.
     resourcesBefore = CurResFile();
@@ -148,6 +150,7 @@ int32_t HostState::call(int16_t selector, void* params) {
     report("HostBeginBusy", "without HostEndBusy" + after);
     busyDepth = 0;
   }
+  dialogHost->checkAfterCall(after);
   UseResFile(resourcesBefore);
   if (options.misbehaviour == MisbehaviourPolicy::kFatal && misbehaviourLog.size() > reportsBefore)
     throw MisbehaviourError(misbehaviourLog[reportsBefore]);
@@ -242,6 +245,7 @@ void HostState::unload() {
     }
   }
   functions.clear();
+  dialogHost->releaseAll();
   if (resourceFile >= 1) CloseResFile(resourceFile);
   resourceFile = -1;
   if (library) {
@@ -592,6 +596,35 @@ int16_t Host::setUpChannel(int16_t channel, const ChannelSetup& setup) {
   s.messages.broadcastData(static_cast<int16_t>(s.messages.idFor(kChangeConversionMessage, s.extensionId)), channel,
                            &conversion);
   return code;
+}
+
+SetupDialogRun Host::runSetupDialog(int16_t channel) {
+  HostState& s = *state_;
+  if (!loaded()) throw HostError("vxhost: no bundle is loaded; load one before setting a channel up");
+  if (!s.store.validChannel(channel))
+    throw HostError("channel " + std::to_string(channel) + " does not exist; the store has channels 1 to " +
+                    std::to_string(s.store.channelCount()));
+  DialogHost& dialogs = s.dialogs();
+  RunSetupDialogParams params{s.ensureInstance(channel), channel};
+  struct InSetup {
+    DialogHost& d;
+    InSetup(DialogHost& host, int16_t channel) : d(host) { d.channelInSetup = channel; }
+    ~InSetup() { d.channelInSetup = 0; }
+  } inSetup(dialogs, channel);
+  SetupDialogRun run;
+  run.result = s.call(kSelRunSetupDialog, &params);
+  run.dialogShown = dialogs.dialogShown();
+  run.lastItemHit = dialogs.lastItemHit;
+  if (const auto& ended = dialogs.endOfInput()) {
+    switch (ended->why) {
+      case InputEnded::Why::kScriptEnded: run.ended = SetupDialogRun::Ended::kScriptEnded; break;
+      case InputEnded::Why::kScriptFailed: run.ended = SetupDialogRun::Ended::kScriptFailed; break;
+      case InputEnded::Why::kWindowClosed: run.ended = SetupDialogRun::Ended::kWindowClosed; break;
+      case InputEnded::Why::kNoInput: run.ended = SetupDialogRun::Ended::kNoInput; break;
+    }
+    run.endedText = ended->what();
+  }
+  return run;
 }
 
 bool Host::hasFunction(int16_t channel) const { return state_->function(channel) != nullptr; }

@@ -25,6 +25,9 @@
 #include "vxabi/entry.h"
 #include "vxabi/records.h"
 
+#ifndef VX_HOST_RESOURCES
+#define VX_HOST_RESOURCES "vxhost.rsrc"
+#endif
 #ifndef VX_DEFAULT_BUNDLE
 #define VX_DEFAULT_BUNDLE "Absorbance.bundle"
 #endif
@@ -77,6 +80,8 @@ struct HostOptions {
   // one that nobody has locked is dropped, so a long recording streams in
   // flat memory. Dropped samples are read or computed again when needed.
   int residentBlocks = 16;
+  // The host's own resource file (the icons it draws for the extension).
+  std::string hostResources = VX_HOST_RESOURCES;
 };
 
 // ---- Store ----------------------------------------------------------------
@@ -106,6 +111,18 @@ struct ChannelSetup {
   std::string fullReading;     // stands for 100 %T (TextEntry[2])
   OutputMode mode = kOutputAbsorbance;  // kOutputTransmittance or kOutputAbsorbance
   int16_t decimals = 2;        // UDecPlaces of the calibration and the output
+};
+
+// What a run of the extension's setup dialog came to.
+struct SetupDialogRun {
+  int32_t result = 0;         // selector 9's answer: 1 after OK with settings
+  bool dialogShown = false;   // the extension made a dialog at all
+  int16_t lastItemHit = 0;    // what the last HostModalDialog stored: 1 OK, 2 Cancel
+  // Why the input ended before the dialog closed, if it did; the dialog
+  // was then cancelled.
+  enum class Ended { kNo, kScriptEnded, kScriptFailed, kWindowClosed, kNoInput } ended = Ended::kNo;
+  std::string endedText;      // "FILE:LINE: ..." for a script
+  bool confirmed() const { return ended == Ended::kNo && lastItemHit == 1; }
 };
 
 // Codes of HostEvaluateConversion. Entry kCalibrationTextBase + code of the
@@ -229,6 +246,12 @@ class Host {
   // characters or no bundle loaded.
   int16_t setUpChannel(int16_t channel, const ChannelSetup& setup);
   bool hasFunction(int16_t channel) const;
+  // The extension's setup dialog for the channel: creates the channel's
+  // instance when it has none (selector 6), then asks selector 9, which runs
+  // the dialog inside the call on the input sources attached to the
+  // toolbox (a script, a live window). Throws HostError for a channel out
+  // of range or no bundle loaded.
+  SetupDialogRun runSetupDialog(int16_t channel);
   // The extension's settings record of the channel, or nullptr when it has
   // none yet. Valid until the next call into the extension.
   const LocalDataType* channelSettings(int16_t channel) const;

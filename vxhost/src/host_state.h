@@ -1,7 +1,7 @@
 // What stands behind a Host: its memory, store, message system, loaded
 // bundle and channels, shared by the host's own source files. Nothing here
 // is reachable from the extension except through the service table
-// (host_services.cpp), which finds the host it serves with ActiveHost().
+// (services/), which finds the host it serves with ActiveHost().
 #pragma once
 
 #include <array>
@@ -20,6 +20,7 @@
 namespace vxhost {
 
 class HostState;
+class DialogHost;  // dialogs/dialog_host.h
 
 // The host whose call into the extension is running; nullptr between calls.
 HostState* ActiveHost();
@@ -41,13 +42,6 @@ class ActiveScope {
 // entries find their host with ActiveHost().
 const HostServiceTable& ServiceTable();
 
-// Thrown by an entry that this host does not serve yet; the extension's
-// catch-all shows its own message for it.
-class ServiceUnavailable : public HostError {
- public:
-  using HostError::HostError;
-};
-
 // Faults made on purpose, for tests that sweep every point where the
 // extension can meet one: the k-th allocation it asks for answers null, or
 // the k-th call of any table entry throws an InjectedFault instead of
@@ -59,6 +53,7 @@ struct FaultInjection {
   int64_t entryCalls = 0;         // table entry calls so far
   int64_t failAllocation = 0;     // this request answers null
   int64_t throwAtEntryCall = 0;   // this call throws
+  const char* thrownBy = nullptr; // the entry that threw, once it has
   void reset() { *this = FaultInjection{}; }
 };
 
@@ -329,6 +324,8 @@ class HostState {
   Memory memory{*this};
   Store store{*this};
   MessageSystem messages{*this};
+  DialogHost& dialogs() { return *dialogHost; }
+  std::unique_ptr<DialogHost> dialogHost;
 
   // Bundle
   std::string bundlePath, extensionName, functionName;

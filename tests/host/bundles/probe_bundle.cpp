@@ -1,53 +1,34 @@
 // A small extension for the host's tests. Built several times, once per
 // PROBE_KIND, into bundles that are broken in one way each; the "probe"
 // build does, on selector 9, the one thing its script number asks for, so a
-// test can make it misbehave on purpose and see the host's check fire.
+// test can make it misbehave on purpose and see the host's check fire; the
+// "ProbeDialog" build runs its test dialog there instead (probe_dialog.cpp).
 //
 // It reaches the host only through the table, like any extension.
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
+#include "probe_host.h"
 #include "probe_scripts.h"
+#include "toolbox/dialogs.h"
 #include "toolbox/resources.h"
 #include "vxabi/entry.h"
 
-#define PROBE_GOOD 1
-#define PROBE_WRONG_VERSION 2
-#define PROBE_NOT_AVAILABLE 3
-#define PROBE_NO_MAIN1 4
-
-#ifndef PROBE_KIND
-#error "PROBE_KIND selects the bundle"
-#endif
-
 #if PROBE_KIND != PROBE_NO_MAIN1
+const HostServiceTable* gProbeHost = nullptr;
+SInt16 gProbeId = 0;
+
 namespace {
 
-const HostServiceTable* gHost = nullptr;
-SInt16 gId = 0;
 char gSelectorsSeen[64] = "";  // the life cycle as it arrived, told on selector 4
 int gBlocksComputed = 0;       // selector 8 calls, written into the samples they compute
-
-template <typename Proc>
-Proc Entry(int slot) {
-  return reinterpret_cast<Proc>(gHost->entry[slot]);
-}
-#define HOST(Name) Entry<Name##Proc>(k##Name##Slot)
-
-void Say(const char* text) {
-  unsigned char p[256];
-  const size_t n = std::strlen(text) > 255 ? 255 : std::strlen(text);
-  p[0] = static_cast<unsigned char>(n);
-  std::memcpy(p + 1, text, n);
-  HOST(HostShowErrorMessage)(p);
-}
 
 // The names of the table's entries that are null, "" when none is.
 void CheckTable(char* missing, size_t size) {
   missing[0] = 0;
 #define PROBE_CHECK(offset, Result, Name, Params, Args)                  \
-  if (!gHost->entry[k##Name##Slot] && std::strlen(missing) + 40 < size) { \
+  if (!gProbeHost->entry[k##Name##Slot] && std::strlen(missing) + 40 < size) { \
     std::strcat(missing, " " #Name);                                      \
   }
   VX_HOST_ENTRIES(PROBE_CHECK)
@@ -82,10 +63,10 @@ int32_t RunScript(int16_t script, Handle instance) {
       return 1;
     }
     case kBeginResourcesOnly:
-      HOST(HostBeginResources)(gId);
+      HOST(HostBeginResources)(gProbeId);
       return 1;
     case kEndResourcesOnly:
-      HOST(HostEndResources)(gId);
+      HOST(HostEndResources)(gProbeId);
       return 1;
     case kBusyNotEnded:
       HOST(HostBeginBusy)();
@@ -93,11 +74,12 @@ int32_t RunScript(int16_t script, Handle instance) {
     case kEndBusyOnly:
       HOST(HostEndBusy)();
       return 1;
-    case kUnavailableCaught:
+    case kServiceFailureCaught:
       // As the extension's catch-all does: the message of list 2015 from
       // whichever file is current.
       try {
-        HOST(HostGetNewDialog)(3610);
+        VXStoreRef store = HOST(HostGetDataStore)(1);
+        HOST(HostLockSourceBlock)(store, 1, kProbeUnreadableBlock);
       } catch (...) {
         Str255 text;
         GetIndString(text, 2015, 1);
@@ -116,10 +98,10 @@ int32_t RunScript(int16_t script, Handle instance) {
       VXStoreRef store = HOST(HostGetDataStore)(1);
       VXSampleHandle samples = HOST(HostLockSourceBlock)(store, 1, 1);
       if (samples) HOST(HostUnlockSourceBlock)(store, 1, 1);
-      HOST(HostBeginResources)(gId);
-      HOST(HostBeginResources)(gId);
-      HOST(HostEndResources)(gId);
-      HOST(HostEndResources)(gId);
+      HOST(HostBeginResources)(gProbeId);
+      HOST(HostBeginResources)(gProbeId);
+      HOST(HostEndResources)(gProbeId);
+      HOST(HostEndResources)(gProbeId);
       HOST(HostBeginBusy)();
       HOST(HostIdleProgress)(15);
       HOST(HostEndBusy)();
@@ -131,17 +113,37 @@ int32_t RunScript(int16_t script, Handle instance) {
       // Answers 1 when the bracket makes this bundle's file current (its
       // list 3600 readable) and then restores exactly what was current.
       UseResFile(0);
-      HOST(HostBeginResources)(gId);
+      HOST(HostBeginResources)(gProbeId);
       const SInt16 inside = CurResFile();
       Str255 name;
       GetIndString(name, 3600, 1);
-      HOST(HostEndResources)(gId);
+      HOST(HostEndResources)(gProbeId);
       const SInt16 after = CurResFile();
       return inside != 0 && name[0] > 0 && after == 0;
     }
-    case kExceptionEscapes:
-      HOST(HostGetNewDialog)(3610);
+    case kExceptionEscapes: {
+      VXStoreRef store = HOST(HostGetDataStore)(1);
+      HOST(HostLockSourceBlock)(store, 1, kProbeUnreadableBlock);
       return 0;
+    }
+    case kEndModalWithoutBegin:
+    case kDisposeInModalState:
+    case kKeepDialog: {
+      HOST(HostBeginResources)(gProbeId);
+      DialogRef d = HOST(HostGetNewDialog)(3610);
+      HOST(HostEndResources)(gProbeId);
+      if (!d) return 0;
+      if (script == kEndModalWithoutBegin) HOST(HostEndModal)(d);
+      if (script == kDisposeInModalState) HOST(HostBeginModal)(d);
+      if (script != kKeepDialog) DisposeDialog(d);
+      return 1;
+    }
+    case kNoSuchDialog: {
+      HOST(HostBeginResources)(gProbeId);
+      DialogRef d = HOST(HostGetNewDialog)(3611);
+      HOST(HostEndResources)(gProbeId);
+      return d == nullptr;
+    }
     case kReadFreshByte: {
       Handle h = HOST(HostNewHandle)(4);
       const int32_t first = static_cast<unsigned char>((*h)[0]);
@@ -156,14 +158,14 @@ int32_t RunScript(int16_t script, Handle instance) {
 
 extern "C" __attribute__((visibility("default"))) SInt32 Main1(SInt16 selector, void* params,
                                                                const HostServiceTable* host) {
-  gHost = host;
+  gProbeHost = host;
   if (selector >= 0 && selector <= 4 && std::strlen(gSelectorsSeen) + 3 < sizeof gSelectorsSeen) {
     const char seen[] = {' ', static_cast<char>('0' + selector), 0};
     std::strcat(gSelectorsSeen, seen);
   }
   switch (selector) {
     case kSelSetExtensionId:
-      gId = static_cast<const SetExtensionIdParams*>(params)->extensionId;
+      gProbeId = static_cast<const SetExtensionIdParams*>(params)->extensionId;
       return 0;
     case kSelGetInterfaceVersion:
       return PROBE_KIND == PROBE_WRONG_VERSION ? 65538 : kInterfaceVersion;
@@ -177,7 +179,7 @@ extern "C" __attribute__((visibility("default"))) SInt32 Main1(SInt16 selector, 
     }
     case kSelRegisterMessages: {
       char text[96];
-      std::snprintf(text, sizeof text, "life cycle:%s, id %d", gSelectorsSeen, gId);
+      std::snprintf(text, sizeof text, "life cycle:%s, id %d", gSelectorsSeen, gProbeId);
       Say(text);
       return 0;
     }
@@ -191,6 +193,7 @@ extern "C" __attribute__((visibility("default"))) SInt32 Main1(SInt16 selector, 
     }
     case kSelRunSetupDialog: {
       auto* p = static_cast<RunSetupDialogParams*>(params);
+      if (PROBE_KIND == PROBE_DIALOG) return RunProbeDialog(p->channel);
       return RunScript(p->channel, p->instance);
     }
     case kSelComputeBlock: {

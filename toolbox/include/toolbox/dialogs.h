@@ -168,7 +168,8 @@ TB_API OSStatus TBSetDialogItemText(DialogRef dialog, DialogItemIndex item,
  * items keep a value of their own. Setting keeps the value between the
  * item's minimum and maximum (for a check box or radio button 0 and 1, for
  * a popup menu 1 and its number of menu items), turns the other radio
- * buttons of the group off when a radio button goes on, and redraws. */
+ * buttons of the group off when a radio button goes on, and redraws the
+ * item (a user item shows it when it is next drawn, by its procedure). */
 TB_API OSStatus TBGetDialogItemValue(DialogRef dialog, DialogItemIndex item, SInt16* value);
 TB_API OSStatus TBSetDialogItemValue(DialogRef dialog, DialogItemIndex item, SInt16 value);
 /* A numeric control's minimum and maximum (other items answer their
@@ -180,7 +181,8 @@ TB_API OSStatus TBSetDialogItemRange(DialogRef dialog, DialogItemIndex item, SIn
                                      SInt16 maximum);
 /* A disabled item is drawn inactive and takes no click or key. Disabling
  * the focused editable item moves the focus to the next enabled one (or
- * none). Redraws when the state changes. */
+ * none). Redraws when the state changes (a user item: when it is next
+ * drawn, by its procedure, which may ask TBIsDialogItemEnabled). */
 TB_API OSStatus TBSetDialogItemEnabled(DialogRef dialog, DialogItemIndex item, Boolean enabled);
 TB_API Boolean TBIsDialogItemEnabled(DialogRef dialog, DialogItemIndex item);
 /* A flag per item for the host's own use; the toolbox keeps it and never

@@ -107,7 +107,8 @@ TB_API void TEKey(SInt16 key, TEHandle hTE);
 TB_API void TEClick(Point pt, Boolean fExtend, TEHandle hTE);
 /* The clipboard: cut and copy put the selection on it (an empty selection
  * leaves it as it is), paste replaces the selection with it (as much as
- * fits in 255 bytes), delete removes the selection; insert puts text
+ * fits in 255 bytes, line breaks and other control characters left out:
+ * the record is one line), delete removes the selection; insert puts text
  * before the selection. */
 TB_API void TECut(TEHandle hTE);
 TB_API void TECopy(TEHandle hTE);

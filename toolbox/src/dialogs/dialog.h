@@ -61,6 +61,14 @@ DialogItem* ItemOf(DialogRef dialog, DialogItemIndex item);
 // The item a GetDialogItem handle stands for, else NULL.
 DialogItem* ItemOfHandle(Handle handle);
 
+// Items and their menus draw in the system font at its default size.
+constexpr SInt16 kItemFont = systemFont;
+constexpr SInt16 kItemSize = 12;
+// Sets the current port's text to the items' and answers its metrics.
+FontInfo UseItemFont();
+// The baseline that centres a line of that text in box.
+SInt16 CenteredBaseline(const Rect& box, const FontInfo& info);
+
 // Drawing (dialog_draw.cpp). DrawItem erases the item's area to the
 // dialog's background first.
 void DrawItem(DialogItem& item);

@@ -13,8 +13,6 @@
 namespace tb {
 namespace {
 
-constexpr SInt16 kItemFont = systemFont;
-constexpr SInt16 kItemSize = 12;
 constexpr SInt16 kArrowsWidth = 13;  // a numeric control's little arrows
 constexpr SInt16 kArrowsGap = 2;
 
@@ -40,18 +38,12 @@ void DrawLabel(const Rect* bounds, ThemeButtonKind, const ThemeButtonDrawInfo*, 
                SInt16, Boolean) {
   const Label& label = *reinterpret_cast<const Label*>(uintptr_t(data));
   DrawGuard guard(CurrentPort(), bounds);
-  TextFont(kItemFont);
-  TextSize(kItemSize);
-  TextFace(normal);
-  TextMode(srcOr);
-  FontInfo info;
-  GetFontInfo(&info);
+  const FontInfo info = UseItemFont();
   const int32_t width = StringWidth(label.text);
   const int32_t boxWidth = int32_t(bounds->right) - bounds->left;
   const int32_t h = label.centered && width < boxWidth ? bounds->left + (boxWidth - width) / 2
                                                        : bounds->left;
-  const int32_t v = (int32_t(bounds->top) + bounds->bottom + info.ascent - info.descent) / 2;
-  MoveTo(Saturate16(h), Saturate16(v));
+  MoveTo(Saturate16(h), CenteredBaseline(*bounds, info));
   DrawString(label.text);
 }
 
@@ -97,19 +89,13 @@ void DrawNumeric(const DialogItem& item) {
   Str255 text;
   text[0] = UInt8(strlen(digits));
   memcpy(text + 1, digits, text[0]);
-  TextFont(kItemFont);
-  TextSize(kItemSize);
-  TextFace(normal);
-  TextMode(srcOr);
-  FontInfo info;
-  GetFontInfo(&info);
+  const FontInfo info = UseItemFont();
   RGBForeColor(item.enabled ? &look::kBlack : &look::kTextDim);
   const Rect inside{value.top, Saturate16(int32_t(value.left) + 1), value.bottom,
                     Saturate16(int32_t(value.right) - 1)};
   {
     DrawGuard clip(CurrentPort(), &inside);
-    MoveTo(Saturate16(int32_t(value.right) - 4 - StringWidth(text)),
-           Saturate16((int32_t(value.top) + value.bottom + info.ascent - info.descent) / 2));
+    MoveTo(Saturate16(int32_t(value.right) - 4 - StringWidth(text)), CenteredBaseline(value, info));
     DrawString(text);
   }
   DrawArrow(PartBounds(item, kTBPartUpArrow), true, StateOf(item, kTBPartUpArrow));
@@ -127,10 +113,7 @@ void DrawEditText(const DialogItem& item) {
 }
 
 void DrawStaticText(const DialogItem& item) {
-  TextFont(kItemFont);
-  TextSize(kItemSize);
-  TextFace(normal);
-  TextMode(srcOr);
+  UseItemFont();
   SetThemeTextColor(item.enabled ? kThemeTextColorDialogActive : kThemeTextColorDialogInactive, 32,
                     true);
   TETextBox(item.text.data(), SInt32(item.text.size()), &item.rect, teJustLeft);
@@ -162,6 +145,20 @@ SInt16 Reach(const DialogItem& item) {
 }
 
 }  // namespace
+
+FontInfo UseItemFont() {
+  TextFont(kItemFont);
+  TextSize(kItemSize);
+  TextFace(normal);
+  TextMode(srcOr);
+  FontInfo info;
+  GetFontInfo(&info);
+  return info;
+}
+
+SInt16 CenteredBaseline(const Rect& box, const FontInfo& info) {
+  return Saturate16((int32_t(box.top) + box.bottom + info.ascent - info.descent) / 2);
+}
 
 Rect PartBounds(const DialogItem& item, TBDialogItemPart part) {
   const Rect& r = item.rect;
@@ -202,9 +199,10 @@ void DrawItem(DialogItem& item) {
       break;
     case kTBItemUser:
       if (item.drawProc) {
-        // The procedure draws in the dialog's port in its normal state; what
-        // it changes there does not outlive it.
-        NormalizeThemeDrawingState();
+        // The procedure draws in the dialog's port, black on the dialog's
+        // background; what it changes there does not outlive it.
+        ForeColor(blackColor);
+        TextMode(srcOr);
         item.drawProc(d, item.number);
       }
       break;
@@ -213,11 +211,10 @@ void DrawItem(DialogItem& item) {
 }
 
 void DrawItems(DialogRef d, RgnHandle area) {
-  for (const std::unique_ptr<DialogItem>& item : d->items) {
-    if (area && !RectInRgn(&item->rect, area)) continue;
-    // An item's procedure may dispose the dialog; nothing more is drawn then.
-    if (!LiveDialog(d)) return;
-    DrawItem(*item);
+  // An item's procedure may dispose the dialog; nothing more is drawn then.
+  for (size_t i = 0; LiveDialog(d) && i < d->items.size(); ++i) {
+    DialogItem& item = *d->items[i];
+    if (!area || RectInRgn(&item.rect, area)) DrawItem(item);
   }
 }
 

@@ -58,6 +58,13 @@ void SetTextOf(DialogItem& item, ConstStr255Param text) {
   DrawItem(item);
 }
 
+// A change of state shows at once on the items the toolbox draws; a user
+// item's procedure is left to draw it when the item is next drawn, so that
+// the host's calls do not run the procedure behind its back.
+void ShowChange(DialogItem& item) {
+  if (item.kind != kTBItemUser) DrawItem(item);
+}
+
 }  // namespace
 
 DialogItemIndex NextFocusable(DialogRef d, DialogItemIndex after) {
@@ -99,7 +106,7 @@ void SetValue(DialogItem& item, SInt32 value) {
         other->value = 0;
         DrawItem(*other);
       }
-  if (changed) DrawItem(item);
+  if (changed) ShowChange(item);
 }
 
 }  // namespace tb
@@ -173,8 +180,8 @@ OSErr SetDialogDefaultItem(DialogRef theDialog, DialogItemIndex newItem) {
   if (!tb::LiveDialog(theDialog) || (newItem != 0 && !ItemOf(theDialog, newItem))) return paramErr;
   const DialogItemIndex old = theDialog->defaultItem;
   theDialog->defaultItem = newItem;
-  if (DialogItem* it = ItemOf(theDialog, old)) tb::DrawItem(*it);
-  if (DialogItem* it = ItemOf(theDialog, newItem)) tb::DrawItem(*it);
+  if (DialogItem* it = ItemOf(theDialog, old)) tb::ShowChange(*it);
+  if (DialogItem* it = ItemOf(theDialog, newItem)) tb::ShowChange(*it);
   return noErr;
 }
 
@@ -258,7 +265,7 @@ OSStatus TBSetDialogItemRange(DialogRef dialog, DialogItemIndex item, SInt16 min
   it->minimum = minimum;
   it->maximum = maximum;
   tb::SetValue(*it, it->value);
-  tb::DrawItem(*it);
+  tb::ShowChange(*it);
   return noErr;
 }
 
@@ -269,7 +276,7 @@ OSStatus TBSetDialogItemEnabled(DialogRef dialog, DialogItemIndex item, Boolean 
   it->enabled = enabled != 0;
   if (tb::TextRecord* r = tb::RecordOf(it->te)) r->dimmed = !it->enabled;
   if (!it->enabled && dialog->focus == item) tb::SetFocus(dialog, tb::NextFocusable(dialog, item));
-  tb::DrawItem(*it);
+  tb::ShowChange(*it);
   return noErr;
 }
 

@@ -23,10 +23,6 @@ std::vector<DialogRef>& Dialogs() {
 TBDialogDisposedProc gDisposedProc = nullptr;
 void* gDisposedContext = nullptr;
 
-// Items are drawn in the system font at its default size.
-constexpr SInt16 kItemFont = systemFont;
-constexpr SInt16 kItemSize = 12;
-
 // A window that goes again unless the dialog being built keeps it.
 class PendingWindow {
  public:
@@ -65,7 +61,8 @@ std::unique_ptr<tb::DialogItem> MakeItem(DialogRef dialog, DialogItemIndex numbe
   item->menu = d.menu;
   if (d.kind == kTBItemEditText) {
     tb::AllocationPoint(kTBFailDialogMemory);
-    item->te = tb::NewTextRecord(GetWindowPort(dialog->window), d.rect, kItemFont, kItemSize);
+    item->te = tb::NewTextRecord(GetWindowPort(dialog->window), d.rect, tb::kItemFont,
+                                   tb::kItemSize);
     if (!item->te) throw std::bad_alloc();
     TESetText(d.text.data(), SInt32(d.text.size()), item->te);
   } else {

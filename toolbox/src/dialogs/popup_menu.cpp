@@ -16,8 +16,6 @@ constexpr SInt16 kItemHeight = 18;
 constexpr SInt16 kPad = 4;        // above the first item and below the last
 constexpr SInt16 kTextLeft = 20;  // room for the check mark
 constexpr SInt16 kTextRight = 12;
-constexpr SInt16 kMenuFont = systemFont;
-constexpr SInt16 kMenuSize = 12;
 
 Str255* ToPStr(const std::string& s, Str255* out) {
   (*out)[0] = UInt8(s.size());
@@ -27,9 +25,7 @@ Str255* ToPStr(const std::string& s, Str255* out) {
 
 int32_t WidestText(const DialogItem& item) {
   DrawGuard guard(GetWindowPort(item.dialog->window));
-  TextFont(kMenuFont);
-  TextSize(kMenuSize);
-  TextFace(normal);
+  UseItemFont();
   int32_t widest = 0;
   Str255 text;
   for (const std::string& s : item.menu) widest = std::max<int32_t>(widest, StringWidth(*ToPStr(s, &text)));
@@ -43,6 +39,10 @@ class OpenMenu {
     const Rect bounds = PopupMenuBounds(item);
     window_ = NewCWindow(nullptr, &bounds, nullptr, true, plainDBox,
                          reinterpret_cast<WindowRef>(-1), false, 0);
+    // A menu is in front without taking the dialog's hilite, so that what
+    // the dialog draws meanwhile keeps its active look.
+    HiliteWindow(window_, false);
+    HiliteWindow(item.dialog->window, true);
   }
   ~OpenMenu() { DisposeWindow(window_); }
   OpenMenu(const OpenMenu&) = delete;
@@ -56,12 +56,7 @@ class OpenMenu {
     PaintRect(&all);
     RGBForeColor(&look::kBorder);
     FrameRect(&all);
-    TextFont(kMenuFont);
-    TextSize(kMenuSize);
-    TextFace(normal);
-    TextMode(srcOr);
-    FontInfo info;
-    GetFontInfo(&info);
+    const FontInfo info = UseItemFont();
     const Rect menu = PopupMenuBounds(item_);
     for (SInt16 k = 1; k <= SInt16(item_.menu.size()); ++k) {
       Rect r = PopupMenuItemBounds(item_, k);
@@ -72,8 +67,7 @@ class OpenMenu {
         PaintRect(&r);
       }
       RGBForeColor(lit ? &look::kWhite : &look::kBlack);
-      const SInt16 baseline =
-          Saturate16((int32_t(r.top) + r.bottom + info.ascent - info.descent) / 2);
+      const SInt16 baseline = CenteredBaseline(r, info);
       if (k == item_.value) {
         // The check mark of the chosen item.
         PenSize(2, 2);

@@ -1,0 +1,246 @@
+// `vxhost setup`: the extension's setup dialog for one signal of a
+// recording, run by a script or by a person in a live window, with the host
+// selection the preview shows; on OK the channel's new settings are
+// printed and, when asked, saved as a setup file that `vxhost compute
+// --setup` reads.
+//
+// As in compute, the store holds the chosen signal alone, as its channel 1,
+// so the setup file names channel 1.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands/command.h"
+#include "commands/options.h"
+#include "commands/setup_selection.h"
+#include "recordings/file_recording.h"
+#include "recordings/one_signal.h"
+#include "recordings/output_file.h"
+#include "recordings/text_numbers.h"
+#include "src/dialogs/dialog_host.h"
+#include "src/events/live_window.h"
+#include "src/host_state.h"
+#include "src/script/script_source.h"
+#include "toolbox/tbhost.h"
+
+namespace vxhost {
+namespace {
+
+const char kSynopsis[] =
+    "usage: vxhost setup RECORDING --channel N [--select START:END] [--setup FILE]\n"
+    "                    (--script FILE | --window) [--save-setup FILE] [--bundle DIR] [--trace]\n";
+
+const char kDetails[] =
+    "\n"
+    "Runs the extension's setup dialog for signal N of RECORDING (EDF, EDF+, BDF, GDF or CSV), as\n"
+    "the host does when a person sets a channel up: the dialog previews the selection, takes the\n"
+    "readings for 0 %T and 100 %T, the output and its decimals. A script (vxhost/README.md,\n"
+    "\"Scripts\") or a person in a live window works the dialog. On OK the channel's new settings\n"
+    "are printed; on Cancel nothing is written.\n";
+
+const char kEpilogue[] =
+    "\n"
+    "In the live window the command key is Ctrl (or the Super key); closing the window cancels.\n"
+    "Exit status: 0 after OK or Cancel; 1 when the script fails or ends with the dialog open, or\n"
+    "the extension shows no dialog; 2 wrong use.\n";
+
+constexpr int16_t kStoreChannel = 1;
+
+struct Request {
+  std::string recording, select, setup, script, saveSetup;
+  std::string bundle = VX_DEFAULT_BUNDLE;
+  long channel = 0;
+  bool window = false, trace = false;
+};
+
+// The option table, filling r.
+CommandLine SetupCommandLine(Request& r) {
+  return CommandLine{
+      "setup", kSynopsis, kDetails, kEpilogue,
+      {{"--channel", "N", "the recording's signal N (1-based, as `vxhost info` lists them)",
+        [&](const std::string& v) {
+          int64_t n;
+          if (!ParseInteger(v, &n) || n < 1) throw UsageError("--channel '" + v + "' is not a channel number (1, 2, ...)");
+          r.channel = static_cast<long>(n);
+        }},
+       {"--select", "START:END",
+        "the host selection the dialog previews, in seconds of recording time as\n"
+        "`vxhost info` shows the blocks (START = END: a point); default: none",
+        [&](const std::string& v) { r.select = v; }},
+       {"--setup", "FILE", "load the channel's settings from a setup file first (its channel 1)",
+        [&](const std::string& v) { r.setup = v; }},
+       {"--script", "FILE", "work the dialog with the actions of a script", [&](const std::string& v) { r.script = v; }},
+       {"--window", nullptr, "show the dialog in a window and let a person work it",
+        [&](const std::string&) { r.window = true; }},
+       {"--save-setup", "FILE", "on OK, write the settings as a setup file (as channel 1)",
+        [&](const std::string& v) { r.saveSetup = v; }},
+       {"--bundle", "DIR", "the extension bundle (default: the one this build made)",
+        [&](const std::string& v) { r.bundle = v; }},
+       {"--trace", nullptr, "print every message delivered to the extension, and the window's help,\n"
+                            "on standard error",
+        [&](const std::string&) { r.trace = true; }}},
+      [&](const std::string& operand) {
+        if (!r.recording.empty()) throw UsageError("a second recording '" + operand + "'; give one");
+        r.recording = operand;
+      }};
+}
+
+void CheckRequest(const Request& r) {
+  if (r.recording.empty()) throw UsageError("give the recording whose signal the dialog sets up");
+  if (r.channel == 0) throw UsageError("give the channel with --channel N (`vxhost info " + r.recording + "` lists them)");
+  if (r.script.empty() == !r.window) throw UsageError("give either --script FILE or --window: who works the dialog");
+}
+
+std::string EntryText(const unsigned char* entry) {
+  unsigned char p[256];
+  p[0] = std::min<unsigned char>(entry[0], 11);
+  std::memcpy(p + 1, entry + 1, p[0]);
+  return PStrToUtf8(p);
+}
+
+std::string Number(double v) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.6g", v);
+  return text;
+}
+
+// The settings as compute uses them, and the host's verdict on them.
+void PrintSettings(Host& host, const LocalDataType& s, const SignalInfo& signal) {
+  const bool absorbance = s.outputMode != kOutputTransmittance;
+  const std::string unit = signal.unit.empty() ? "" : " " + signal.unit;
+  std::printf("output       %s (%s), %d decimals\n", absorbance ? "absorbance" : "transmittance", absorbance ? "A" : "%T",
+              s.conversion.UDecPlaces);
+  std::printf("0 %%T         %s\n", EntryText(s.conversion.TextEntry[0]).c_str());
+  std::printf("100 %%T       %s\n", EntryText(s.conversion.TextEntry[2]).c_str());
+  UnitConversion judged = s.conversion;
+  const int16_t code = EvaluateConversion(judged, host.sourceUnits(kStoreChannel, 1));
+  std::string verdict = host.extensionString(kCalibrationTextList, static_cast<int16_t>(kCalibrationTextBase + code));
+  if (verdict.empty()) verdict = code == kConversionAccepted ? "accepted" : "refused (code " + std::to_string(code) + ")";
+  std::printf("calibration  %s\n", verdict.c_str());
+  if (code == kConversionAccepted)
+    std::printf("             %%T = %s x reading%s %s %s\n", Number(judged.UScale).c_str(), unit.c_str(),
+                judged.UOffset < 0 ? "-" : "+", Number(std::fabs(judged.UOffset)).c_str());
+}
+
+int Run(const Request& request) {
+  // The whole script is checked before anything opens.
+  std::unique_ptr<ScriptedSource> scripted;
+  if (!request.script.empty()) scripted = std::make_unique<ScriptedSource>(ReadScript(request.script));
+
+  OpenOptions options;
+  options.chosenSignal = static_cast<size_t>(request.channel - 1);
+  std::unique_ptr<FileRecording> recording = OpenRecording(request.recording, options);
+  for (const std::string& n : recording->notices())
+    std::fprintf(stderr, "%s: notice: %s\n", request.recording.c_str(), n.c_str());
+  size_t source = 0;
+  while (recording->fileSignalNumber(source) != static_cast<size_t>(request.channel)) ++source;
+  const SignalInfo signal = recording->signals()[source];
+
+  HostOptions hostOptions;
+  hostOptions.traceMessages = request.trace;
+  Host host(hostOptions);
+  host.loadBundle(request.bundle);
+  host.attachRecording(std::make_unique<OneSignal>(*recording, source));
+  if (!request.select.empty()) {
+    std::vector<BlockLayout> blocks;
+    for (int16_t b = 1; b <= host.lastBlock(); ++b) blocks.push_back(host.blockLayout(b));
+    const TickRange ticks = SelectionTicks(request.select, blocks);
+    host.setSelection(ticks.start, ticks.end);
+  }
+  if (!request.setup.empty()) host.loadSetup(request.setup);
+  // Checked before the dialog, so that OK never loses its file.
+  std::unique_ptr<PendingOutput> setupOutput;
+  // As before: the setup file named replaces one that is there.
+  if (!request.saveSetup.empty()) setupOutput = std::make_unique<PendingOutput>(request.saveSetup, /*overwrite=*/true);
+
+  DialogHost& dialogs = host.state().dialogs();
+  dialogs.fitScreenToDialog = true;
+  std::unique_ptr<InputSource> live;
+  if (request.window) {
+    const LiveWindowFactory open = LiveWindow();
+    if (!open) throw HostError("this vxhost was built without the live window; use --script");
+    std::string why;
+    live = open(dialogs, "vxhost setup: " + request.recording, &why);
+    if (!live) throw HostError("cannot open the live window: " + why);
+    TBUseVirtualClock(false);
+    live->attach();
+  } else {
+    TBUseVirtualClock(true);
+    scripted->attach();
+  }
+
+  const SetupDialogRun run = host.runSetupDialog(kStoreChannel);
+  const std::string what = request.recording + ", signal " + std::to_string(request.channel) + " '" + signal.title + "'";
+  switch (run.ended) {
+    case SetupDialogRun::Ended::kScriptFailed:
+    case SetupDialogRun::Ended::kScriptEnded:
+    case SetupDialogRun::Ended::kNoInput:
+      std::fprintf(stderr, "vxhost setup: %s\nnothing written\n", run.endedText.c_str());
+      return kExitFailed;
+    case SetupDialogRun::Ended::kWindowClosed:
+      std::printf("%s: cancelled (the window was closed); nothing written\n", what.c_str());
+      return 0;
+    case SetupDialogRun::Ended::kNo: break;
+  }
+  if (!run.dialogShown) {
+    std::fprintf(stderr,
+                 "vxhost setup: %s: the extension offers no setup dialog (selector 9 answered %d without "
+                 "opening one); nothing written\n",
+                 what.c_str(), run.result);
+    return kExitFailed;
+  }
+  if (scripted)
+    if (const ScriptAction* rest = scripted->firstNotRun())
+      std::fprintf(stderr, "%snotice: the dialog closed before this line; it and the lines after it did not run\n",
+                   scripted->script().where(*rest).c_str());
+  if (!run.confirmed()) {
+    std::printf("%s: cancelled; nothing written\n", what.c_str());
+    return 0;
+  }
+  const LocalDataType* settings = host.channelSettings(kStoreChannel);
+  if (!settings) {
+    std::fprintf(stderr, "vxhost setup: %s: OK was pressed, but the extension left the channel without settings "
+                         "(selector 9 answered %d); nothing written\n", what.c_str(), run.result);
+    return kExitFailed;
+  }
+  std::printf("%s: set up\n", what.c_str());
+  PrintSettings(host, *settings, signal);
+  if (setupOutput) {
+    setupOutput->write(host.setupText());
+    setupOutput->commit();
+    std::printf("wrote %s (setup of channel 1)\n", request.saveSetup.c_str());
+  }
+  return 0;
+}
+
+int SetupCommand(const std::vector<std::string>& args) {
+  Request request;
+  const CommandLine line = SetupCommandLine(request);
+  try {
+    if (!ParseCommandLine(line, args)) return 0;
+    CheckRequest(request);
+  } catch (const UsageError& e) {
+    return ReportUsageError(line, e);
+  }
+  try {
+    return Run(request);
+  } catch (const UsageError& e) {
+    return ReportUsageError(line, e);
+  } catch (const ScriptError& e) {
+    std::fprintf(stderr, "vxhost setup: %s\nnothing opened\n", e.what());
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "vxhost setup: out of memory\n");
+  } catch (const std::runtime_error& e) {
+    std::fprintf(stderr, "vxhost setup: %s\n", e.what());
+  }
+  return kExitFailed;
+}
+
+}  // namespace
+}  // namespace vxhost
+
+VXHOST_COMMAND("setup", "run the extension's setup dialog on a recording, by a script or in a window",
+               vxhost::SetupCommand);
