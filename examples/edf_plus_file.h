@@ -112,14 +112,27 @@ inline double ToPhysical(const Signal& s, int32_t digital) {
 struct Annotation {
   double onset;
   std::string text;
+  double duration = -1;  // none when negative
 };
 
+// The bytes of a record's annotation lists: its onset, then each annotation.
+inline std::string Tals(double onset, const std::vector<Annotation>& annotations) {
+  std::string tal = (onset < 0 ? "" : "+") + OnsetText(onset) + "\x14\x14";
+  tal.push_back('\0');
+  for (const Annotation& a : annotations) {
+    tal += (a.onset < 0 ? "" : "+") + OnsetText(a.onset);
+    if (a.duration >= 0) tal += "\x15" + OnsetText(a.duration);
+    tal += "\x14" + a.text + "\x14";
+    tal.push_back('\0');
+  }
+  return tal;
+}
+
 // Appends one data record: physical[k] holds samplesPerRecord values of data
-// signal k. The record's onset and its annotations go into the annotation
-// signal of EDF+/BDF+.
-inline void AppendRecord(const Layout& layout, std::string* out, double onset,
-                         const std::vector<const double*>& physical,
-                         const std::vector<Annotation>& annotations = {}) {
+// signal k. In EDF+/BDF+ the annotation signal gets `tals` (which a fixture
+// may write malformed on purpose), padded with zeros.
+inline void AppendRecordWithTals(const Layout& layout, std::string* out, const std::vector<const double*>& physical,
+                                 std::string tals) {
   if (physical.size() != layout.signals.size()) throw std::invalid_argument("one sample row per signal");
   const int32_t bps = layout.bytesPerSample();
   for (size_t k = 0; k < layout.signals.size(); ++k) {
@@ -130,16 +143,17 @@ inline void AppendRecord(const Layout& layout, std::string* out, double onset,
     }
   }
   if (!layout.plus()) return;
-  std::string tal = "+" + OnsetText(onset) + "\x14\x14";
-  tal.push_back('\0');
-  for (const Annotation& a : annotations) {
-    tal += "+" + OnsetText(a.onset) + "\x14" + a.text + "\x14";
-    tal.push_back('\0');
-  }
   const size_t bytes = static_cast<size_t>((layout.annotationBytes + bps - 1) / bps * bps);
-  if (tal.size() > bytes) throw std::length_error("annotations do not fit the record");
-  tal.resize(bytes, '\0');
-  *out += tal;
+  if (tals.size() > bytes) throw std::length_error("annotations do not fit the record");
+  tals.resize(bytes, '\0');
+  *out += tals;
+}
+
+// The same with the record's onset and its annotations.
+inline void AppendRecord(const Layout& layout, std::string* out, double onset,
+                         const std::vector<const double*>& physical,
+                         const std::vector<Annotation>& annotations = {}) {
+  AppendRecordWithTals(layout, out, physical, Tals(onset, annotations));
 }
 
 }  // namespace edfplusfile

@@ -218,19 +218,25 @@ TEST(ComputeCommand, EdfOutputReadsBackWithTheStrictReader) {
   EXPECT_EQ(noValue, stretches.size());
 }
 
-// An EDF+D fixture: half-second records at 100/s, 801 of them in a first
-// stretch (longer than one block), then 4 more after a gap.
-std::string WriteTwoStretches(const ScratchDir& dir) {
+// EDF+D with one signal, "Detector" in mV from -100 to 1100.
+edfplusfile::Layout DetectorLayout(const char* recordDuration, int samplesPerRecord) {
   edfplusfile::Layout layout;
   layout.reserved = "EDF+D";
-  layout.recordDuration = "0.5";
+  layout.recordDuration = recordDuration;
   edfplusfile::Signal s;
   s.label = "Detector";
   s.unit = "mV";
   s.physicalMin = -100;
   s.physicalMax = 1100;
-  s.samplesPerRecord = 50;
+  s.samplesPerRecord = samplesPerRecord;
   layout.signals = {s};
+  return layout;
+}
+
+// An EDF+D fixture: half-second records at 100/s, 801 of them in a first
+// stretch (longer than one block), then 4 more after a gap.
+std::string WriteTwoStretches(const ScratchDir& dir) {
+  const edfplusfile::Layout layout = DetectorLayout("0.5", 50);
   std::vector<double> onsets;
   for (int r = 0; r < 801; ++r) onsets.push_back(r * 0.5);
   for (int r = 0; r < 4; ++r) onsets.push_back(1000 + r * 0.5);
@@ -275,6 +281,28 @@ TEST(ComputeCommand, GroupsOfSeveralBlocksAndPaddingInEdfOutput) {
   EXPECT_NEAR(output[40050], 1.0, 0.001);     // the second stretch follows on at once
   EXPECT_NEAR(output[40249], 1.0, 0.001);
   EXPECT_DOUBLE_EQ(output[40250], -0.2);      // padding
+}
+
+// Each group start becomes an annotation of its own text; BioSig refused
+// more than 256 distinct texts, so such an output could not be read back.
+TEST(ComputeCommand, OutputOfThreeHundredGroupsReadsBack) {
+  ScratchDir dir;
+  const edfplusfile::Layout layout = DetectorLayout("1", 10);
+  std::string bytes = edfplusfile::Header(layout, 300);
+  std::vector<double> row(10, 550);
+  for (int r = 0; r < 300; ++r) edfplusfile::AppendRecord(layout, &bytes, 2.0 * r, {row.data()});
+  rectest::WriteFile(dir / "gaps.edf", bytes);
+  auto first = Vxhost({"compute", dir / "gaps.edf", "--channel", "1", "--zero", "100", "--hundred", "1000", "-o",
+                       dir / "once.edf"},
+                      dir);
+  ASSERT_EQ(first.code, 0) << first.err;
+  ASSERT_EQ(Summary(first.out).size(), 300u);
+  auto again = Vxhost({"compute", dir / "once.edf", "--channel", "1", "--zero", "100", "--hundred", "1000", "-o",
+                       dir / "twice.csv"},
+                      dir);
+  ASSERT_EQ(again.code, 0) << again.err;
+  EXPECT_NE(again.out.find("1 block in 1 group"), std::string::npos) << again.out;
+  EXPECT_EQ(ReadResultCsv(dir / "twice.csv").size(), 3000u);
 }
 
 TEST(ComputeCommand, SavedSetupGivesTheSameResultAgain) {

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "edf_fixtures.h"
 #include "edf_plus_file.h"
 #include "recordings/biosig_recording.h"
+#include "recordings/edf_reader.h"
 #include "recordings/file_recording.h"
 #include "test_files.h"
 
@@ -19,15 +21,7 @@ namespace {
 using edfplusfile::Layout;
 using edfplusfile::Signal;
 
-Signal MakeSignal(const std::string& label, const std::string& unit, double lo, double hi, int spr) {
-  Signal s;
-  s.label = label;
-  s.unit = unit;
-  s.physicalMin = lo;
-  s.physicalMax = hi;
-  s.samplesPerRecord = spr;
-  return s;
-}
+using rectest::MakeSignal;
 
 // A deterministic value of signal k at sample i of the whole recording.
 double Wave(size_t k, int64_t i) { return std::sin(0.01 * i + k) * (k + 1); }
@@ -35,20 +29,8 @@ double Wave(size_t k, int64_t i) { return std::sin(0.01 * i + k) * (k + 1); }
 // Writes records with onsets; every data signal carries Wave(k, sample).
 std::string WriteEdf(const rectest::ScratchDir& dir, const std::string& name, const Layout& layout,
                      const std::vector<double>& onsets) {
-  std::string bytes = edfplusfile::Header(layout, static_cast<int64_t>(onsets.size()));
-  std::vector<std::vector<double>> rows(layout.signals.size());
-  for (size_t r = 0; r < onsets.size(); ++r) {
-    std::vector<const double*> ptrs;
-    for (size_t k = 0; k < layout.signals.size(); ++k) {
-      const int spr = layout.signals[k].samplesPerRecord;
-      rows[k].resize(spr);
-      for (int i = 0; i < spr; ++i) rows[k][i] = Wave(k, static_cast<int64_t>(r) * spr + i);
-      ptrs.push_back(rows[k].data());
-    }
-    edfplusfile::AppendRecord(layout, &bytes, onsets[r], ptrs);
-  }
   const std::string path = dir / name;
-  rectest::WriteFile(path, bytes);
+  rectest::WriteFile(path, rectest::WaveRecords(layout, onsets, Wave));
   return path;
 }
 
@@ -266,6 +248,106 @@ TEST(EdfReader, RepairableFaultsOpenWithANotice) {
     std::vector<float> v(static_cast<size_t>(r.samples));
     rec->readBlock(0, 0, v.data());
     EXPECT_NEAR(v[r.samples - 1], Stored(layout.signals[0], Wave(0, r.samples - 1)), 1e-6) << r.what;
+  }
+}
+
+// Files on which BioSig faulted, hung or over-read: each is now read as far
+// as it is sound, or refused with the record named, at once.
+TEST(EdfReader, FilesThatBrokeBiosigAreReadOrRefusedCleanly) {
+  rectest::ScratchDir dir;
+  Layout layout;
+  layout.reserved = "EDF+C";
+  layout.signals = {MakeSignal("Photometer", "V", -2, 2, 100)};
+  const std::vector<double> onsets = {0, 1, 2, 3};
+  auto withTals = [&](const Layout& l, const std::vector<std::string>& tals) {
+    return rectest::WaveRecords(l, onsets, Wave, tals);
+  };
+  std::vector<std::string> plainTals;
+  for (double t : onsets) plainTals.push_back(edfplusfile::Tals(t, {}));
+  const std::string good = withTals(layout, plainTals);
+
+  std::string hugeCount = good;
+  hugeCount.replace(236, 8, edfplusfile::Field("99999999", 8));
+  Layout plain = layout;
+  plain.reserved = "";
+  std::string hugePlain = withTals(plain, plainTals);
+  hugePlain.replace(236, 8, edfplusfile::Field("99999999", 8));
+  // The last list fills the signal to its last byte: no 0x14, no zero.
+  std::vector<std::string> unterminated = plainTals;
+  unterminated[3] = edfplusfile::Tals(3, {}) + "+3.5\x14";
+  const std::string cutText(60 - unterminated[3].size(), 'x');
+  unterminated[3] += cutText;
+  std::vector<std::string> onsetTooLarge = plainTals;
+  onsetTooLarge[2] = "+1e300\x14\x14";
+  std::vector<std::string> onsetOverflows = plainTals;
+  onsetOverflows[2] = "+99999999999999999999\x14\x14";
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int32_t samples;           // 0: refused
+    const char* says;          // in the notice or the refusal
+    size_t annotations;
+  };
+  const Case cases[] = {
+      {"EDF+ record count 99999999", hugeCount, 400, "99999999 data records, of which only 4 are complete", 0},
+      {"EDF record count 99999999", hugePlain, 400, "99999999 data records, of which only 4 are complete", 0},
+      {"last annotation list unterminated", withTals(layout, unterminated), 400, "", 1},
+      {"records cut short", good.substr(0, good.size() - 30), 300, "of which only 3 are complete", 0},
+      {"record onset +1e300", withTals(layout, onsetTooLarge), 0,
+       "data record 3 of 4: the onset '+1e300' of its time-keeping annotation is not a time", 0},
+      {"record onset beyond a double's seconds", withTals(layout, onsetOverflows), 0,
+       "data record 3 of 4: the onset '+99999999999999999999'", 0},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir / "broken.edf";
+    rectest::WriteFile(path, c.bytes);
+    if (c.samples == 0) {
+      try {
+        OpenRecording(path);
+        ADD_FAILURE() << c.what << ": opened";
+      } catch (const RecordingError& e) {
+        const std::string m = e.what();
+        EXPECT_EQ(m.rfind(path + ": " + c.says, 0), 0u) << c.what << ": " << m;
+        EXPECT_NE(m.find("is not a time from -1000000000 to +1000000000 s"), std::string::npos) << m;
+      }
+      continue;
+    }
+    auto rec = OpenRecording(path);
+    ASSERT_EQ(rec->blocks().size(), 1u) << c.what;
+    EXPECT_EQ(rec->blocks()[0].length, c.samples) << c.what;
+    std::string notices;
+    for (const std::string& n : rec->notices()) notices += n + "\n";
+    EXPECT_NE(notices.find(c.says), std::string::npos) << c.what << ": " << notices;
+    std::vector<float> v(static_cast<size_t>(c.samples));
+    rec->readBlock(0, 0, v.data());
+    EXPECT_NEAR(v[c.samples - 1], Stored(layout.signals[0], Wave(0, c.samples - 1)), 1e-6) << c.what;
+    ASSERT_NE(rec->edfReader(), nullptr);
+    const auto& notes = rec->edfReader()->annotations();
+    ASSERT_EQ(notes.size(), c.annotations) << c.what;
+    if (c.annotations) {
+      EXPECT_EQ(notes[0].text, cutText) << c.what;
+      EXPECT_EQ(notes[0].onsetSeconds, 3.5);
+    }
+  }
+}
+
+TEST(EdfReader, MoreThan256DistinctAnnotationTextsAllComeIn) {
+  rectest::ScratchDir dir;
+  Layout layout;
+  layout.reserved = "EDF+C";
+  layout.signals = {MakeSignal("Photometer", "V", -2, 2, 10)};
+  std::string bytes = edfplusfile::Header(layout, 300);
+  std::vector<double> row(10, 0.5);
+  for (int r = 0; r < 300; ++r)
+    edfplusfile::AppendRecord(layout, &bytes, r, {row.data()}, {{r + 0.5, "Event " + std::to_string(r)}});
+  rectest::WriteFile(dir / "many.edf", bytes);
+  auto rec = OpenRecording(dir / "many.edf");
+  const auto& notes = rec->edfReader()->annotations();
+  ASSERT_EQ(notes.size(), 300u);
+  for (int r = 0; r < 300; r += 37) {
+    EXPECT_EQ(notes[r].text, "Event " + std::to_string(r));
+    EXPECT_EQ(notes[r].onsetSeconds, r + 0.5);
   }
 }
 

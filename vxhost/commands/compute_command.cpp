@@ -341,11 +341,17 @@ int Run(const Request& request) {
     std::vector<std::vector<float>> columns(n + 1, std::vector<float>(kMaxBlockLength));
     std::vector<const float*> pointers;
     for (auto& c : columns) pointers.push_back(c.data());
+    std::vector<size_t> copied;
+    std::vector<float*> copiedColumns;
+    for (size_t k = 0; k < n; ++k) {
+      copied.push_back(k);
+      copiedColumns.push_back(columns[k].data());
+    }
     ProgressLine progress(stderr, "writing", blockCount, totalSamples);
     int64_t done = 0;
     for (size_t b = 0; b < blocks.size(); ++b) {
       const size_t length = static_cast<size_t>(blocks[b].length);
-      for (size_t k = 0; k < n; ++k) recording->readBlock(b, k, columns[k].data());
+      recording->readBlockSignals(b, copied, copiedColumns.data());
       if (std::fread(columns[n].data(), sizeof(float), length, scratch) != length)
         throw RecordingError(request.output + ": cannot read back the scratch file beside it");
       edf.append(pointers, length);

@@ -1,6 +1,6 @@
-// EDF, EDF+, BDF and GDF recordings read through BioSig, which is lenient
-// with the small header faults real files have. Only files that
-// IdentifyRecording has recognised by their first bytes come here.
+// GDF recordings, read through BioSig. Only files that IdentifyRecording has
+// recognised as GDF by their first bytes come here; the EDF family has a
+// reader of our own (edf_recording.h).
 #pragma once
 
 #include <memory>
@@ -11,7 +11,7 @@
 
 namespace vxhost {
 
-// format must be one of the EDF, BDF or GDF formats. Throws RecordingError.
+// format must be kGdf. Throws RecordingError.
 std::unique_ptr<FileRecording> OpenBiosigRecording(const std::string& path, RecordingFormat format,
                                                    const OpenOptions& options);
 

@@ -3,8 +3,6 @@
 
 #include "recordings/edf_header.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -12,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "recordings/byte_source.h"
 #include "recordings/file_recording.h"
 
 namespace vxhost {
@@ -98,32 +97,28 @@ std::string StartDateTime(const std::string& date, const std::string& time,
   return buf;
 }
 
-std::string ReadBytes(const std::string& path, FILE* f, int64_t at, int64_t count) {
+std::string ReadBytes(const ByteSource& source, int64_t at, int64_t count) {
   std::string bytes(static_cast<size_t>(count), '\0');
-  if (fseeko(f, static_cast<off_t>(at), SEEK_SET) != 0 ||
-      std::fread(&bytes[0], 1, bytes.size(), f) != bytes.size())
-    throw RecordingError(path + ": cannot read the EDF header: " + std::strerror(errno));
+  source.readAt(at, &bytes[0], bytes.size());
   return bytes;
 }
 
 }  // namespace
 
 EdfHeader ReadEdfHeader(const std::string& path, bool bdf) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0)
-    throw RecordingError(path + ": cannot open the recording: " + std::strerror(errno));
-  const int64_t fileBytes = st.st_size;
+  return ReadEdfHeader(*OpenFileSource(path), bdf);
+}
+
+EdfHeader ReadEdfHeader(const ByteSource& source, bool bdf) {
+  const std::string& path = source.name();
+  const int64_t fileBytes = source.size();
   const char* kind = bdf ? "BDF" : "EDF";
   if (fileBytes < kFixedHeaderBytes)
     throw RecordingError(path + ": the " + kind + " header is truncated: the file has " +
                          std::to_string(fileBytes) + " bytes, the fixed part of the header alone needs " +
                          std::to_string(kFixedHeaderBytes));
 
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) throw RecordingError(path + ": cannot open the recording: " + std::strerror(errno));
-  struct Closer { FILE* f; ~Closer() { std::fclose(f); } } closer{f};
-
-  std::string fixed = ReadBytes(path, f, 0, kFixedHeaderBytes);
+  std::string fixed = ReadBytes(source, 0, kFixedHeaderBytes);
   HeaderFields fields(path, fixed);
   EdfHeader h;
   h.bdf = bdf;
@@ -131,6 +126,8 @@ EdfHeader ReadEdfHeader(const std::string& path, bool bdf) {
   const std::string plusStem = bdf ? "BDF+" : "EDF+";
   h.plus = reserved.compare(0, 4, plusStem) == 0;
   h.discontinuous = h.plus && reserved.compare(0, 5, plusStem + "D") == 0;
+  h.patient = fields.Text(8, 80);
+  h.recording = fields.Text(88, 80);
 
   int64_t ns = fields.Integer(252, 4, "'number of signals'");
   if (ns < 1 || ns > kMaxSignals)
@@ -154,12 +151,12 @@ EdfHeader ReadEdfHeader(const std::string& path, bool bdf) {
     fields.Fail("'number of data records' is " + std::to_string(recordsInHeader) +
                 "; it must be 1 or more (or -1 while recording)");
 
-  std::string sig = ReadBytes(path, f, kFixedHeaderBytes, ns * kSignalHeaderBytes);
+  std::string sig = ReadBytes(source, kFixedHeaderBytes, ns * kSignalHeaderBytes);
   HeaderFields sf(path, sig);
   const size_t n = static_cast<size_t>(ns);
   // Field blocks follow each other, each holding one entry per signal.
-  const size_t labelAt = 0, unitAt = n * 96, physMinAt = n * 104, physMaxAt = n * 112,
-               digMinAt = n * 120, digMaxAt = n * 128, sprAt = n * 216;
+  const size_t labelAt = 0, transducerAt = n * 16, unitAt = n * 96, physMinAt = n * 104, physMaxAt = n * 112,
+               digMinAt = n * 120, digMaxAt = n * 128, prefilterAt = n * 136, sprAt = n * 216;
   const int64_t digitalLow = bdf ? -8388608 : -32768, digitalHigh = bdf ? 8388607 : 32767;
   const std::string annotationLabel = bdf ? "BDF Annotations" : "EDF Annotations";
   const int64_t bytesPerSample = bdf ? 3 : 2;
@@ -169,6 +166,8 @@ EdfHeader ReadEdfHeader(const std::string& path, bool bdf) {
     s.label = sf.Text(labelAt + k * 16, 16);
     std::string name = "signal " + std::to_string(k + 1) + " ('" + s.label + "'): ";
     s.unit = sf.Text(unitAt + k * 8, 8);
+    s.transducer = sf.Text(transducerAt + k * 80, 80);
+    s.prefilter = sf.Text(prefilterAt + k * 80, 80);
     s.physicalMin = sf.Number(physMinAt + k * 8, 8, name + "'physical minimum'");
     s.physicalMax = sf.Number(physMaxAt + k * 8, 8, name + "'physical maximum'");
     s.digitalMin = sf.Integer(digMinAt + k * 8, 8, name + "'digital minimum'");
@@ -215,6 +214,10 @@ EdfHeader ReadEdfHeader(const std::string& path, bool bdf) {
   } else {
     h.records = recordsInHeader;
   }
+  if (h.recordSeconds * static_cast<double>(h.records) > kMaxRecordingSeconds)
+    fields.Fail("'duration of a data record' is " + fields.Text(244, 8) + " s; " + std::to_string(h.records) +
+                " records of it would last more than " + std::to_string(static_cast<int64_t>(kMaxRecordingSeconds)) +
+                " s (31 years)");
 
   std::string date = fields.Text(168, 8), time = fields.Text(176, 8);
   h.startDateTime = StartDateTime(fixed.substr(168, 8), fixed.substr(176, 8), fields.Text(88, 80), h.plus);

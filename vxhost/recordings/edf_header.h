@@ -11,9 +11,17 @@
 
 namespace vxhost {
 
+class ByteSource;
+
+// The longest span, in seconds, that a file's times may cover (about 31
+// years). Larger times are corrupt fields; they would reach past what a
+// double counts to 0.1 ms.
+constexpr double kMaxRecordingSeconds = 1e9;
+
 struct EdfSignalHeader {
   std::string label;           // trailing spaces removed
   std::string unit;            // "" when the field is blank
+  std::string transducer, prefilter;  // trailing spaces removed
   double physicalMin = 0, physicalMax = 0;  // as written; may be inverted
   int64_t digitalMin = 0, digitalMax = 0;
   int64_t samplesPerRecord = 0;
@@ -28,6 +36,8 @@ struct EdfHeader {
   int64_t bytesPerRecord = 0;
   int64_t records = 0;         // complete data records the file holds
   double recordSeconds = 0;
+  std::string patient;         // the patient and recording fields, trailing spaces removed
+  std::string recording;
   std::string startDateTime;   // "YYYY-MM-DD hh:mm:ss", "" when the fields are malformed
   std::vector<EdfSignalHeader> signals;  // in file order, annotation signals included
   std::vector<std::string> notices;      // what was repaired, for the user
@@ -35,5 +45,7 @@ struct EdfHeader {
 
 // Throws RecordingError naming the file and the field.
 EdfHeader ReadEdfHeader(const std::string& path, bool bdf);
+// The same from any source of bytes; messages name source.name().
+EdfHeader ReadEdfHeader(const ByteSource& source, bool bdf);
 
 }  // namespace vxhost

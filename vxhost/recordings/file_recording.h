@@ -11,10 +11,13 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "src/recording.h"
 
 namespace vxhost {
+
+class EdfReader;
 
 // A file that cannot be opened or read as a recording. The text names the
 // file (and the line, field or signal where it applies), what is wrong and,
@@ -38,11 +41,20 @@ class FileRecording : public Recording {
   virtual size_t fileSignalCount() const = 0;
   // The file's 1-based number of signals()[kept].
   virtual size_t fileSignalNumber(size_t kept) const = 0;
+  // Several signals of one block at once: out[i] receives the block's
+  // samples of signals[i]. EDF and BDF read them in one pass.
+  virtual void readBlockSignals(size_t block, const std::vector<size_t>& signals, float* const* out) {
+    for (size_t i = 0; i < signals.size(); ++i) readBlock(block, signals[i], out[i]);
+  }
+  // The reader of an EDF or BDF file, with every signal at every rate, the
+  // annotations and the digital values; nullptr for other formats.
+  virtual const EdfReader* edfReader() const { return nullptr; }
 };
 
 // Identifies the file from its first bytes (EDF, EDF+, BDF, GDF) or as our
-// CSV format, and opens it. Only the four binary formats ever reach BioSig;
-// anything else is refused first. Throws RecordingError.
+// CSV format, and opens it. Only GDF ever reaches BioSig; the EDF family is
+// read by our own reader, and anything else is refused first. Throws
+// RecordingError.
 std::unique_ptr<FileRecording> OpenRecording(const std::string& path,
                                              const OpenOptions& options = {});
 

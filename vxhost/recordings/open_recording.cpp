@@ -1,5 +1,6 @@
 #include "recordings/biosig_recording.h"
 #include "recordings/csv_recording.h"
+#include "recordings/edf_recording.h"
 #include "recordings/file_format.h"
 #include "recordings/file_recording.h"
 
@@ -8,6 +9,7 @@ namespace vxhost {
 std::unique_ptr<FileRecording> OpenRecording(const std::string& path, const OpenOptions& options) {
   RecordingFormat format = IdentifyRecording(path);
   if (format == RecordingFormat::kCsv) return OpenCsvRecording(path, options);
+  if (IsEdfOrBdf(format)) return OpenEdfRecording(path, format, options);
   return OpenBiosigRecording(path, format, options);
 }
 

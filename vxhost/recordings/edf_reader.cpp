@@ -1,0 +1,347 @@
+// Recordings may pass 2 GiB on this 32-bit target.
+#define _FILE_OFFSET_BITS 64
+
+#include "recordings/edf_reader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "recordings/file_format.h"
+#include "recordings/file_recording.h"
+
+namespace vxhost {
+
+namespace {
+
+// Records follow on when their onsets agree to this; the onsets are decimal
+// texts, so anything coarser is the writer's choice, not rounding.
+constexpr double kRunTolerance = 1e-6;
+// No writer needs more for one record's annotations; a larger annotation
+// signal is a corrupt header, which must not size an allocation.
+constexpr int64_t kMaxAnnotationSignalBytes = 16 << 20;
+// Records of at most this many bytes are read whole, many at a time.
+constexpr int64_t kSmallRecordBytes = 4096;
+
+constexpr char kTalEnd = '\0';
+constexpr char kTextEnd = '\x14';
+constexpr char kDurationMark = '\x15';
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// [+-]digits[.digits] (onsets) or digits[.digits] (durations), within
+// kMaxRecordingSeconds. EDF+ writes no exponents, so "+1e300" is no time.
+bool ParseSeconds(const char* text, size_t n, bool signRequired, double* seconds) {
+  size_t i = 0;
+  bool negative = false;
+  if (signRequired) {
+    if (n == 0 || (text[0] != '+' && text[0] != '-')) return false;
+    negative = text[0] == '-';
+    i = 1;
+  }
+  const size_t digitsAt = i;
+  while (i < n && IsDigit(text[i])) ++i;
+  if (i == digitsAt) return false;
+  if (i < n && text[i] == '.') {
+    ++i;
+    while (i < n && IsDigit(text[i])) ++i;
+  }
+  if (i != n) return false;
+  double v = 0;
+  const auto [end, ec] = std::from_chars(text + digitsAt, text + n, v, std::chars_format::fixed);
+  if (ec != std::errc() || end != text + n || !(v <= kMaxRecordingSeconds)) return false;
+  *seconds = negative ? -v : v;
+  return true;
+}
+
+std::string Printable(const char* text, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n && i < 40; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  if (n > 40) out += "...";
+  return out;
+}
+
+std::string Seconds(double s) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.0f", s);
+  return buf;
+}
+
+}  // namespace
+
+TalParseResult ParseTals(const char* bytes, size_t size, int64_t record, bool firstSignal,
+                         std::vector<EdfAnnotation>* annotations) {
+  TalParseResult result;
+  size_t p = 0;
+  bool first = true;
+  while (p < size) {
+    // Lists end in a zero byte; the signal's unused rest is zeros too.
+    if (bytes[p] == kTalEnd) {
+      ++p;
+      continue;
+    }
+    const bool keeping = first && firstSignal;
+    first = false;
+    const size_t onsetAt = p;
+    while (p < size && bytes[p] != kTextEnd && bytes[p] != kDurationMark && bytes[p] != kTalEnd) ++p;
+    double onset = 0, duration = -1;
+    bool valid = ParseSeconds(bytes + onsetAt, p - onsetAt, true, &onset);
+    if (valid && p < size && bytes[p] == kDurationMark) {
+      const size_t durationAt = ++p;
+      while (p < size && bytes[p] != kTextEnd && bytes[p] != kTalEnd) ++p;
+      valid = ParseSeconds(bytes + durationAt, p - durationAt, false, &duration);
+    }
+    if (!valid) {
+      if (keeping) result.badOnset = Printable(bytes + onsetAt, p - onsetAt);
+      else ++result.skipped;
+      while (p < size && bytes[p] != kTalEnd) ++p;
+      continue;
+    }
+    if (keeping) {
+      result.hasRecordOnset = true;
+      result.recordOnset = onset;
+    }
+    if (p < size && bytes[p] == kTextEnd) ++p;
+    // Texts, each ended by 0x14; the list ends at a zero byte. A last text
+    // without its 0x14, or cut off by the end of the signal, counts as far
+    // as it goes.
+    while (p < size && bytes[p] != kTalEnd) {
+      const size_t textAt = p;
+      while (p < size && bytes[p] != kTextEnd && bytes[p] != kTalEnd) ++p;
+      if (p > textAt) {
+        EdfAnnotation a;
+        a.onsetSeconds = onset;
+        a.durationSeconds = duration;
+        a.text.assign(bytes + textAt, p - textAt);
+        a.record = record;
+        annotations->push_back(std::move(a));
+      }
+      if (p < size && bytes[p] == kTextEnd) ++p;
+    }
+  }
+  return result;
+}
+
+EdfReader::EdfReader(std::unique_ptr<ByteSource> source, bool bdf) : source_(std::move(source)) {
+  header_ = ReadEdfHeader(*source_, bdf);
+  notices_ = header_.notices;
+  const int64_t bps = bdf ? 3 : 2;
+  int64_t at = 0;
+  for (const EdfSignalHeader& s : header_.signals) {
+    signalOffset_.push_back(at);
+    at += s.samplesPerRecord * bps;
+    // physicalMin at digitalMin, physicalMax at digitalMax, whichever sign
+    // the range has.
+    gain_.push_back(s.annotations ? 0 : (s.physicalMax - s.physicalMin) / static_cast<double>(s.digitalMax - s.digitalMin));
+  }
+  readAnnotations();
+}
+
+std::unique_ptr<EdfReader> EdfReader::Open(const std::string& path) {
+  const RecordingFormat format = IdentifyRecording(path);
+  if (!IsEdfOrBdf(format))
+    throw RecordingError(path + ": not an EDF or BDF file: its first bytes are neither '0' and seven spaces "
+                         "nor 0xFF and 'BIOSEMI'");
+  return std::make_unique<EdfReader>(OpenFileSource(path), IsBdf(format));
+}
+
+void EdfReader::readAnnotations() {
+  const EdfHeader& h = header_;
+  std::vector<size_t> lists;
+  for (size_t k = 0; k < h.signals.size(); ++k)
+    if (h.signals[k].annotations) lists.push_back(k);
+  const int64_t bps = h.bdf ? 3 : 2;
+  if (lists.empty()) {
+    runs_.push_back(EdfRecordRun{0, h.records, 0});
+    if (h.discontinuous)
+      notices_.push_back("the file says " + std::string(h.bdf ? "BDF+D" : "EDF+D") +
+                         " but has no annotation signal to give its records' times; they are read as one stretch");
+    return;
+  }
+  for (size_t k : lists) {
+    const int64_t bytes = h.signals[k].samplesPerRecord * bps;
+    if (bytes > kMaxAnnotationSignalBytes)
+      throw RecordingError(name() + ": signal " + std::to_string(k + 1) + " ('" + h.signals[k].label + "') holds " +
+                           std::to_string(bytes) + " bytes of annotations in each record; more than " +
+                           std::to_string(kMaxAnnotationSignalBytes) + " is taken for a corrupt header");
+  }
+
+  int64_t missing = 0, firstMissing = -1, skipped = 0, firstSkipped = -1;
+  double previous = 0;
+  auto take = [&](int64_t r, size_t list, const char* bytes, size_t size) {
+    const bool firstList = list == lists.front();
+    TalParseResult t = ParseTals(bytes, size, r, firstList, &annotations_);
+    if (t.skipped > 0 && firstSkipped < 0) firstSkipped = r;
+    skipped += t.skipped;
+    if (!firstList) return;
+    if (!t.badOnset.empty())
+      throw RecordingError(name() + ": data record " + std::to_string(r + 1) + " of " + std::to_string(h.records) +
+                           ": the onset '" + t.badOnset + "' of its time-keeping annotation is not a time from -" +
+                           Seconds(kMaxRecordingSeconds) + " to +" + Seconds(kMaxRecordingSeconds) + " s");
+    double onset;
+    if (t.hasRecordOnset) {
+      onset = t.recordOnset;
+    } else {
+      if (firstMissing < 0) firstMissing = r;
+      ++missing;
+      onset = r == 0 ? 0 : previous + h.recordSeconds;
+    }
+    previous = onset;
+    if (r == 0) {
+      runs_.push_back(EdfRecordRun{0, 1, onset});
+      return;
+    }
+    EdfRecordRun& run = runs_.back();
+    const double expected = run.onsetSeconds + static_cast<double>(r - run.firstRecord) * h.recordSeconds;
+    if (!h.discontinuous || std::fabs(onset - expected) <= kRunTolerance)
+      ++run.records;
+    else
+      runs_.push_back(EdfRecordRun{r, 1, onset});
+  };
+
+  // Small records, or records that are mostly annotations, are read whole,
+  // many at once; otherwise each annotation signal is read on its own.
+  int64_t listBytes = 0;
+  for (size_t k : lists) listBytes += h.signals[k].samplesPerRecord * bps;
+  const bool whole = h.bytesPerRecord <= kSmallRecordBytes ||
+                     (h.bytesPerRecord <= kChunkBytes && listBytes * 8 >= h.bytesPerRecord);
+  std::vector<char> buffer;
+  if (whole) {
+    const int64_t perChunk = std::max<int64_t>(1, kChunkBytes / h.bytesPerRecord);
+    buffer.resize(static_cast<size_t>(std::min(perChunk, h.records) * h.bytesPerRecord));
+    for (int64_t r0 = 0; r0 < h.records; r0 += perChunk) {
+      const int64_t n = std::min(perChunk, h.records - r0);
+      source_->readAt(h.headerBytes + r0 * h.bytesPerRecord, buffer.data(), static_cast<size_t>(n * h.bytesPerRecord));
+      for (int64_t i = 0; i < n; ++i)
+        for (size_t k : lists)
+          take(r0 + i, k, buffer.data() + i * h.bytesPerRecord + signalOffset_[k],
+               static_cast<size_t>(h.signals[k].samplesPerRecord * bps));
+    }
+  } else {
+    for (int64_t r = 0; r < h.records; ++r)
+      for (size_t k : lists) {
+        const size_t size = static_cast<size_t>(h.signals[k].samplesPerRecord * bps);
+        buffer.resize(size);
+        source_->readAt(h.headerBytes + r * h.bytesPerRecord + signalOffset_[k], buffer.data(), size);
+        take(r, k, buffer.data(), size);
+      }
+  }
+
+  if (missing > 0)
+    notices_.push_back(std::to_string(missing) + (missing == 1 ? " data record has" : " data records have") +
+                       " no time-keeping annotation (the first is record " + std::to_string(firstMissing + 1) +
+                       "); each is taken to follow on from the record before");
+  if (skipped > 0)
+    notices_.push_back(std::to_string(skipped) + (skipped == 1 ? " annotation list is" : " annotation lists are") +
+                       " left out: the onset or duration is not a time (the first is in data record " +
+                       std::to_string(firstSkipped + 1) + ")");
+}
+
+double EdfReader::recordOnset(int64_t r) const {
+  auto it = std::upper_bound(runs_.begin(), runs_.end(), r,
+                             [](int64_t rec, const EdfRecordRun& run) { return rec < run.firstRecord; });
+  const EdfRecordRun& run = *(it == runs_.begin() ? it : it - 1);
+  return run.onsetSeconds + static_cast<double>(r - run.firstRecord) * header_.recordSeconds;
+}
+
+template <typename Out, typename Convert>
+void EdfReader::read(const std::vector<EdfSampleRange>& ranges, Out* const* out, Convert convert) const {
+  const EdfHeader& h = header_;
+  const int64_t bps = h.bdf ? 3 : 2;
+  int64_t rBegin = h.records, rEnd = 0, wantedBytes = 0;
+  for (const EdfSampleRange& q : ranges) {
+    if (q.signal >= h.signals.size() || h.signals[q.signal].annotations)
+      throw RecordingError(name() + ": there is no data signal " + std::to_string(q.signal + 1) + " to read");
+    const int64_t spr = h.signals[q.signal].samplesPerRecord;
+    if (q.first < 0 || q.count < 0 || q.first > h.records * spr - q.count)
+      throw RecordingError(name() + ": samples " + std::to_string(q.first + 1) + " to " +
+                           std::to_string(q.first + q.count) + " of signal " + std::to_string(q.signal + 1) +
+                           " are not in the file's " + std::to_string(h.records) + " records");
+    if (q.count == 0) continue;
+    rBegin = std::min(rBegin, q.first / spr);
+    rEnd = std::max(rEnd, (q.first + q.count - 1) / spr + 1);
+    wantedBytes += std::min(q.count, spr) * bps;
+  }
+  if (rBegin >= rEnd) return;
+
+  // Decodes n samples of range i, starting at its sample s, from bytes.
+  auto decode = [&](size_t i, int64_t s, const unsigned char* bytes, int64_t n) {
+    const EdfSampleRange& q = ranges[i];
+    Out* dst = out[i] + (s - q.first);
+    const size_t k = q.signal;
+    if (h.bdf) {
+      for (int64_t j = 0; j < n; ++j, bytes += 3) {
+        const int32_t u = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16);
+        dst[j] = convert(k, (u ^ 0x800000) - 0x800000);
+      }
+    } else {
+      for (int64_t j = 0; j < n; ++j, bytes += 2)
+        dst[j] = convert(k, static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | (bytes[1] << 8))));
+    }
+  };
+
+  const bool whole = h.bytesPerRecord <= kChunkBytes &&
+                     (h.bytesPerRecord <= kSmallRecordBytes || wantedBytes * 4 >= h.bytesPerRecord);
+  if (whole) {
+    const int64_t perChunk = std::max<int64_t>(1, kChunkBytes / h.bytesPerRecord);
+    std::vector<unsigned char> buffer(static_cast<size_t>(std::min(perChunk, rEnd - rBegin) * h.bytesPerRecord));
+    for (int64_t c0 = rBegin; c0 < rEnd; c0 += perChunk) {
+      const int64_t c1 = std::min(rEnd, c0 + perChunk);
+      source_->readAt(h.headerBytes + c0 * h.bytesPerRecord, buffer.data(),
+                      static_cast<size_t>((c1 - c0) * h.bytesPerRecord));
+      for (size_t i = 0; i < ranges.size(); ++i) {
+        const EdfSampleRange& q = ranges[i];
+        const int64_t spr = h.signals[q.signal].samplesPerRecord;
+        const int64_t s0 = std::max(q.first, c0 * spr), s1 = std::min(q.first + q.count, c1 * spr);
+        for (int64_t s = s0; s < s1;) {
+          const int64_t r = s / spr, within = s - r * spr;
+          const int64_t n = std::min(s1 - s, spr - within);
+          decode(i, s, buffer.data() + (r - c0) * h.bytesPerRecord + signalOffset_[q.signal] + within * bps, n);
+          s += n;
+        }
+      }
+    }
+    return;
+  }
+  // Large records, or a few signals of many: each range's bytes in each
+  // record, in pieces of at most kChunkBytes.
+  const int64_t piece = std::max<int64_t>(1, kChunkBytes / bps);
+  std::vector<unsigned char> buffer;
+  for (size_t i = 0; i < ranges.size(); ++i) {
+    const EdfSampleRange& q = ranges[i];
+    const int64_t spr = h.signals[q.signal].samplesPerRecord;
+    for (int64_t s = q.first; s < q.first + q.count;) {
+      const int64_t r = s / spr, within = s - r * spr;
+      const int64_t n = std::min({q.first + q.count - s, spr - within, piece});
+      buffer.resize(static_cast<size_t>(n * bps));
+      source_->readAt(h.headerBytes + r * h.bytesPerRecord + signalOffset_[q.signal] + within * bps, buffer.data(),
+                      buffer.size());
+      decode(i, s, buffer.data(), n);
+      s += n;
+    }
+  }
+}
+
+void EdfReader::readDigital(const std::vector<EdfSampleRange>& ranges, int32_t* const* out) const {
+  read(ranges, out, [](size_t, int32_t d) { return d; });
+}
+
+void EdfReader::readPhysical(const std::vector<EdfSampleRange>& ranges, float* const* out) const {
+  read(ranges, out, [this](size_t k, int32_t d) {
+    const EdfSignalHeader& s = header_.signals[k];
+    return static_cast<float>(s.physicalMin + (static_cast<double>(d) - static_cast<double>(s.digitalMin)) * gain_[k]);
+  });
+}
+
+}  // namespace vxhost
