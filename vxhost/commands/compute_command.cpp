@@ -1,32 +1,26 @@
 // `vxhost compute`: the main job. Opens a recording, sets the chosen
 // channel up with the extension's function as the setup dialog would,
 // computes every block through selector 8 and writes CSV or EDF+, with a
-// summary a person can read.
-//
-// The store gets the chosen signal alone, as its channel 1: the extension
-// reads the channel's own recorded data, the store holds at most 32
-// channels, and a long recording then streams one signal's blocks. The
-// other signals at its rate go into the EDF+ output straight from the
-// recording. Setup files saved here therefore name channel 1.
-#include <algorithm>
-#include <cerrno>
-#include <cmath>
+// summary a person can read. The stages live in compute/; this file parses
+// the command line and lines them up.
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "recordings/csv_result_writer.h"
-#include "recordings/edf_plus_writer.h"
-#include "recordings/file_recording.h"
-#include "recordings/output_file.h"
-#include "recordings/progress_line.h"
-#include "recordings/result_summary.h"
-#include "recordings/text_numbers.h"
 #include "commands/command.h"
 #include "commands/options.h"
-#include "src/host.h"
+#include "compute/block_computation.h"
+#include "compute/block_line.h"
+#include "compute/block_source.h"
+#include "compute/compute_request.h"
+#include "compute/csv_sink.h"
+#include "compute/edf_sink.h"
+#include "compute/setup_sink.h"
+#include "compute/summary_sink.h"
+#include "recordings/text_numbers.h"
 
 namespace vxhost {
 namespace {
@@ -60,25 +54,10 @@ const char kEpilogue[] =
 // The most a reference reading's entry holds.
 constexpr size_t kMaxReadingLength = 10;
 
-constexpr int16_t kStoreChannel = 1;
-
-struct Request {
-  std::string recording;
-  long channel = 0;
-  std::string zero, hundred, setup, saveSetup, output;
-  bool haveZero = false, haveHundred = false;
-  OutputMode mode = kOutputAbsorbance;
-  bool modeGiven = false;
-  int decimals = 3;
-  bool decimalsGiven = false;
-  std::string bundle = VX_DEFAULT_BUNDLE;
-  bool trace = false;
-};
-
 enum class OutputKind { kCsv, kEdf };
 
-Request Parse(const std::vector<std::string>& args, bool* helpShown) {
-  Request r;
+ComputeRequest Parse(const std::vector<std::string>& args, bool* helpShown) {
+  ComputeRequest r;
   bool haveChannel = false;
   auto reading = [](const char* name, std::string* field, bool* given) {
     return [=](const std::string& v) {
@@ -161,238 +140,40 @@ OutputKind KindOf(const std::string& path) {
   throw RecordingError(path + ": the output's name must end in .csv or .edf, which says what to write");
 }
 
-// One signal of a recording, as the store's only channel. Does not own it.
-class OneSignal final : public Recording {
- public:
-  OneSignal(Recording& base, size_t signal) : base_(base), signal_(signal) {
-    signals_.push_back(base.signals()[signal]);
-    for (const BlockInfo& b : base.blocks()) {
-      BlockInfo one = b;
-      one.rangeLow = {b.rangeLow[signal]};
-      one.rangeHigh = {b.rangeHigh[signal]};
-      blocks_.push_back(std::move(one));
-    }
-  }
-  const std::string& path() const override { return base_.path(); }
-  std::string startDateTime() const override { return base_.startDateTime(); }
-  const std::vector<SignalInfo>& signals() const override { return signals_; }
-  const std::vector<BlockInfo>& blocks() const override { return blocks_; }
-  void readBlock(size_t block, size_t signal, float* out) override { base_.readBlock(block, signal_, out); }
-  const std::vector<std::string>& notices() const override { return base_.notices(); }
-
- private:
-  Recording& base_;
-  size_t signal_;
-  std::vector<SignalInfo> signals_;
-  std::vector<BlockInfo> blocks_;
-};
-
-struct Stretch {
-  int64_t first;   // sample of the output file
-  int64_t length;
-};
-
-// Up to 4 decimals, without trailing zeros: 0.5, 43200, -0.2.
-std::string ShortNumber(double s) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.4f", s);
-  std::string t = buf;
-  while (t.back() == '0') t.pop_back();
-  if (t.back() == '.') t.pop_back();
-  return t;
-}
-
-// The job itself; throws RecordingError or HostError, which name the file.
-int Run(const Request& request) {
+// The job: its stages in order. Throws RecordingError or HostError, which
+// name the file.
+int Run(const ComputeRequest& request) {
   const OutputKind kind = KindOf(request.output);
-  OpenOptions options;
-  options.chosenSignal = static_cast<size_t>(request.channel - 1);
-  std::unique_ptr<FileRecording> recording = OpenRecording(request.recording, options);
-  for (const std::string& n : recording->notices())
-    std::fprintf(stderr, "%s: notice: %s\n", request.recording.c_str(), n.c_str());
-  size_t source = 0;
-  while (recording->fileSignalNumber(source) != static_cast<size_t>(request.channel)) ++source;
-  const SignalInfo sourceInfo = recording->signals()[source];
-
-  HostOptions hostOptions;
-  hostOptions.traceMessages = request.trace;
-  Host host(hostOptions);
-  host.loadBundle(request.bundle);
-  host.attachRecording(std::make_unique<OneSignal>(*recording, source));
-
-  if (!request.setup.empty()) {
-    host.loadSetup(request.setup);
-    if (!host.hasFunction(kStoreChannel))
-      throw HostError(request.setup + ": sets up no channel 1 with the function; save one with --save-setup");
-  } else {
-    ChannelSetup setup;
-    setup.zeroReading = request.zero;
-    setup.fullReading = request.hundred;
-    setup.mode = request.mode;
-    setup.decimals = static_cast<int16_t>(request.decimals);
-    const int16_t code = host.setUpChannel(kStoreChannel, setup);
-    if (code != kConversionAccepted) {
-      std::string text = host.extensionString(kCalibrationTextList, static_cast<int16_t>(kCalibrationTextBase + code));
-      if (text.empty()) text = "the host does not accept the calibration (code " + std::to_string(code) + ")";
-      std::fprintf(stderr, "vxhost compute: %s, signal %ld '%s'%s, --zero '%s' --hundred '%s': %s\n",
-                   request.recording.c_str(), request.channel, sourceInfo.title.c_str(),
-                   sourceInfo.unit.empty() ? " (no unit)" : (" (" + sourceInfo.unit + ")").c_str(),
-                   request.zero.c_str(), request.hundred.c_str(), text.c_str());
-      return kExitFailed;
-    }
+  BlockSource source(request.recording, request.channel);
+  BlockComputation computation(request, source);
+  std::string refusal;
+  if (!computation.setUp(&refusal)) {
+    std::fprintf(stderr, "vxhost compute: %s\n", refusal.c_str());
+    return kExitFailed;
   }
   // Only a job that can run creates its files.
-  PendingOutput output(request.output);
-  std::unique_ptr<PendingOutput> setupOutput;
-  if (!request.saveSetup.empty()) setupOutput = std::make_unique<PendingOutput>(request.saveSetup);
-  const LocalDataType* settings = host.channelSettings(kStoreChannel);
-  const bool absorbance = !settings || settings->outputMode != kOutputTransmittance;
-  const int decimals = settings ? std::clamp<int>(settings->conversion.UDecPlaces, 0, 9) : request.decimals;
-  const char* outputName = absorbance ? "absorbance" : "transmittance";
-  const char* outputUnit = absorbance ? "A" : "%T";
-
-  const std::vector<BlockInfo>& blocks = recording->blocks();
-  const int blockCount = host.lastBlock();
-  int64_t totalSamples = 0;
-  for (const BlockInfo& b : blocks) totalSamples += b.length;
-  const double rate = sourceInfo.sampleRate;
-
-  std::vector<BlockResult> results;
-  std::vector<float> sourceValues(kMaxBlockLength);
-  std::vector<Stretch> noValue;
-  std::vector<int64_t> groupFirstSample;   // output sample where each group starts
-  FILE* scratch = nullptr;
-  struct ScratchCloser { FILE*& f; ~ScratchCloser() { if (f) std::fclose(f); } } scratchCloser{scratch};
-  std::unique_ptr<CsvResultWriter> csv;
+  std::vector<std::unique_ptr<BlockSink>> files;
   if (kind == OutputKind::kCsv)
-    csv = std::make_unique<CsvResultWriter>(output.temporaryPath(), sourceInfo.title, sourceInfo.unit, outputName,
-                                            outputUnit, decimals);
+    files.push_back(std::make_unique<CsvSink>(request.output, source, computation.output()));
   else
-    scratch = OpenScratchFile(request.output);
+    files.push_back(std::make_unique<EdfSink>(request.output, source, computation.output()));
+  if (!request.saveSetup.empty()) files.push_back(std::make_unique<SetupSink>(request.saveSetup, computation));
+  SummarySink summary(request, source, computation.output());
 
-  {
-    ProgressLine progress(stderr, "computing", blockCount, totalSamples);
-    int64_t done = 0;
-    for (int16_t b = 1; b <= blockCount; ++b) {
-      const BlockInfo& info = blocks[static_cast<size_t>(b - 1)];
-      const std::vector<double> values = host.computedValues(kStoreChannel, b);
-      BlockResult r;
-      r.block = b;
-      r.group = info.group;
-      r.startSeconds = info.startSeconds;
-      r.add(values.data(), values.size());
-      results.push_back(r);
-      if (groupFirstSample.size() < static_cast<size_t>(info.group)) groupFirstSample.push_back(done);
-      if (csv) {
-        recording->readBlock(static_cast<size_t>(b - 1), source, sourceValues.data());
-        csv->writeBlock(b, info.startSeconds, rate, sourceValues.data(), values.data(), values.size());
-      } else {
-        std::vector<float> asFloat(values.begin(), values.end());
-        if (std::fwrite(asFloat.data(), sizeof(float), asFloat.size(), scratch) != asFloat.size())
-          throw RecordingError(request.output + ": cannot write the scratch file beside it (is the disk full?)");
-        for (size_t i = 0; i < values.size(); ++i) {
-          if (!std::isnan(values[i])) continue;
-          const int64_t at = done + static_cast<int64_t>(i);
-          if (!noValue.empty() && noValue.back().first + noValue.back().length == at)
-            ++noValue.back().length;
-          else
-            noValue.push_back(Stretch{at, 1});
-        }
-      }
-      done += static_cast<int64_t>(values.size());
-      progress.update(b, done);
-    }
-  }
+  std::vector<BlockSink*> sinks;
+  for (auto& f : files) sinks.push_back(f.get());
+  sinks.push_back(&summary);
+  PassBlocks(source, computation, sinks);
+  for (auto& f : files) f->commit();
 
-  std::string wrote;
-  if (csv) {
-    csv->close();
-    wrote = "CSV, " + CountOf(totalSamples, "row", "rows");
-  } else {
-    // Every signal at the chosen rate goes into the file beside the result.
-    std::vector<EdfOutputSignal> signals;
-    for (const SignalInfo& s : recording->signals())
-      signals.push_back(EdfOutputSignal{s.title, s.unit, std::min(s.physicalMin, s.physicalMax),
-                                        std::max(s.physicalMin, s.physicalMax)});
-    signals.push_back(absorbance ? EdfOutputSignal{"Absorbance", "A", -0.2, 3.0}
-                                 : EdfOutputSignal{"Transmittance", "%T", -20.0, 120.0});
-    const int64_t groups = static_cast<int64_t>(groupFirstSample.size());
-    EdfRecordPlan plan;
-    std::string why;
-    // One annotation per group start and per stretch without a value, and
-    // one for the padding of the last record.
-    if (!PlanEdfRecords(rate, signals.size(), totalSamples, groups + static_cast<int64_t>(noValue.size()) + 1, &plan,
-                        &why))
-      throw RecordingError(request.output + ": cannot be written as EDF+: " + why + "; write CSV instead");
-    const std::string note = std::string(outputName) + " of " + sourceInfo.title;
-    EdfPlusWriter edf(output.temporaryPath(), signals, plan, recording->startDateTime(), note);
-    for (int64_t g = 0; g < groups; ++g) {
-      const BlockInfo* first = nullptr;
-      for (const BlockInfo& b : blocks)
-        if (b.group == g + 1) { first = &b; break; }
-      edf.annotate(static_cast<double>(groupFirstSample[g]) / rate, -1,
-                   "Group " + std::to_string(g + 1) + " recorded at +" + ShortNumber(first->startSeconds) + " s");
-    }
-    for (const Stretch& s : noValue)
-      edf.annotate(static_cast<double>(s.first) / rate, static_cast<double>(s.length) / rate, "No value");
-
-    std::rewind(scratch);
-    const size_t n = recording->signals().size();
-    std::vector<std::vector<float>> columns(n + 1, std::vector<float>(kMaxBlockLength));
-    std::vector<const float*> pointers;
-    for (auto& c : columns) pointers.push_back(c.data());
-    std::vector<size_t> copied;
-    std::vector<float*> copiedColumns;
-    for (size_t k = 0; k < n; ++k) {
-      copied.push_back(k);
-      copiedColumns.push_back(columns[k].data());
-    }
-    ProgressLine progress(stderr, "writing", blockCount, totalSamples);
-    int64_t done = 0;
-    for (size_t b = 0; b < blocks.size(); ++b) {
-      const size_t length = static_cast<size_t>(blocks[b].length);
-      recording->readBlockSignals(b, copied, copiedColumns.data());
-      if (std::fread(columns[n].data(), sizeof(float), length, scratch) != length)
-        throw RecordingError(request.output + ": cannot read back the scratch file beside it");
-      edf.append(pointers, length);
-      done += static_cast<int64_t>(length);
-      progress.update(static_cast<int>(b + 1), done);
-    }
-    const int64_t padding = edf.paddingSamples();
-    if (padding > 0)
-      edf.annotate(static_cast<double>(totalSamples) / rate, static_cast<double>(padding) / rate,
-                   "Padding, not recorded");
-    edf.close();
-    wrote = "EDF+, " + std::to_string(signals.size()) + " signals, records of " + ShortNumber(plan.recordSeconds()) +
-            " s, " + CountOf(groups + static_cast<int64_t>(noValue.size()) + (padding > 0), "annotation", "annotations");
-    for (size_t k = 0; k < signals.size(); ++k)
-      if (edf.limitedSamples(k) > 0)
-        wrote += "; " + std::to_string(edf.limitedSamples(k)) + " values of " + signals[k].label + " beyond " +
-                 ShortNumber(signals[k].physicalMin) + " .. " + ShortNumber(signals[k].physicalMax) +
-                 (signals[k].unit.empty() ? "" : " " + signals[k].unit) + " limited to that range";
-  }
-  if (setupOutput) host.saveSetup(setupOutput->temporaryPath());
-  output.commit();
-  if (setupOutput) setupOutput->commit();
-
-  std::printf("%s: signal %ld '%s'%s at %g/s, %s in %s\n", request.recording.c_str(), request.channel,
-              sourceInfo.title.c_str(), sourceInfo.unit.empty() ? "" : (" (" + sourceInfo.unit + ")").c_str(), rate,
-              CountOf(blockCount, "block", "blocks").c_str(),
-              CountOf(results.empty() ? 0 : results.back().group, "group", "groups").c_str());
-  if (request.setup.empty())
-    std::printf("calibration: 0 %%T = %s, 100 %%T = %s; output %s (%s), %d decimals\n", request.zero.c_str(),
-                request.hundred.c_str(), outputName, outputUnit, decimals);
-  else
-    std::printf("calibration: from %s; output %s (%s), %d decimals\n", request.setup.c_str(), outputName, outputUnit,
-                decimals);
-  PrintResultTable(stdout, results, decimals);
-  std::printf("wrote %s (%s)\n", request.output.c_str(), wrote.c_str());
-  if (setupOutput) std::printf("wrote %s (setup of channel 1)\n", request.saveSetup.c_str());
+  std::vector<std::pair<std::string, std::string>> wrote;
+  for (auto& f : files) wrote.emplace_back(f->path(), f->wrote());
+  summary.print(stdout, wrote);
   return 0;
 }
 
 int ComputeCommand(const std::vector<std::string>& args) {
-  Request request;
+  ComputeRequest request;
   try {
     bool helpShown = false;
     request = Parse(args, &helpShown);
