@@ -289,14 +289,23 @@ void DrawPlot(const PlotTrace& trace, const PlotDescription& d, std::vector<Plot
     cells.draw(MakeRect(kPlotArea.top + 20, kPlotArea.left + 20, kPlotArea.top + 36, kPlotArea.right - 20),
                "no sample has a value", Align::kCentre, kBackground, kInk);
 
-  // Each step as a bar with end marks above the plot, its label above that.
-  for (const Stretch& s : d.steps) {
+  // Each step as a bar with end marks above the plot, its label above that,
+  // running on into the room before the next step where it needs it.
+  for (size_t k = 0; k < d.steps.size(); ++k) {
+    const Stretch& s = d.steps[k];
     const int x0 = map.column(s.startSeconds), x1 = std::max(x0 + 1, map.column(s.endSeconds));
     const int y = kPlotArea.top - 5;
     Line(x0, y, x1 - 1, y, kStepColour);
     Line(x0, y - 2, x0, y + 2, kStepColour);
     Line(x1 - 1, y - 2, x1 - 1, y + 2, kStepColour);
-    cells.draw(MakeRect(kPlotArea.top - 21, x0, kPlotArea.top - 8, x1), s.label, Align::kCentre, kBackground,
+    int room = kPlotArea.right;
+    for (size_t j = k + 1; j < d.steps.size(); ++j)
+      if (d.steps[j].startSeconds > s.startSeconds) {
+        room = map.column(d.steps[j].startSeconds) - 1;
+        break;
+      }
+    const int right = std::max(x0 + 1, room);
+    cells.draw(MakeRect(kPlotArea.top - 21, x0, kPlotArea.top - 8, right), s.label, Align::kLeft, kBackground,
                kStepColour);
   }
   cells.draw(MakeRect(4, kPlotArea.left, 22, kPlotArea.right), d.title, Align::kLeft, kBackground, kInk);

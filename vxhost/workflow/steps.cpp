@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "recordings/edf_reader.h"
+#include "recordings/file_recording.h"
+
 namespace vxhost {
 
 namespace {
@@ -27,6 +30,17 @@ std::string Seconds(double s) {
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 }  // namespace
+
+std::vector<TimedAnnotation> RecordingAnnotations(const FileRecording& recording) {
+  std::vector<TimedAnnotation> out;
+  const EdfReader* edf = recording.edfReader();
+  if (!edf) return out;
+  // The file counts from its header's start; blocks from the first record.
+  const double origin = edf->startOffsetSeconds();
+  for (const EdfAnnotation& a : edf->annotations())
+    out.push_back(TimedAnnotation{a.onsetSeconds - origin, a.durationSeconds, a.text});
+  return out;
+}
 
 double RecordingEndSeconds(const std::vector<BlockInfo>& blocks, double rate) {
   return blocks.empty() ? 0 : BlockEnd(blocks.back(), rate);

@@ -18,12 +18,18 @@
 
 namespace vxhost {
 
+class FileRecording;
+
 // An annotation of the input recording, in recording time.
 struct TimedAnnotation {
   double onsetSeconds = 0;
   double durationSeconds = -1;  // <= 0 when the annotation gives none
   std::string text;
 };
+
+// The recording's own annotations in recording time (EDF+ and BDF+ give
+// them; other formats have none).
+std::vector<TimedAnnotation> RecordingAnnotations(const FileRecording& recording);
 
 struct Stretch {
   double startSeconds = 0;
