@@ -41,7 +41,10 @@ enum Selector {
 
 enum { kInterfaceVersion = 65539 };    /* 0x00010003 */
 enum { kNotifyRefreshCoefficients = 100 };
-enum { kRingRows = 32 };
+/* The most channels a host may have: the ring computation's row arrays hold
+ * one row per channel, indexed by channel - 1. */
+enum { kMaxChannels = 32 };
+enum { kRingRows = kMaxChannels };
 
 #pragma pack(push, 2)
 

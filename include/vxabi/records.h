@@ -102,6 +102,18 @@ typedef struct MessageRecord {
 
 /* ---- Units, scales, selections, store positions -------------------------- */
 
+#ifdef __cplusplus
+#define VXABI_CONSTANT constexpr
+#else
+#define VXABI_CONSTANT static const
+#endif
+
+/* Stored samples are normalized: a channel's input range maps onto
+ * -kFullScale .. +kFullScale (1000/1024), and a block's unitScale turns a
+ * stored sample back into the channel's units. The extension maps its output
+ * onto the same range. */
+VXABI_CONSTANT double kFullScale = 0.9765625;
+
 /* The host's description of a channel's units in one block (72 bytes). The
  * extension reads only unitScale; the rest is this host's own layout.
  * stored sample x unitScale = value in the channel's units. */

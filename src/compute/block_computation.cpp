@@ -2,7 +2,7 @@
 // (selector 8) or of the host's ring buffers (selector 15).
 #include "compute/transform.h"
 #include "entry/extension_classes.h"
-#include "host/sample_store.h"
+#include "host/host_scopes.h"
 
 namespace {
 
@@ -22,13 +22,14 @@ void AbsorbanceExtension::ComputeBlock(VXSampleHandle source, VXSampleHandle des
   }
   ComputeCoefficients(block, settings);
 
-  VXSampleHandle input;
-  if ((*settings)->sourceIsComputed != 0)
-    input = StoreLockComputedBlock((*settings)->sourceChannel, block);
-  else if ((*settings)->sourceChannel == channel)
-    input = source;
-  else
-    input = StoreLockSourceBlock((*settings)->sourceChannel, block);
+  // The channel's own recorded samples come with the call; any other source
+  // block is locked for the loop and released on every way out.
+  BlockLock lock;
+  VXSampleHandle input = source;
+  if ((*settings)->sourceIsComputed != 0 || (*settings)->sourceChannel != channel) {
+    lock.Lock((*settings)->sourceIsComputed != 0, (*settings)->sourceChannel, block);
+    input = lock.samples();
+  }
 
   // A source block without data computes like a channel without settings.
   if (input == nullptr || *input == nullptr) {
@@ -37,11 +38,6 @@ void AbsorbanceExtension::ComputeBlock(VXSampleHandle source, VXSampleHandle des
     for (SInt16 i = first; i < end; ++i)
       (*destination)[i] = TransformSample(settings, static_cast<double>((*input)[i]));
   }
-
-  if ((*settings)->sourceIsComputed != 0)
-    StoreUnlockComputedBlock((*settings)->sourceChannel, block);
-  else if ((*settings)->sourceChannel != channel)
-    StoreUnlockSourceBlock((*settings)->sourceChannel, block);
 }
 
 void AbsorbanceExtension::ComputeRing(SInt16 start, SInt16 end, SInt16 length, SInt16 channel,

@@ -5,25 +5,12 @@
 #include <limits>
 
 #include "host/host_calls.h"
-#include "host/sample_store.h"
+#include "host/host_scopes.h"
 #include "toolbox/fixmath.h"
 
 namespace {
 
 enum { kIdleValue = 15 };
-
-// One family choice for the pick, windowed and copy paths, so that every
-// block is released in the family it was locked in.
-VXSampleHandle LockFamily(bool fromRecorded, SInt16 channel, SInt16 block) {
-  return fromRecorded ? StoreLockSourceBlock(channel, block) : StoreLockComputedBlock(channel, block);
-}
-
-void UnlockFamily(bool fromRecorded, SInt16 channel, SInt16 block) {
-  if (fromRecorded)
-    StoreUnlockSourceBlock(channel, block);
-  else
-    StoreUnlockComputedBlock(channel, block);
-}
 
 // The reader's one locked block and the walk from block to block.
 class BlockCursor {
@@ -32,14 +19,16 @@ class BlockCursor {
       : channel_(channel), fromRecorded_(fromRecorded), stopCallback_(stopCallback),
         userData_(userData) {}
 
+  // Every block is released in the family it was locked in, also when a
+  // host entry throws in the middle of the read.
   void Open(SInt16 block) {
     block_ = block;
-    samples_ = Lock(block_);
+    lock_.Lock(!fromRecorded_, channel_, block_);
     start_ = BlockStartTick(block_);
     length_ = StoreBlockLength(block_);
   }
 
-  void Close() { Unlock(block_); }
+  void Close() { lock_.Unlock(); }
 
   // Reads the sample at `tick` into *value, moving on block by block until
   // the tick falls inside the locked block or the store's last block is
@@ -55,26 +44,24 @@ class BlockCursor {
         offset = length_ - 1;
         break;
       }
-      Unlock(block_);
+      lock_.Unlock();
       Open(static_cast<SInt16>(block_ + 1));
       offset = tick - start_;
     }
     // Reads stay inside the locked block; a lock without data reads zeros.
-    bool inside = samples_ != nullptr && *samples_ != nullptr && offset >= 0 && offset < length_;
-    *value = inside ? (*samples_)[offset] : 0.0f;
+    const float* samples = lock_.data();
+    bool inside = samples != nullptr && offset >= 0 && offset < length_;
+    *value = inside ? samples[offset] : 0.0f;
     return true;
   }
 
  private:
-  VXSampleHandle Lock(SInt16 block) { return LockFamily(fromRecorded_, channel_, block); }
-  void Unlock(SInt16 block) { UnlockFamily(fromRecorded_, channel_, block); }
-
   SInt16 channel_;
   bool fromRecorded_;
   ReadStopCallback stopCallback_;
   SInt32 userData_;
   SInt16 block_ = 0;
-  VXSampleHandle samples_ = nullptr;
+  BlockLock lock_;
   SInt32 start_ = 0;
   SInt32 length_ = 0;
 };
@@ -149,7 +136,7 @@ void ReadCopied(VXSampleHandle destination, SInt32* pointCount, SInt16 channel, 
   SInt32 done = 0;
   for (SInt32 b = firstBlock; b <= lastBlock; ++b) {
     SInt16 block = static_cast<SInt16>(b);
-    VXSampleHandle samples = LockFamily(fromRecorded, channel, block);
+    BlockLock lock(!fromRecorded, channel, block);
     SInt32 length = StoreBlockLength(block);
     SInt32 offset = 0;
     SInt32 count;
@@ -163,10 +150,10 @@ void ReadCopied(VXSampleHandle destination, SInt32* pointCount, SInt16 channel, 
       if (done + length > *pointCount) count = *pointCount - done;
     }
     // A block without data leaves its stretch unwritten and counts as copied.
-    if (samples != nullptr && *samples != nullptr && count > 0 && offset >= 0)
-      HostCopyBytes(*samples + offset, *destination + done, count * static_cast<SInt32>(sizeof(float)));
+    if (lock.data() != nullptr && count > 0 && offset >= 0)
+      HostCopyBytes(lock.data() + offset, *destination + done, count * static_cast<SInt32>(sizeof(float)));
     SInt32 newDone = done + (count > 0 ? count : 0);
-    UnlockFamily(fromRecorded, channel, block);
+    lock.Unlock();
     HostIdleProgress(kIdleValue);
     if (stopCallback != nullptr && stopCallback(newDone, userData) != 0) {
       *pointCount = newDone;

@@ -10,8 +10,8 @@
 #include "vxabi/records.h"
 
 // The ends of the host's normalized sample range: -1000/1024 and +1000/1024.
-constexpr double StoreLowBound = -0.9765625;
-constexpr double StoreHighBound = +0.9765625;
+constexpr double StoreLowBound = -kFullScale;
+constexpr double StoreHighBound = +kFullScale;
 
 // The one pair for which the host's default units are asked, by the
 // coefficients of block 0 and by the output units of every computed channel.

@@ -4,11 +4,14 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "settings/pstr.h"
 #include "toolbox/fp.h"
 
 namespace {
 
 enum { kMessageBlockSize = 122, kDiskRecordSize = 126 };
+typedef unsigned char TextEntryField[12];
+static_assert(sizeof(VXDiskSetUnitConvertRec::D_TextEntry) == 4 * sizeof(TextEntryField), "four text entries");
 
 static_assert(sizeof(VXSetUnitConvertPtr3) == kMessageBlockSize, "message block size");
 static_assert(sizeof(VXDiskSetUnitConvertRec) == kDiskRecordSize, "disk record size");
@@ -27,9 +30,15 @@ void Write(void* block, std::size_t offset, T value) {
   std::memcpy(static_cast<unsigned char*>(block) + offset, &value, sizeof value);
 }
 
-const unsigned char* StringAt(const void* block, std::size_t offset) {
-  return static_cast<const unsigned char*>(block) + offset;
-}
+// A string field of a block, its count cut to what the field holds: the
+// count byte is the sender's, and a count past the field would read past the
+// block.
+struct FieldText {
+  Str255 text;
+  FieldText(const void* block, std::size_t offset, UInt32 fieldSize) {
+    PStrCopyLimited(text, static_cast<const unsigned char*>(block) + offset, fieldSize);
+  }
+};
 
 SInt32 CheckSize(SInt32 size) {
   if (size < kMessageBlockSize) return blockTooSmallErr;
@@ -72,24 +81,31 @@ void DescribeDiskRecord(const void* block, CFMutableStringRef text) {
   CFStringAppendFormat(text, nullptr, CFSTR("DUC.D_UScale=%g,"),
                        ExtendedAt(block, offsetof(VXDiskSetUnitConvertRec, D_UScale)));
   CFStringAppendFormat(text, nullptr, CFSTR("DUC.D_USuffixStr="));
-  CFStringAppendPascalString(text, StringAt(block, offsetof(VXDiskSetUnitConvertRec, D_USuffixStr)),
-                             kCFStringEncodingMacRoman);
+  CFStringAppendPascalString(
+      text,
+      FieldText(block, offsetof(VXDiskSetUnitConvertRec, D_USuffixStr), sizeof(VXDiskSetUnitConvertRec::D_USuffixStr))
+          .text,
+      kCFStringEncodingMacRoman);
   CFStringAppendFormat(text, nullptr, CFSTR(",DUC.D_UDecPlaces=%d,"),
                        static_cast<int>(Read<SInt16>(block, offsetof(VXDiskSetUnitConvertRec, D_UDecPlaces))));
   CFStringAppendFormat(text, nullptr, CFSTR("D_UCvtValid=%d,"),
                        static_cast<int>(Read<SInt16>(block, offsetof(VXDiskSetUnitConvertRec, D_UCvtValid))));
 
   // %s takes a terminated MacRoman string: the field's text, count bytes long.
-  const unsigned char* unitName = StringAt(block, offsetof(VXDiskSetUnitConvertRec, D_UnitName));
+  const FieldText unitName(block, offsetof(VXDiskSetUnitConvertRec, D_UnitName),
+                           sizeof(VXDiskSetUnitConvertRec::D_UnitName));
   char unitNameText[256];
-  std::memcpy(unitNameText, unitName + 1, unitName[0]);
-  unitNameText[unitName[0]] = '\0';
+  std::memcpy(unitNameText, unitName.text + 1, unitName.text[0]);
+  unitNameText[unitName.text[0]] = '\0';
   CFStringAppendFormat(text, nullptr, CFSTR("D_UnitName=%s,"), unitNameText);
 
   for (int i = 0; i < 4; ++i) {
     CFStringAppendFormat(text, nullptr, CFSTR("D_TextEntry[%d]="), i);
     CFStringAppendPascalString(
-        text, StringAt(block, offsetof(VXDiskSetUnitConvertRec, D_TextEntry) + 12 * i),
+        text,
+        FieldText(block, offsetof(VXDiskSetUnitConvertRec, D_TextEntry) + sizeof(TextEntryField) * i,
+                  sizeof(TextEntryField))
+            .text,
         kCFStringEncodingMacRoman);
     CFStringAppend(text, CFSTR(","));
   }

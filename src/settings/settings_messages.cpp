@@ -60,13 +60,15 @@ void AbsorbanceExtension::HandleMessage(const MessageRecord* message, InstanceHa
   if (kind != kChangeConversionMessage) return;
 
   UInt16 format = ParamField<UInt16>(record, offsetof(MessageRecord, payloadFormat));
+  // A block message without a block is malformed like one of the wrong size.
+  const unsigned char* payload = ParamField<const unsigned char*>(record, offsetof(MessageRecord, payload));
+  if (payload == nullptr) return;
   if (format == kPayloadDiskRecord) {
     if (value != static_cast<SInt16>(sizeof(VXDiskSetUnitConvertRec))) return;
     // The host reads the disk record through the payload field itself.
     HostConvertDiskUnits(record + offsetof(MessageRecord, payload), &(*settings)->conversion);
   } else if (format == kPayloadMessageBlock) {
     if (value != static_cast<SInt16>(sizeof(VXSetUnitConvertPtr3))) return;
-    ApplyMessageBlock(ParamField<const unsigned char*>(record, offsetof(MessageRecord, payload)),
-                      &(*settings)->conversion);
+    ApplyMessageBlock(payload, &(*settings)->conversion);
   }
 }

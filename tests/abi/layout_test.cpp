@@ -129,6 +129,12 @@ TEST(RecordLayout, SizesAreTheInterfaceSizes) {
   EXPECT_GE(sizeof(ComputeBlockParams), 21u);
 }
 
+TEST(InterfaceConstants, TheNormalizedFullScaleAndTheChannelLimit) {
+  EXPECT_EQ(kFullScale, 1000.0 / 1024.0);
+  EXPECT_EQ(static_cast<int>(kMaxChannels), 32);
+  EXPECT_EQ(static_cast<int>(kRingRows), 32);
+}
+
 TEST(HostTable, EveryEntryStandsAtItsByteOffset) {
   const struct {
     const char* name;

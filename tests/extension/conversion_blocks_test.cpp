@@ -167,6 +167,29 @@ TEST_F(ConversionBlocksTest, MacRomanNoBreakSpacesAreDescribedAsUnicodeNoBreakSp
             "D_TextEntry[0]=1\u00A0,D_TextEntry[1]=0%T,D_TextEntry[2]=,D_TextEntry[3]=100%T,");
 }
 
+TEST_F(ConversionBlocksTest, OverlongCountsAreDescribedOnlyAsFarAsTheirFieldsReach) {
+  // The record stands at the end of a larger buffer whose tail holds bytes
+  // that no field owns: a count that reached past its field would show them.
+  std::vector<unsigned char> buffer(126 + 256, '#');
+  VXDiskSetUnitConvertRec record = DiskRecord(1, 2);
+  const struct {
+    std::size_t offset, size;
+    char first;
+  } fields[] = {{22, 26, 'a'}, {52, 26, 'A'}, {78, 12, 'k'}, {90, 12, 'm'}, {102, 12, 'p'}, {114, 12, 's'}};
+  unsigned char* bytes = reinterpret_cast<unsigned char*>(&record);
+  for (const auto& f : fields) {
+    bytes[f.offset] = 255;
+    for (std::size_t k = 1; k < f.size; ++k) bytes[f.offset + k] = static_cast<unsigned char>(f.first + k - 1);
+  }
+  std::memcpy(buffer.data(), &record, sizeof record);
+  EXPECT_EQ(describe(0, buffer.data(), 126, 0, text), 0);
+  EXPECT_EQ(Text(),
+            "ver=VXDiskSetUnitConvertRec,DUC.D_UCvtOn=1,DUC.D_UOffset=1,DUC.D_UScale=2,"
+            "DUC.D_USuffixStr=abcdefghijklmnopqrstuvwxy,DUC.D_UDecPlaces=3,D_UCvtValid=0,"
+            "D_UnitName=ABCDEFGHIJKLMNOPQRSTUVWXY,D_TextEntry[0]=klmnopqrstu,D_TextEntry[1]=mnopqrstuvw,"
+            "D_TextEntry[2]=pqrstuvwxyz,D_TextEntry[3]=stuvwxyz{|},");
+}
+
 TEST(SwapDoubleBytes, ByteKOfTheResultIsByteSevenMinusKOfTheValue) {
   DoubleBytes value{{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}};
   DoubleBytes swapped = SwapDoubleBytes(value);

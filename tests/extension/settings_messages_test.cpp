@@ -194,6 +194,25 @@ TEST_F(SettingsMessagesTest, WrongSizesFormatsAndKindsChangeNothingButStillCreat
   }
 }
 
+TEST_F(SettingsMessagesTest, ABlockMessageWithoutABlockIsDroppedButStillCreatesTheRecord) {
+  const struct {
+    UInt16 format;
+    SInt16 value;
+  } cases[] = {{kPayloadMessageBlock, 122}, {kPayloadDiskRecord, 126}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("format " + std::to_string(c.format));
+    host.newMemoryFill = 0x77;
+    InstanceRef instance = NewInstance(3);
+    MessageRecord message{c.format, kChangeConversionMessage, {}, c.value, nullptr};
+    host.calls.clear();
+    Deliver(instance, message);
+    EXPECT_EQ(host.Names(), std::vector<std::string>{"HostNewHandle"});
+    ASSERT_NE(SettingsHandleOf(instance), nullptr);
+    EXPECT_EQ(SettingsOf(instance).sourceChannel, 3);
+    EXPECT_EQ(SettingsOf(instance).conversion.UCvtOn, 0x77);
+  }
+}
+
 TEST_F(SettingsMessagesTest, ANullInstanceDropsTheMessageWithoutAWord) {
   VXSetUnitConvertPtr3 block = SampleBlock();
   MessageRecord message{kPayloadMessageBlock, kChangeConversionMessage, {}, 122, &block};

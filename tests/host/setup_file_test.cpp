@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host_fixtures.h"
+#include "toolbox/fp.h"
 
 using namespace vxhost;
 using vxhost_test::Quiet;
@@ -19,7 +20,27 @@ struct Damage {
   const char* what;
   std::function<void(Json&)> apply;  // a change to a good file
   const char* expected;               // part of the error, after the file name
+  // A change to the written text, for what a JSON value cannot hold: every
+  // "@" in it becomes the raw text.
+  const char* raw = nullptr;
 };
+
+// The calibration block of the good file with its scale (byte 12) or offset
+// (byte 2) set to an extended value.
+std::function<void(Json&)> ExtendedAt(size_t offset, double value) {
+  return [offset, value](Json& j) {
+    std::string hex = j["channels"][0]["messages"][1]["block"];
+    extended80 x;
+    dtox80(&value, &x);
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&x);
+    for (size_t k = 0; k < sizeof x; ++k) {
+      char two[3];
+      std::snprintf(two, sizeof two, "%02x", bytes[k]);
+      hex.replace(2 * (offset + k), 2, two);
+    }
+    j["channels"][0]["messages"][1]["block"] = hex;
+  };
+}
 
 }  // namespace
 
@@ -68,6 +89,28 @@ TEST(SetupFile, ADamagedFileIsRefusedWithFileAndFieldAndChangesNothing) {
          std::string b = m["block"];
          m["block"] = b.substr(0, 244);
        }, "channels[0].messages[1]: \"byteOrder\" is missing"},
+      {"a channel beyond any number", [](Json& j) { j["channels"][0]["channel"] = "@"; },
+       "channels[0].channel: a number too large to hold", "1e400"},
+      {"a value beyond 64 bits", [](Json& j) { j["channels"][0]["messages"][0]["value"] = "@"; },
+       "channels[0].messages[0].value: 18446744073709551615 is out of range", "18446744073709551615"},
+      {"a kind beyond 64 bits", [](Json& j) { j["channels"][0]["messages"][0]["kind"] = "@"; },
+       "channels[0].messages[0].kind: must be a whole number", "184467440737095516160"},
+      {"a damaged second channel", [](Json& j) { j["channels"].push_back("@"); },
+       "channels[1]: not a setup file: the JSON is damaged", "{\"channel\": 2,"},
+      {"no messages", [](Json& j) { j["channels"][0]["messages"] = Json::array(); },
+       "channels[0].messages: is empty; a channel needs its calibration"},
+      {"no calibration", [](Json& j) { j["channels"][0]["messages"].erase(1); },
+       "channels[0].messages: holds no calibration"},
+      {"a zero scale", ExtendedAt(12, 0.0), "channels[0].messages[1].block: The readings are too close together"},
+      {"a NaN scale", ExtendedAt(12, std::nan("")), "too close together or too large for a calibration"},
+      {"an infinite scale", ExtendedAt(12, HUGE_VAL), "(scale inf, offset "},
+      {"a subnormal scale", ExtendedAt(12, 1e-310), "(scale 1e-310, offset "},
+      {"an infinite offset", ExtendedAt(2, -HUGE_VAL), "offset -inf)"},
+      {"a scale beyond the double range", [](Json& j) {
+         std::string hex = j["channels"][0]["messages"][1]["block"];
+         hex.replace(2 * 12, 20, "7e7f0080000000000000");  // 2^16255 as an extended value
+         j["channels"][0]["messages"][1]["block"] = hex;
+       }, "(scale inf, offset "},
   };
   const std::string path = ::testing::TempDir() + "/vxhost_damaged_setup.json";
   for (const Damage& d : damages) {
@@ -78,6 +121,9 @@ TEST(SetupFile, ADamagedFileIsRefusedWithFileAndFieldAndChangesNothing) {
       d.apply(j);
       text = j.dump(2);
     }
+    if (d.raw)
+      for (size_t at = text.find("\"@\""); at != std::string::npos; at = text.find("\"@\""))
+        text.replace(at, 3, d.raw);
     std::ofstream(path, std::ios::trunc) << text;
     try {
       host->loadSetup(path);

@@ -279,6 +279,19 @@ Handle HostState::ensureInstance(int16_t channel) {
   return instance;
 }
 
+void HostState::disposeChannel(int16_t channel) {
+  ChannelFunction* f = function(channel);
+  if (!f) return;
+  if (memory.owns(f->instance)) {
+    const auto* instance = reinterpret_cast<const ChannelInstance*>(*f->instance);
+    if (instance->settingsHandle && memory.owns(instance->settingsHandle))
+      memory.disposeHandle(instance->settingsHandle, "host");
+    memory.disposeHandle(f->instance, "host");
+  }
+  store.dropComputed(channel);
+  functions.erase(channel);
+}
+
 LocalDataType* HostState::settingsOf(int16_t channel) {
   ChannelFunction* f = function(channel);
   if (!f || !memory.owns(f->instance)) return nullptr;
@@ -418,14 +431,18 @@ const std::string& Host::bundlePath() const { return state_->bundlePath; }
 int16_t Host::extensionId() const { return state_->extensionId; }
 const std::string& Host::extensionName() const { return state_->extensionName; }
 
-std::string Host::extensionString(int16_t listId, int16_t index) {
-  if (!loaded()) throw HostError("vxhost: no bundle is loaded; its strings cannot be read");
+std::string HostState::extensionString(int16_t listId, int16_t index) const {
   const int16_t before = CurResFile();
-  UseResFile(state_->resourceFile);
+  UseResFile(resourceFile);
   Str255 text{};
   GetIndString(text, listId, index);
   UseResFile(before);
   return PStrToUtf8(text);
+}
+
+std::string Host::extensionString(int16_t listId, int16_t index) {
+  if (!loaded()) throw HostError("vxhost: no bundle is loaded; its strings cannot be read");
+  return state_->extensionString(listId, index);
 }
 
 int32_t Host::callExtension(int16_t selector, void* params) { return state_->call(selector, params); }

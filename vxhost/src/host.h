@@ -84,10 +84,8 @@ struct HostOptions {
 // Stored samples are normalized: a channel's input range in a block (the
 // symmetric full scale R = max(|low|, |high|)) maps onto +-kFullScale, and
 // the block's unitScale = R / kFullScale turns a stored sample back into the
-// channel's units.
-constexpr double kFullScale = 0.9765625;
-// At most this many channels: ring rows of the binary interface are 32.
-constexpr int kMaxChannels = 32;
+// channel's units. kFullScale and the channel limit kMaxChannels are the
+// binary interface's (vxabi/records.h, vxabi/entry.h).
 
 struct BlockLayout {
   int16_t block = 0;           // 1-based; 0 never names a block

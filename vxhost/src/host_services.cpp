@@ -558,13 +558,37 @@ SInt32 HostRegisterMessageName(UInt16 messageId, CFStringRef name) {
 
 }  // namespace entries
 
+namespace {
+
+// Every call of an entry passes here first, so that a test can make any one
+// of them throw (FaultInjection).
+void EnterEntry(const char* entry) {
+  HostState& host = Serving(entry);
+  FaultInjection& f = host.faults;
+  if (++f.entryCalls == f.throwAtEntryCall)
+    throw InjectedFault(std::string("vxhost: a fault made on purpose: ") + entry + " threw at entry call " +
+                        std::to_string(f.entryCalls));
+}
+
+}  // namespace
+
+namespace counted {
+#define VX_COUNTED_HOST_ENTRY(offset, Result, Name, Params, Args) \
+  Result Name Params {                                            \
+    EnterEntry(#Name);                                            \
+    return entries::Name Args;                                    \
+  }
+VX_HOST_ENTRIES(VX_COUNTED_HOST_ENTRY)
+#undef VX_COUNTED_HOST_ENTRY
+}  // namespace counted
+
 const HostServiceTable& ServiceTable() {
   static const HostServiceTable table = [] {
     HostServiceTable t{};
     // The static_cast fails to compile unless the entry has exactly the
     // type that the list declares.
 #define VX_FILL_HOST_ENTRY(offset, Result, Name, Params, Args) \
-  t.entry[k##Name##Slot] = reinterpret_cast<HostEntry>(static_cast<Name##Proc>(&entries::Name));
+  t.entry[k##Name##Slot] = reinterpret_cast<HostEntry>(static_cast<Name##Proc>(&counted::Name));
     VX_HOST_ENTRIES(VX_FILL_HOST_ENTRY)
 #undef VX_FILL_HOST_ENTRY
     return t;

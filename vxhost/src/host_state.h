@@ -47,6 +47,25 @@ class ServiceUnavailable : public HostError {
   using HostError::HostError;
 };
 
+// Faults made on purpose, for tests that sweep every point where the
+// extension can meet one: the k-th allocation it asks for answers null, or
+// the k-th call of any table entry throws an InjectedFault instead of
+// running. Counts start at 1 after a reset; 0 makes no fault. The counters
+// run whether a fault is set or not, so a test can learn how many points a
+// call has.
+struct FaultInjection {
+  int64_t allocations = 0;        // HostNewHandle and HostNewPtr requests so far
+  int64_t entryCalls = 0;         // table entry calls so far
+  int64_t failAllocation = 0;     // this request answers null
+  int64_t throwAtEntryCall = 0;   // this call throws
+  void reset() { *this = FaultInjection{}; }
+};
+
+class InjectedFault : public HostError {
+ public:
+  using HostError::HostError;
+};
+
 // ---- Memory ---------------------------------------------------------------
 
 // Handle state byte, as the classic memory manager keeps it.
@@ -96,6 +115,8 @@ class Memory {
     bool reported = false;
   };
   char* allocateBlock(int32_t size) const;
+  // Counts the request; true when it is the one that must fail.
+  bool injectedFailure() const;
   // The record of a handle the host gave; nullptr after a report for the entry.
   HandleRecord* given(Handle handle, const char* entry) const;
 
@@ -191,6 +212,9 @@ std::string FormatValueEx(double value, const ScaleUnits& units, bool valueInUni
                           bool convert);
 // The judgement of HostEvaluateConversion; writes UOffset and UScale on code 0.
 int16_t EvaluateConversion(UnitConversion& conversion, const ChannelUnits& units);
+// Its last step, for a line that arrives made (a setup file): kLineNotFinite
+// unless the scale is a normal number and the offset finite.
+int16_t JudgeCalibrationLine(double scale, double offset);
 
 // Conversions between the three forms of a unit conversion.
 VXSetUnitConvertPtr3 ToMessageBlock(const UnitConversion& conversion);
@@ -271,6 +295,7 @@ class HostState {
   ~HostState();
 
   HostOptions options;
+  FaultInjection faults;
   Memory memory{*this};
   Store store{*this};
   MessageSystem messages{*this};
@@ -284,6 +309,9 @@ class HostState {
   std::string loadedCodePath;  // the real path of the code, while it is loaded
   void load(const std::string& path);
   void unload();
+  // Entry index of the extension's string list listId as UTF-8, read with
+  // its resources current; "" when there is none.
+  std::string extensionString(int16_t listId, int16_t index) const;
 
   // One call into the extension with the checks that follow the outermost
   // call; throws MisbehaviourError there under the fatal policy.
@@ -310,6 +338,8 @@ class HostState {
   void settingsChanged(int16_t channel);
   std::vector<float> compute(int16_t channel, int16_t block);
   std::set<std::pair<int16_t, int16_t>> computing;  // (channel, block) whose computation is running
+  // Disposes the channel's instance and settings; the channel no longer
+  // uses the function.
   void disposeChannel(int16_t channel);
 
   // Resources and busy state

@@ -29,8 +29,13 @@ char* Memory::allocateBlock(int32_t size) const {
   return block;
 }
 
+bool Memory::injectedFailure() const {
+  FaultInjection& f = host_.faults;
+  return ++f.allocations == f.failAllocation;
+}
+
 Handle Memory::newHandle(int32_t size) {
-  if (size < 0 || size > kLargestBlock) return nullptr;
+  if (injectedFailure() || size < 0 || size > kLargestBlock) return nullptr;
   char* block = allocateBlock(size);
   if (!block) return nullptr;
   auto record = std::make_unique<HandleRecord>();
@@ -43,7 +48,7 @@ Handle Memory::newHandle(int32_t size) {
 }
 
 Ptr Memory::newPtr(int32_t size) {
-  if (size < 0 || size > kLargestBlock) return nullptr;
+  if (injectedFailure() || size < 0 || size > kLargestBlock) return nullptr;
   char* block = allocateBlock(size);
   if (!block) return nullptr;
   pointers_.emplace(block, PtrRecord{size, serial_++, false});

@@ -17,7 +17,10 @@
 // "little-endian"; one in the other order than this machine's goes through
 // the extension's byte-order procedure before delivery. "name" and
 // "description" are for the reader and are not read back.
+#include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -92,12 +95,14 @@ class Reader {
 
   int64_t Integer(const Json& object, const std::string& field, const char* key, int64_t low, int64_t high) const {
     const Json& v = Member(object, field, key);
-    const std::string where = field + "." + key;
+    const std::string where = field.empty() ? key : field + "." + key;
     if (!v.is_number_integer()) Fail(where, "must be a whole number");
+    const std::string range = " is out of range; it must be " + std::to_string(low) + " to " + std::to_string(high);
+    // Whole numbers past the signed 64-bit range arrive unsigned.
+    if (v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+      Fail(where, std::to_string(v.get<uint64_t>()) + range);
     const int64_t n = v.get<int64_t>();
-    if (n < low || n > high)
-      Fail(where, std::to_string(n) + " is out of range; it must be " + std::to_string(low) + " to " +
-                      std::to_string(high));
+    if (n < low || n > high) Fail(where, std::to_string(n) + range);
     return n;
   }
 
@@ -108,12 +113,7 @@ class Reader {
   }
 
   std::vector<ChannelPlan> Plan(const std::string& text) const {
-    Json root;
-    try {
-      root = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-      Fail("", std::string("not a setup file: the JSON is damaged (") + e.what() + ")");
-    }
+    Json root = Parse(text);
     if (!root.is_object()) Fail("", "not a setup file: it must hold one JSON object");
     if (!root.contains("kind") || root["kind"] != kFileKind)
       Fail("kind", std::string("not a setup file: \"kind\" must be \"") + kFileKind + "\"");
@@ -138,14 +138,95 @@ class Reader {
       if (!messages.is_array()) Fail(field + ".messages", "must be a list");
       ChannelPlan plan;
       plan.channel = static_cast<int16_t>(channel);
-      for (size_t j = 0; j < messages.size(); ++j)
+      bool calibrated = false;
+      for (size_t j = 0; j < messages.size(); ++j) {
         plan.deliveries.push_back(Message(messages[j], field + ".messages[" + std::to_string(j) + "]"));
+        calibrated = calibrated || plan.deliveries.back().kind == kChangeConversionMessage;
+      }
+      // Without a calibration the channel would run with an unset one and
+      // every sample would come out without a value.
+      if (!calibrated)
+        Fail(field + ".messages", std::string(messages.empty() ? "is empty" : "holds no calibration") +
+                                      "; a channel needs its calibration, a kind " +
+                                      std::to_string(kChangeConversionMessage) + " message with a block");
       plans.push_back(std::move(plan));
     }
     return plans;
   }
 
  private:
+  // The JSON with the place of a fault: the parser's callback keeps the path
+  // of the field being read, so that a number too large for any type names
+  // its field as every other fault does.
+  Json Parse(const std::string& text) const {
+    struct Level {
+      bool list = false;
+      long index = -1;  // a list's element being read
+      std::string key;  // an object's member being read
+    };
+    std::vector<Level> path;
+    auto where = [&path] {
+      std::string out;
+      for (const Level& l : path) {
+        if (l.list && l.index >= 0)
+          out += "[" + std::to_string(l.index) + "]";
+        else if (!l.list && !l.key.empty())
+          out += (out.empty() ? "" : ".") + l.key;
+      }
+      return out;
+    };
+    auto track = [&path](int, Json::parse_event_t event, Json& parsed) {
+      using E = Json::parse_event_t;
+      const bool element = event == E::object_start || event == E::array_start || event == E::value;
+      if (element && !path.empty() && path.back().list) ++path.back().index;
+      if (event == E::object_start || event == E::array_start) path.push_back(Level{event == E::array_start, -1, {}});
+      if (event == E::object_end || event == E::array_end) path.pop_back();
+      if (event == E::key && !path.empty()) path.back().key = parsed.get<std::string>();
+      // A member read whole is no longer the place of a fault.
+      const bool ended = event == E::value || event == E::object_end || event == E::array_end;
+      if (ended && !path.empty() && !path.back().list) path.back().key.clear();
+      return true;
+    };
+    auto reason = [](const Json::exception& e) {
+      const std::string what = e.what();
+      const size_t tag = what.find("] ");
+      return tag == std::string::npos ? what : what.substr(tag + 2);
+    };
+    try {
+      return Json::parse(text, track);
+    } catch (const Json::parse_error& e) {
+      Fail(where(), "not a setup file: the JSON is damaged (" + reason(e) + ")");
+    } catch (const Json::out_of_range& e) {
+      Fail(where(), "a number too large to hold (" + reason(e) + ")");
+    } catch (const Json::exception& e) {
+      Fail(where(), "cannot be read (" + reason(e) + ")");
+    }
+  }
+
+  // The line a calibration block carries, judged as a typed one is.
+  void JudgeCalibration(const Delivery& d, const std::string& field) const {
+    double scale = 0, offset = 0;
+    if (d.format == kPayloadDiskRecord) {
+      VXDiskSetUnitConvertRec record;
+      std::memcpy(&record, d.payload.data(), sizeof record);
+      const UnitConversion c = FromDiskRecord(record);
+      scale = c.UScale;
+      offset = c.UOffset;
+    } else {
+      VXSetUnitConvertPtr3 block;
+      std::memcpy(&block, d.payload.data(), sizeof block);
+      scale = block.UScale;
+      offset = block.UOffset;
+    }
+    const int16_t code = JudgeCalibrationLine(scale, offset);
+    if (code == kConversionAccepted) return;
+    std::string text = host_.extensionString(kCalibrationTextList, static_cast<int16_t>(kCalibrationTextBase + code));
+    if (text.empty()) text = "the host does not accept the calibration (code " + std::to_string(code) + ")";
+    char line[96];
+    std::snprintf(line, sizeof line, " (scale %g, offset %g)", scale, offset);
+    Fail(field + ".block", text + line);
+  }
+
   Delivery Message(const Json& m, const std::string& field) const {
     if (!m.is_object()) Fail(field, "must be an object");
     Delivery d;
@@ -196,6 +277,7 @@ class Reader {
                                      std::to_string(result) + ")");
       }
     }
+    JudgeCalibration(d, field);
     return d;
   }
 

@@ -189,6 +189,12 @@ std::optional<double> ParseReferenceValue(const std::string& raw) {
 }
 }  // namespace
 
+int16_t JudgeCalibrationLine(double scale, double offset) {
+  // A subnormal scale is as useless as 0: every reading gives the offset.
+  if (!std::isnormal(scale) || !std::isfinite(offset)) return kLineNotFinite;
+  return kConversionAccepted;
+}
+
 int16_t EvaluateConversion(UnitConversion& conversion, const ChannelUnits& units) {
   const std::string unit = Trim(PStrBytes(units.unitName, sizeof units.unitName));
   double r0 = 0, r100 = 0;
@@ -210,7 +216,7 @@ int16_t EvaluateConversion(UnitConversion& conversion, const ChannelUnits& units
   // %T = sample x UScale x unitScale + UOffset.
   const double scale = (*v100 - *v0) / (r100 - r0);
   const double offset = *v0 - r0 * scale;
-  if (!std::isfinite(scale) || !std::isfinite(offset) || scale == 0) return kLineNotFinite;
+  if (const int16_t code = JudgeCalibrationLine(scale, offset)) return code;
   conversion.UScale = scale;
   conversion.UOffset = offset;
   return kConversionAccepted;
