@@ -550,6 +550,11 @@ int16_t Host::setUpChannel(int16_t channel, const ChannelSetup& setup) {
 
   // The dialog's two broadcasts, each delivered and followed by notification 100.
   s.ensureInstance(channel);
+  if (ChannelFunction* f = s.function(channel)) {
+    f->zeroFrom.clear();
+    f->hundredFrom.clear();
+    f->loadedReadings.reset();
+  }
   s.messages.broadcastValue(s.messages.idFor(kChangeUnitsMessage, s.extensionId), channel,
                             static_cast<int16_t>(setup.mode));
   s.messages.broadcastData(static_cast<int16_t>(s.messages.idFor(kChangeConversionMessage, s.extensionId)), channel,
@@ -558,6 +563,18 @@ int16_t Host::setUpChannel(int16_t channel, const ChannelSetup& setup) {
 }
 
 bool Host::hasFunction(int16_t channel) const { return state_->function(channel) != nullptr; }
+
+void Host::noteReadingSources(int16_t channel, const std::string& zeroFrom, const std::string& hundredFrom) {
+  ChannelFunction* f = state_->function(channel);
+  if (!f) throw HostError("channel " + std::to_string(channel) + " does not use the function; set it up first");
+  f->zeroFrom = zeroFrom;
+  f->hundredFrom = hundredFrom;
+}
+
+const SetupReadings* Host::loadedReadings(int16_t channel) const {
+  const ChannelFunction* f = state_->function(channel);
+  return f && f->loadedReadings ? &*f->loadedReadings : nullptr;
+}
 
 const LocalDataType* Host::channelSettings(int16_t channel) const { return state_->settingsOf(channel); }
 

@@ -146,6 +146,7 @@ struct MemoryCounts {
 };
 
 class HostState;  // everything behind a Host; see host_state.h
+struct SetupReadings;  // see setup_readings.h
 
 class Host {
  public:
@@ -223,6 +224,14 @@ class Host {
   // characters or no bundle loaded.
   int16_t setUpChannel(int16_t channel, const ChannelSetup& setup);
   bool hasFunction(int16_t channel) const;
+  // Notes where the channel's readings came from ("annotation:Blank",
+  // "60:70 s"; "" for typed), for the setup files saved afterwards. A new
+  // setUpChannel forgets them.
+  void noteReadingSources(int16_t channel, const std::string& zeroFrom, const std::string& hundredFrom);
+  // What the setup file that last set the channel up says of it in words
+  // (the source unit it was made on, where its readings came from), or
+  // nullptr when none did.
+  const SetupReadings* loadedReadings(int16_t channel) const;
   // The extension's settings record of the channel, or nullptr when it has
   // none yet. Valid until the next call into the extension.
   const LocalDataType* channelSettings(int16_t channel) const;
