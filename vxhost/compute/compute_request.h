@@ -20,7 +20,7 @@ struct ComputeRequest {
   bool modeGiven = false;
   int decimals = 3;
   bool decimalsGiven = false;
-  std::string bundle = VX_DEFAULT_BUNDLE;
+  std::string bundle = DefaultBundlePath();
   bool trace = false;
 };
 

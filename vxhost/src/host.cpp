@@ -425,6 +425,18 @@ std::vector<float> HostState::compute(int16_t channel, int16_t block) {
 Host::Host(HostOptions options) : state_(std::make_unique<HostState>(options)) {}
 Host::~Host() = default;
 
+std::string DefaultBundlePath() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return VX_DEFAULT_BUNDLE;
+  const std::filesystem::path root = program.parent_path().parent_path();
+  const std::filesystem::path built = root / "Absorbance.bundle";
+  const std::filesystem::path installed = root / "lib" / "absorbance" / "Absorbance.bundle";
+  if (std::filesystem::is_directory(built, error)) return built.string();
+  if (std::filesystem::is_directory(installed, error)) return installed.string();
+  return built.string();
+}
+
 void Host::loadBundle(const std::string& path) { state_->load(path); }
 bool Host::loaded() const { return state_->main1 != nullptr; }
 const std::string& Host::bundlePath() const { return state_->bundlePath; }

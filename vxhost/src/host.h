@@ -25,11 +25,21 @@
 #include "vxabi/entry.h"
 #include "vxabi/records.h"
 
+// The bundle this build made, by its path in the build folder; tests use
+// it. Programs use DefaultBundlePath(), which follows the program when its
+// folder is moved or installed.
 #ifndef VX_DEFAULT_BUNDLE
 #define VX_DEFAULT_BUNDLE "Absorbance.bundle"
 #endif
 
 namespace vxhost {
+
+// Where the bundle lies relative to the running program, so that a copied
+// build folder and a moved install prefix keep working: beside bin/ in a
+// build folder (<dir>/Absorbance.bundle) or under lib/ in an installed tree
+// (<prefix>/lib/absorbance/Absorbance.bundle). The first that exists, else
+// the build folder's place (whose absence loadBundle then names).
+std::string DefaultBundlePath();
 
 // ---- Errors ---------------------------------------------------------------
 
@@ -165,7 +175,7 @@ class Host {
   // (refuses an extension that is not available), 3 and 4. Throws
   // BundleError naming the path and the step; on failure nothing stays
   // loaded. A Host loads one bundle once.
-  void loadBundle(const std::string& path = VX_DEFAULT_BUNDLE);
+  void loadBundle(const std::string& path = DefaultBundlePath());
   bool loaded() const;
   const std::string& bundlePath() const;
   int16_t extensionId() const;
