@@ -9,4 +9,4 @@ BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 "$ROOT/scripts/setup.sh"
 BUILD_DIR="$BUILD_DIR" "$ROOT/scripts/build.sh" >/dev/null
 "$BUILD_DIR/bin/vxhost" compute "$BUILD_DIR/examples/photometer.edf" --channel 1 \
-  --zero 0.05 --hundred 4.8 -o "$BUILD_DIR/examples/photometer-absorbance.edf"
+  --zero 0.05 --hundred 4.8 --overwrite -o "$BUILD_DIR/examples/photometer-absorbance.edf"

@@ -32,7 +32,7 @@ def check(condition, what):
 
 
 def compute(vxhost, example, out, *extra):
-    args = [vxhost, "compute", example, "--channel", "1", "--zero", "0.05", "--hundred", "4.8", *extra, "-o", out]
+    args = [vxhost, "compute", example, "--channel", "1", "--zero", "0.05", "--hundred", "4.8", *extra, "--overwrite", "-o", out]
     done = subprocess.run(args, capture_output=True, text=True)
     if done.returncode != 0:
         print(done.stdout, done.stderr)

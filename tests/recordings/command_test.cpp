@@ -2,7 +2,13 @@
 // example recording the build makes and on fixtures: the results against
 // the absorbance formula, the EDF+ output through EDFlib's strict reader,
 // block groups and padding, setup files, bad input, the progress line.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -362,7 +368,8 @@ TEST(ComputeCommand, BadInputStopsWithOneMessageAndLeavesNothingBehind) {
        1, {dir / "none/o.csv", "does not exist"}},
       {"output neither CSV nor EDF", {ok, "--channel", "1", "--zero", "0", "--hundred", "1", "-o", dir / "o.txt"},
        1, {dir / "o.txt", "must end in .csv or .edf"}},
-      {"0 %T reading not a number", {ok, "--channel", "1", "--zero", "dark", "--hundred", "4.8", "-o", dir / "keep.csv"},
+      {"0 %T reading not a number",
+       {ok, "--channel", "1", "--zero", "dark", "--hundred", "4.8", "--overwrite", "-o", dir / "keep.csv"},
        1, {ok + ", signal 1 'Photometer' (V), --zero 'dark' --hundred '4.8': The 0 %T reading is not a number.\n"}},
       {"reading in another unit", {ok, "--channel", "1", "--zero", "50 mV", "--hundred", "4.8", "-o", dir / "o.csv"},
        1, {"--zero '50 mV'", "The 0 %T reading names a unit other than the source's."}},
@@ -392,6 +399,127 @@ TEST(ComputeCommand, BadInputStopsWithOneMessageAndLeavesNothingBehind) {
   EXPECT_EQ(rectest::ReadFile(dir / "keep.csv"), "old result\n");
 }
 
+TEST(ComputeCommand, NoFileIsOverwrittenUnasked) {
+  ScratchDir dir;
+  const std::string in = dir / "in.csv";
+  rectest::WriteFile(in, rectest::ReadFile(kExampleCsv));
+  ASSERT_EQ(::link(in.c_str(), (dir / "hard.csv").c_str()), 0);
+  // Unreadable as a recording: refusals that come before any reading say so.
+  rectest::WriteFile(dir / "broken.csv", "channels,A\nrate,10\n1,2\n");
+  rectest::WriteFile(dir / "old.csv", "old result\n");
+  rectest::WriteFile(dir / "locked.csv", "locked result\n");
+  ::chmod((dir / "locked.csv").c_str(), 0444);
+  rectest::WriteFile(dir / "setup.json", "{}");
+  const std::vector<std::string> calibrated = {"--channel", "1", "--zero", "0.05", "--hundred", "4.8"};
+  const std::string via = dir / "../" + dir.path().substr(dir.path().rfind('/') + 1);  // the folder by another path
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"-o is the recording", {in, "-o", in}, in + ": -o names the recording itself; write to another file"},
+      {"-o is the recording through ./", {in, "-o", dir / "./in.csv"}, "-o names the recording itself"},
+      {"-o is the recording by another folder path", {in, "-o", via + "/in.csv"}, "-o names the recording itself"},
+      {"-o is a hard link to the recording", {in, "-o", dir / "hard.csv"}, "-o names the recording itself"},
+      {"-o is the recording, before it is read", {dir / "broken.csv", "-o", dir / "broken.csv"},
+       "-o names the recording itself"},
+      {"--save-setup is the recording", {in, "--save-setup", dir / "hard.csv", "-o", dir / "new.csv"},
+       "--save-setup names the recording itself"},
+      {"-o and --save-setup name one file", {in, "--save-setup", dir / "./new.csv", "-o", dir / "new.csv"},
+       dir / "new.csv" + ": -o and --save-setup name the same file; give each its own"},
+      {"an existing output", {in, "-o", dir / "old.csv"}, dir / "old.csv" + ": exists; give --overwrite to replace it"},
+      {"an existing setup file", {in, "--save-setup", dir / "setup.json", "-o", dir / "new.csv"},
+       dir / "setup.json" + ": exists; give --overwrite to replace it"},
+      {"a read-only output, even with --overwrite", {in, "--overwrite", "-o", dir / "locked.csv"},
+       dir / "locked.csv" + ": exists and is read-only; it is not replaced, even with --overwrite"},
+  };
+  const std::vector<std::string> before = dir.Entries();
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"compute", c.args[0]};
+    args.insert(args.end(), calibrated.begin(), calibrated.end());
+    args.insert(args.end(), c.args.begin() + 1, c.args.end());
+    auto r = Vxhost(args, dir);
+    EXPECT_EQ(r.code, 1) << c.what;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.what << ": " << r.err;
+    EXPECT_EQ(r.out, "") << c.what;
+    EXPECT_EQ(dir.Entries(), before) << c.what;
+  }
+  EXPECT_EQ(rectest::ReadFile(in), rectest::ReadFile(kExampleCsv));
+  EXPECT_EQ(rectest::ReadFile(dir / "old.csv"), "old result\n");
+  EXPECT_EQ(rectest::ReadFile(dir / "locked.csv"), "locked result\n");
+
+  // With --overwrite, both outputs are replaced.
+  std::vector<std::string> args = {"compute", in};
+  args.insert(args.end(), calibrated.begin(), calibrated.end());
+  args.insert(args.end(), {"--overwrite", "--save-setup", dir / "setup.json", "-o", dir / "old.csv"});
+  auto r = Vxhost(args, dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(rectest::ReadFile(dir / "old.csv").rfind("time (s),block,", 0), 0u);
+  EXPECT_NE(rectest::ReadFile(dir / "setup.json"), "{}");
+  EXPECT_EQ(dir.Entries(), before);
+}
+
+// The file a running process has open in `folder` that has no name there,
+// as /proc shows it ("/folder/#1234 (deleted)").
+bool HasUnnamedFileIn(pid_t pid, const std::string& folder) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (int fd = 0; fd < 64; ++fd) {
+    char target[4096];
+    const ssize_t n = ::readlink((fds + "/" + std::to_string(fd)).c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    const std::string t(target, static_cast<size_t>(n));
+    if (t.rfind(folder + "/", 0) == 0 && t.find("(deleted)") != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST(ComputeCommand, KilledRunLeavesNothingToCleanUp) {
+  ScratchDir dir;
+  // Long enough to be killed while it writes: 2 x 10^6 samples.
+  edfplusfile::Layout layout;
+  edfplusfile::Signal s;
+  s.label = "Photometer";
+  s.unit = "V";
+  s.physicalMin = -0.1;
+  s.physicalMax = 5;
+  s.samplesPerRecord = 10000;
+  layout.signals = {s};
+  std::string bytes = edfplusfile::Header(layout, 200);
+  std::vector<double> row(10000);
+  for (int r = 0; r < 200; ++r) {
+    for (int i = 0; i < 10000; ++i) row[i] = 0.05 + 4.75 * ((r * 10000 + i) % 1000) / 1000.0;
+    edfplusfile::AppendRecord(layout, &bytes, 0, {row.data()});
+  }
+  rectest::WriteFile(dir / "long.edf", bytes);
+  for (const char* out : {"out.edf", "out.csv"}) {
+    SCOPED_TRACE(out);
+    const std::vector<std::string> argv = {VXHOST_EXE, "compute", dir / "long.edf", "--channel", "1", "--zero", "0.05",
+                                           "--hundred", "4.8", "--save-setup", dir / "setup.json", "-o", dir / out};
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    ASSERT_EQ(posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    bool writing = false;
+    for (int i = 0; i < 20000 && !writing; ++i) {
+      writing = HasUnnamedFileIn(pid, dir.path());
+      if (!writing) ::usleep(100);
+    }
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(writing) << "the job never had its output open";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the job ended before it could be killed; make the input longer";
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"long.edf"});
+  }
+}
+
 TEST(ComputeCommand, ProgressLineShowsOnATerminalOnly) {
   ScratchDir dir;
   const std::vector<std::string> args = {"compute", kExampleEdf, "--channel", "1", "--zero", "0.05", "--hundred", "4.8",
@@ -404,6 +532,7 @@ TEST(ComputeCommand, ProgressLineShowsOnATerminalOnly) {
   if (!rectest::Exists("/usr/bin/script")) GTEST_SKIP() << "util-linux's script is not installed; no terminal to run in";
   std::string command = std::string(VXHOST_EXE);
   for (const std::string& a : args) command += " '" + a + "'";
+  command += " --overwrite";
   // script gives the program a terminal and copies what it shows.
   auto onTerminal = rectest::Run({"/usr/bin/script", "-qefc", command + " >/dev/null", "/dev/null"}, dir);
   if (onTerminal.code != 0 && (onTerminal.out + onTerminal.err).find("pseudo-terminal") != std::string::npos)

@@ -2,6 +2,10 @@
 // back with EDFlib's own strict reader), the CSV result, temporary outputs,
 // the summary table and the progress line.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <limits>
@@ -135,33 +139,137 @@ TEST(CsvResultWriter, RowsCarryTimeBlockSourceAndOutputWithNaN) {
             "30.020000,4,0.125,2.000\n");
 }
 
-TEST(PendingOutput, NothingReachesTheFinalNameUnlessCommitted) {
-  rectest::ScratchDir dir;
-  const std::string final = dir / "result.csv";
-  rectest::WriteFile(final, "old");
-  {
-    PendingOutput out(final);
-    rectest::WriteFile(out.temporaryPath(), "half");
-    EXPECT_EQ(dir.Entries().size(), 2u);
-  }
-  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"result.csv"});
-  EXPECT_EQ(rectest::ReadFile(final), "old");
-  {
-    PendingOutput out(final);
-    rectest::WriteFile(out.temporaryPath(), "new");
-    out.commit();
-  }
-  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"result.csv"});
-  EXPECT_EQ(rectest::ReadFile(final), "new");
-
+// What a refusal says, or "" when there is none.
+template <typename F>
+std::string Refusal(F f) {
   try {
-    PendingOutput out(dir / "no/such/folder/result.csv");
-    ADD_FAILURE() << "created a file in a missing folder";
+    f();
   } catch (const RecordingError& e) {
-    EXPECT_NE(std::string(e.what()).find("the folder '" + (dir / "no/such/folder") + "' does not exist"),
-              std::string::npos)
-        << e.what();
+    return e.what();
   }
+  return "";
+}
+
+TEST(PendingOutput, NothingReachesTheFinalNameUnlessCommittedAndNothingIsReplacedUnasked) {
+  using Naming = PendingOutput::Naming;
+  for (Naming naming : {Naming::kUnnamedWherePossible, Naming::kPartialFile}) {
+    SCOPED_TRACE(naming == Naming::kPartialFile ? "partial file" : "unnamed file");
+    rectest::ScratchDir dir;
+    const std::string final = dir / "result.csv";
+    rectest::WriteFile(final, "old");
+    {
+      PendingOutput out(final, /*overwrite=*/true, naming);
+      rectest::WriteFile(out.writePath(), "half");
+      // An unnamed file is not in the folder at all; a partial file is hidden and names its writer.
+      EXPECT_EQ(dir.Entries().size(), out.unnamed() ? 1u : 2u);
+      if (!out.unnamed()) {
+        EXPECT_EQ(dir.Entries()[0].rfind(".result.csv.partial-" + std::to_string(::getpid()) + "-", 0), 0u);
+      }
+    }
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"result.csv"});
+    EXPECT_EQ(rectest::ReadFile(final), "old");
+    {
+      PendingOutput out(final, /*overwrite=*/true, naming);
+      rectest::WriteFile(out.writePath(), "new");
+      out.commit();
+    }
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"result.csv"});
+    EXPECT_EQ(rectest::ReadFile(final), "new");
+
+    // A new name without --overwrite; one that appears meanwhile is kept.
+    {
+      PendingOutput out(dir / "fresh.csv", false, naming);
+      rectest::WriteFile(out.writePath(), "fresh");
+      out.commit();
+    }
+    EXPECT_EQ(rectest::ReadFile(dir / "fresh.csv"), "fresh");
+    {
+      PendingOutput out(dir / "raced.csv", false, naming);
+      rectest::WriteFile(out.writePath(), "ours");
+      rectest::WriteFile(dir / "raced.csv", "theirs");
+      EXPECT_NE(Refusal([&] { out.commit(); }).find("raced.csv: appeared while the job ran; give --overwrite"),
+                std::string::npos);
+    }
+    EXPECT_EQ(rectest::ReadFile(dir / "raced.csv"), "theirs");
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"fresh.csv", "raced.csv", "result.csv"}));
+
+    // Through a symbolic link, the file it names is replaced, not the link.
+    ASSERT_EQ(::symlink("result.csv", (dir / "link.csv").c_str()), 0);
+    {
+      PendingOutput out(dir / "link.csv", true, naming);
+      rectest::WriteFile(out.writePath(), "through the link");
+      out.commit();
+    }
+    EXPECT_EQ(rectest::ReadFile(final), "through the link");
+    struct stat st;
+    ASSERT_EQ(::lstat((dir / "link.csv").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+  }
+}
+
+TEST(PendingOutput, RefusesMissingFoldersExistingFilesAndReadOnlyOnes) {
+  rectest::ScratchDir dir;
+  rectest::WriteFile(dir / "old.csv", "old");
+  rectest::WriteFile(dir / "locked.csv", "locked");
+  ::chmod((dir / "locked.csv").c_str(), 0444);
+  struct Case {
+    std::string path;
+    bool overwrite;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {dir / "no/such/folder/result.csv", true, "the folder '" + (dir / "no/such/folder") + "' does not exist"},
+      {dir / "old.csv", false, dir / "old.csv" + ": exists; give --overwrite to replace it"},
+      {dir.path(), true, "names a folder, not a file"},
+      {dir / "", true, "names a folder, not a file"},
+  };
+  for (const Case& c : cases)
+    EXPECT_NE(Refusal([&] { PendingOutput out(c.path, c.overwrite); }).find(c.says), std::string::npos) << c.path;
+  EXPECT_NE(Refusal([&] { PendingOutput out(dir / "locked.csv", true); })
+                .find(": exists and is read-only; it is not replaced, even with --overwrite"),
+            std::string::npos);
+  EXPECT_EQ(rectest::ReadFile(dir / "old.csv"), "old");
+  EXPECT_EQ(rectest::ReadFile(dir / "locked.csv"), "locked");
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"locked.csv", "old.csv"}));
+}
+
+TEST(PendingOutput, PartialFilesOfDeadJobsGoAndThoseOfLiveOnesStay) {
+  rectest::ScratchDir dir;
+  const std::string final = dir / "result.edf";
+  // A job that is still writing: a child holding its partial file.
+  int ready[2], release[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  const pid_t live = ::fork();
+  if (live == 0) {
+    {
+      PendingOutput out(final, false, PendingOutput::Naming::kPartialFile);
+      char c = 1;
+      (void)!::write(ready[1], &c, 1);
+      (void)!::read(release[0], &c, 1);
+    }
+    std::_Exit(0);
+  }
+  char c;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  // A job that was killed: its partial file stays, nobody holds it.
+  const pid_t killed = ::fork();
+  if (killed == 0) {
+    PendingOutput out(final, false, PendingOutput::Naming::kPartialFile);
+    ::raise(SIGKILL);
+  }
+  ::waitpid(killed, nullptr, 0);
+  ASSERT_EQ(dir.Entries().size(), 2u);
+  {
+    PendingOutput ours(final, false, PendingOutput::Naming::kPartialFile);
+    const std::vector<std::string> now = dir.Entries();
+    ASSERT_EQ(now.size(), 2u) << "the killed job's partial file is still there, or the live one's is gone";
+    for (const std::string& e : now) EXPECT_EQ(e.find("-" + std::to_string(killed) + "-"), std::string::npos) << e;
+  }
+  EXPECT_EQ(dir.Entries().size(), 1u);
+  (void)!::write(release[1], &c, 1);
+  ::waitpid(live, nullptr, 0);
+  EXPECT_EQ(dir.Entries().size(), 0u);
 }
 
 TEST(ResultSummary, MeansAndLimitsLeaveOutSamplesWithoutAValue) {

@@ -18,6 +18,7 @@
 #include "compute/compute_request.h"
 #include "compute/csv_sink.h"
 #include "compute/edf_sink.h"
+#include "compute/job_files.h"
 #include "compute/setup_sink.h"
 #include "compute/summary_sink.h"
 #include "recordings/text_numbers.h"
@@ -28,7 +29,7 @@ namespace {
 const char kSynopsis[] =
     "usage: vxhost compute RECORDING --channel N (--zero READING --hundred READING | --setup FILE)\n"
     "                      [--output absorbance|transmittance] [--decimals D] [--save-setup FILE]\n"
-    "                      [--bundle DIR] [--trace] -o OUT\n";
+    "                      [--bundle DIR] [--trace] [--overwrite] -o OUT\n";
 
 const char kDetails[] =
     "\n"
@@ -48,8 +49,9 @@ const char kEpilogue[] =
     "           beyond a signal's range are limited to it (the count is printed)\n"
     "\n"
     "A calibration the host does not accept stops the job, with its reason, before anything\n"
-    "is written. OUT and the setup file appear only when complete. Exit status: 0 done, 1 failed,\n"
-    "2 wrong use. vxhost/recordings/README.md describes the formats.\n";
+    "is written. OUT and the setup file appear only when complete, and replace an existing\n"
+    "file only with --overwrite; neither may be the recording or the setup file read. Exit\n"
+    "status: 0 done, 1 failed, 2 wrong use. vxhost/recordings/README.md describes the formats.\n";
 
 // The most a reference reading's entry holds.
 constexpr size_t kMaxReadingLength = 10;
@@ -108,6 +110,8 @@ ComputeRequest Parse(const std::vector<std::string>& args, bool* helpShown) {
         [&](const std::string& v) { r.bundle = v; }},
        {"--trace", nullptr, "print every message delivered to the extension on standard error",
         [&](const std::string&) { r.trace = true; }},
+       {"--overwrite", nullptr, "replace OUT and the --save-setup file where they exist",
+        [&](const std::string&) { r.overwrite = true; }},
        {"-o", "OUT", "the result; its name's ending says what to write:",
         [&](const std::string& v) { r.output = v; }}},
       [&](const std::string& operand) {
@@ -144,6 +148,7 @@ OutputKind KindOf(const std::string& path) {
 // name the file.
 int Run(const ComputeRequest& request) {
   const OutputKind kind = KindOf(request.output);
+  CheckJobFiles(request);
   BlockSource source(request.recording, request.channel);
   BlockComputation computation(request, source);
   std::string refusal;
@@ -154,10 +159,11 @@ int Run(const ComputeRequest& request) {
   // Only a job that can run creates its files.
   std::vector<std::unique_ptr<BlockSink>> files;
   if (kind == OutputKind::kCsv)
-    files.push_back(std::make_unique<CsvSink>(request.output, source, computation.output()));
+    files.push_back(std::make_unique<CsvSink>(request.output, request.overwrite, source, computation.output()));
   else
-    files.push_back(std::make_unique<EdfSink>(request.output, source, computation.output()));
-  if (!request.saveSetup.empty()) files.push_back(std::make_unique<SetupSink>(request.saveSetup, computation));
+    files.push_back(std::make_unique<EdfSink>(request.output, request.overwrite, source, computation.output()));
+  if (!request.saveSetup.empty())
+    files.push_back(std::make_unique<SetupSink>(request.saveSetup, request.overwrite, computation));
   SummarySink summary(request, source, computation.output());
 
   std::vector<BlockSink*> sinks;

@@ -41,7 +41,8 @@ class BlockComputation {
   // The block's output values (absorbance or %T; NaN where a sample has
   // none), from selector 8. block is 0-based.
   std::vector<double> compute(size_t block);
-  void saveSetup(const std::string& path) const { host_.saveSetup(path); }
+  // The settings as a setup file holds them.
+  std::string setupText() const { return host_.setupText(); }
 
  private:
   const ComputeRequest& request_;

@@ -16,6 +16,7 @@ struct ComputeRequest {
   std::string setup;             // a setup file instead of the readings
   std::string saveSetup;         // where to save the settings, or ""
   std::string output;            // the result; its ending says what to write
+  bool overwrite = false;        // replace existing outputs
   OutputMode mode = kOutputAbsorbance;
   bool modeGiven = false;
   int decimals = 3;

@@ -4,11 +4,11 @@
 
 namespace vxhost {
 
-CsvSink::CsvSink(const std::string& path, const BlockSource& source, const ComputedOutput& output)
-    : output_(path),
+CsvSink::CsvSink(const std::string& path, bool overwrite, const BlockSource& source, const ComputedOutput& output)
+    : output_(path, overwrite),
       rate_(source.signalInfo().sampleRate),
-      writer_(output_.temporaryPath(), source.signalInfo().title, source.signalInfo().unit, output.name, output.unit,
-              output.decimals) {}
+      writer_(output_.writePath(), source.signalInfo().title, source.signalInfo().unit, output.name, output.unit,
+              output.decimals, path) {}
 
 void CsvSink::take(const ComputedBlock& block) {
   writer_.writeBlock(static_cast<int>(block.source.index + 1), block.source.info->startSeconds, rate_,

@@ -11,7 +11,7 @@ namespace vxhost {
 
 class CsvSink final : public BlockSink {
  public:
-  CsvSink(const std::string& path, const BlockSource& source, const ComputedOutput& output);
+  CsvSink(const std::string& path, bool overwrite, const BlockSource& source, const ComputedOutput& output);
   bool needsSourceValues() const override { return true; }
   void take(const ComputedBlock& block) override;
   void finish() override;

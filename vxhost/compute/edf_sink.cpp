@@ -23,8 +23,8 @@ std::string ShortNumber(double s) {
 
 }  // namespace
 
-EdfSink::EdfSink(const std::string& path, BlockSource& source, const ComputedOutput& output)
-    : output_(path), source_(source), computed_(output), scratch_(OpenScratchFile(path)) {}
+EdfSink::EdfSink(const std::string& path, bool overwrite, BlockSource& source, const ComputedOutput& output)
+    : output_(path, overwrite), source_(source), computed_(output), scratch_(OpenScratchFile(path)) {}
 
 EdfSink::~EdfSink() {
   if (scratch_) std::fclose(scratch_);
@@ -72,7 +72,7 @@ void EdfSink::finish() {
                       &why))
     throw RecordingError(output_.finalPath() + ": cannot be written as EDF+: " + why + "; write CSV instead");
   const std::string note = std::string(computed_.name) + " of " + source_.signalInfo().title;
-  EdfPlusWriter edf(output_.temporaryPath(), signals, plan, recording.startDateTime(), note);
+  EdfPlusWriter edf(output_.writePath(), signals, plan, recording.startDateTime(), note, output_.finalPath());
   for (int64_t g = 0; g < groups; ++g)
     edf.annotate(static_cast<double>(groupFirstSample_[g]) / rate, -1,
                  "Group " + std::to_string(g + 1) + " recorded at +" + ShortNumber(groupStart_[g]) + " s");
@@ -84,11 +84,17 @@ void EdfSink::finish() {
   std::vector<std::vector<float>> columns(n + 1, std::vector<float>(kMaxBlockLength));
   std::vector<const float*> pointers;
   for (auto& c : columns) pointers.push_back(c.data());
+  std::vector<size_t> copied;
+  std::vector<float*> copiedColumns;
+  for (size_t k = 0; k < n; ++k) {
+    copied.push_back(k);
+    copiedColumns.push_back(columns[k].data());
+  }
   ProgressLine progress(stderr, "writing", static_cast<int>(blocks.size()), totalSamples);
   int64_t done = 0;
   for (size_t b = 0; b < blocks.size(); ++b) {
     const size_t length = static_cast<size_t>(blocks[b].length);
-    for (size_t k = 0; k < n; ++k) recording.readBlock(b, k, columns[k].data());
+    recording.readBlockSignals(b, copied, copiedColumns.data());
     if (std::fread(columns[n].data(), sizeof(float), length, scratch_) != length)
       throw RecordingError(output_.finalPath() + ": cannot read back the scratch file beside it");
     edf.append(pointers, length);

@@ -16,7 +16,7 @@ namespace vxhost {
 
 class EdfSink final : public BlockSink {
  public:
-  EdfSink(const std::string& path, BlockSource& source, const ComputedOutput& output);
+  EdfSink(const std::string& path, bool overwrite, BlockSource& source, const ComputedOutput& output);
   ~EdfSink() override;
   void take(const ComputedBlock& block) override;
   void finish() override;

@@ -9,10 +9,10 @@ namespace vxhost {
 
 class SetupSink final : public BlockSink {
  public:
-  SetupSink(const std::string& path, const BlockComputation& computation)
-      : output_(path), computation_(computation) {}
+  SetupSink(const std::string& path, bool overwrite, const BlockComputation& computation)
+      : output_(path, overwrite), computation_(computation) {}
   void take(const ComputedBlock&) override {}
-  void finish() override { computation_.saveSetup(output_.temporaryPath()); }
+  void finish() override;
   void commit() override { output_.commit(); }
   std::string path() const override { return output_.finalPath(); }
   std::string wrote() const override { return "setup of channel 1"; }

@@ -32,10 +32,10 @@ std::string WithUnit(const std::string& name, const std::string& unit) {
 
 CsvResultWriter::CsvResultWriter(const std::string& path, const std::string& sourceTitle,
                                  const std::string& sourceUnit, const std::string& outputName,
-                                 const std::string& outputUnit, int decimals)
-    : path_(path), decimals_(decimals) {
+                                 const std::string& outputUnit, int decimals, const std::string& shownAs)
+    : path_(shownAs.empty() ? path : shownAs), decimals_(decimals) {
   file_ = std::fopen(path.c_str(), "wb");
-  if (!file_) throw RecordingError(path + ": cannot write: " + std::strerror(errno));
+  if (!file_) throw RecordingError(path_ + ": cannot write: " + std::strerror(errno));
   buffer_.resize(1 << 16);
   std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
   std::fprintf(file_, "time (s),block,%s,%s\n", CsvField(WithUnit(sourceTitle, sourceUnit)).c_str(),

@@ -11,9 +11,11 @@ namespace vxhost {
 
 class CsvResultWriter {
  public:
-  // Writes the header row at once. Throws RecordingError naming the path.
+  // Writes the header row at once. Messages name `shownAs` (default: the
+  // path). Throws RecordingError.
   CsvResultWriter(const std::string& path, const std::string& sourceTitle, const std::string& sourceUnit,
-                  const std::string& outputName, const std::string& outputUnit, int decimals);
+                  const std::string& outputName, const std::string& outputUnit, int decimals,
+                  const std::string& shownAs = {});
   ~CsvResultWriter();
   CsvResultWriter(const CsvResultWriter&) = delete;
   CsvResultWriter& operator=(const CsvResultWriter&) = delete;

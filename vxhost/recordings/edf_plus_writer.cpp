@@ -81,12 +81,12 @@ bool PlanEdfRecords(double sampleRate, size_t signalCount, int64_t samples, int6
 
 EdfPlusWriter::EdfPlusWriter(const std::string& path, const std::vector<EdfOutputSignal>& signals,
                              const EdfRecordPlan& plan, const std::string& startDateTime,
-                             const std::string& recordingNote)
-    : path_(path), signals_(signals), plan_(plan) {
+                             const std::string& recordingNote, const std::string& shownAs)
+    : path_(shownAs.empty() ? path : shownAs), signals_(signals), plan_(plan) {
   handle_ = edfopen_file_writeonly(path.c_str(), EDFLIB_FILETYPE_EDFPLUS, static_cast<int>(signals.size()));
-  if (handle_ < 0) throw RecordingError(path + ": EDFlib cannot create the file (error " + std::to_string(handle_) + ")");
+  if (handle_ < 0) throw RecordingError(path_ + ": EDFlib cannot create the file (error " + std::to_string(handle_) + ")");
   auto check = [&](int result, const char* what) {
-    if (result != 0) throw RecordingError(path + ": EDFlib refused the " + std::string(what));
+    if (result != 0) throw RecordingError(path_ + ": EDFlib refused the " + std::string(what));
   };
   check(edf_set_datarecord_duration(handle_, plan.durationTenMicroseconds), "record duration");
   check(edf_set_number_of_annotation_signals(handle_, plan.annotationSignals), "number of annotation signals");

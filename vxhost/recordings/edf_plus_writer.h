@@ -34,9 +34,10 @@ class EdfPlusWriter {
  public:
   // Opens the file and writes nothing yet. startDateTime is
   // "YYYY-MM-DD hh:mm:ss" or "" (then EDF's "unknown" start, 01.01.85
-  // 00.00.00). Throws RecordingError naming the path.
+  // 00.00.00). Messages name `shownAs` (default: the path). Throws
+  // RecordingError.
   EdfPlusWriter(const std::string& path, const std::vector<EdfOutputSignal>& signals, const EdfRecordPlan& plan,
-                const std::string& startDateTime, const std::string& recordingNote);
+                const std::string& startDateTime, const std::string& recordingNote, const std::string& shownAs = {});
   // Closes the file if close() was not reached (the caller removes it).
   ~EdfPlusWriter();
   EdfPlusWriter(const EdfPlusWriter&) = delete;

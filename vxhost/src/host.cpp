@@ -395,15 +395,23 @@ std::vector<float> HostState::compute(int16_t channel, int16_t block) {
                     "settings yet, or its source has no data there)");
 
   Store::Samples& source = store.recorded(channel, block);
+  std::vector<float> out = runComputeBlock(*f, channel, block, source);
+  // Offered samples have served their purpose; the store may drop them now.
+  source.offered = false;
+  return store.putComputed(channel, block, std::move(out)).data;
+}
+
+std::vector<float> HostState::runComputeBlock(ChannelFunction& f, int16_t channel, int16_t block,
+                                              Store::Samples& source) {
   struct HostLock {
     Store::Samples& s;
     explicit HostLock(Store::Samples& x) : s(x) { ++s.hostLocks; }
     ~HostLock() { --s.hostLocks; }
   } hold(source);
-  std::vector<float> out(static_cast<size_t>(store.layout(block).length), 0.0f);
+  std::vector<float> out(source.data.size(), 0.0f);
   float* destination = out.data();
   ComputeBlockParams params{};
-  params.instance = f->instance;
+  params.instance = f.instance;
   params.source = &source.master;
   params.destination = &destination;
   params.channel = channel;
@@ -417,7 +425,25 @@ std::vector<float> HostState::compute(int16_t channel, int16_t block) {
   if (outer ? !pendingFailure.empty() : pendingFailure != failureBefore)
     throw HostError("channel " + std::to_string(channel) + ", block " + std::to_string(block) +
                     " could not be computed: " + pendingFailure);
-  return store.putComputed(channel, block, std::move(out)).data;
+  return out;
+}
+
+std::vector<double> HostState::outputValues(int16_t channel, const std::vector<float>& samples) {
+  ChannelFunction* f = function(channel);
+  UnitConversion conversion{};
+  GetOutputConversionParams params{};
+  params.instance = f->instance;
+  params.request = 1;
+  params.conversion = &conversion;
+  call(kSelGetOutputConversion, &params);
+  const double unitScale = f->outputUnits.unitScale;
+  std::vector<double> values;
+  values.reserve(samples.size());
+  for (float y : samples) {
+    const double v = static_cast<double>(y) * unitScale;
+    values.push_back(conversion.UCvtOn ? conversion.UOffset + conversion.UScale * v : v);
+  }
+  return values;
 }
 
 // ---- Host ---------------------------------------------------------------------------
@@ -557,7 +583,7 @@ int16_t Host::setUpChannel(int16_t channel, const ChannelSetup& setup) {
   SetEntry(conversion.TextEntry[2], setup.fullReading);
   conversion.UDecPlaces = setup.decimals;
 
-  const int16_t code = EvaluateConversion(conversion, s.store.sourceUnits(channel, 1));
+  const int16_t code = EvaluateConversion(conversion, s.store.sourceUnits(channel, 1), &s.store);
   if (code != kConversionAccepted) return code;
 
   // The dialog's two broadcasts, each delivered and followed by notification 100.
@@ -595,6 +621,29 @@ std::vector<float> Host::computedSamples(int16_t channel, int16_t block) {
   return state_->compute(channel, block);
 }
 
+void Host::offerRecordedSamples(int16_t channel, int16_t block, std::vector<float> values) {
+  Store& store = state_->store;
+  if (!store.validChannel(channel) || !store.validBlock(block))
+    throw HostError("channel " + std::to_string(channel) + ", block " + std::to_string(block) +
+                    ": the store has no such channel or block to offer samples of");
+  if (values.size() != static_cast<size_t>(store.layout(block).length))
+    throw HostError("block " + std::to_string(block) + " holds " + std::to_string(store.layout(block).length) +
+                    " samples; " + std::to_string(values.size()) + " were offered");
+  store.offer(channel, block, std::move(values));
+}
+
+std::vector<double> Host::computedValuesOf(int16_t channel, int16_t block, std::vector<float> values) {
+  if (!loaded()) throw HostError("vxhost: no bundle is loaded; load one before computing");
+  ChannelFunction* f = state_->function(channel);
+  if (!f) throw HostError("channel " + std::to_string(channel) + " does not use the function; set it up first");
+  if (!state_->store.validBlock(block)) throw HostError("block " + std::to_string(block) + " does not exist");
+  Store::Samples source;
+  source.data = std::move(values);
+  state_->store.toStoredValues(channel, block, &source.data);
+  source.master = source.data.data();
+  return state_->outputValues(channel, state_->runComputeBlock(*f, channel, block, source));
+}
+
 UnitConversion Host::outputConversion(int16_t channel) {
   ChannelFunction* f = state_->function(channel);
   if (!f) throw HostError("channel " + std::to_string(channel) + " does not use the function; set it up first");
@@ -608,16 +657,7 @@ UnitConversion Host::outputConversion(int16_t channel) {
 }
 
 std::vector<double> Host::computedValues(int16_t channel, int16_t block) {
-  const std::vector<float> samples = computedSamples(channel, block);
-  const UnitConversion conversion = outputConversion(channel);
-  const double unitScale = state_->function(channel)->outputUnits.unitScale;
-  std::vector<double> values;
-  values.reserve(samples.size());
-  for (float y : samples) {
-    const double v = static_cast<double>(y) * unitScale;
-    values.push_back(conversion.UCvtOn ? conversion.UOffset + conversion.UScale * v : v);
-  }
-  return values;
+  return state_->outputValues(channel, computedSamples(channel, block));
 }
 
 void Host::deliverMessage(int16_t channel, uint16_t kind, uint16_t payloadFormat, int16_t value,

@@ -206,6 +206,12 @@ class Host {
   ChannelUnits sourceUnits(int16_t channel, int16_t block) const;
   // Stored (normalized) samples of a channel in a block, read on demand.
   std::vector<float> recordedSamples(int16_t channel, int16_t block);
+  // Hands the store recorded samples of a channel in a block that were read
+  // elsewhere (by a reading thread), in the channel's units as
+  // Recording::readBlock gives them, so that computing the block reads
+  // nothing. They stay loaded until the block has been computed. Throws
+  // HostError for a channel or block out of range or a wrong length.
+  void offerRecordedSamples(int16_t channel, int16_t block, std::vector<float> values);
   // Drops every loaded block that nobody has locked.
   void dropSamples();
   int residentBlockCount() const;
@@ -251,6 +257,11 @@ class Host {
   // Throws HostError when the channel has no function or selector 12 says the
   // source cannot be computed in the block.
   std::vector<float> computedSamples(int16_t channel, int16_t block);
+  // Selector 8 on samples that are not the store's: `values`, in the
+  // channel's units, computed as samples of `block` would be (its units,
+  // the channel's settings), through the output conversion. Nothing is kept.
+  // For a computed signal's bounds before a job writes anything.
+  std::vector<double> computedValuesOf(int16_t channel, int16_t block, std::vector<float> values);
   // The channel's output conversion (selector 13, request 1).
   UnitConversion outputConversion(int16_t channel);
   // The computed samples turned into absorbance or %T through the output

@@ -259,7 +259,7 @@ Boolean HostEvaluateConversion(UnitConversion* conversion, const ChannelUnits* u
       !NullChecked(host, conversion, "HostEvaluateConversion", "the conversion") ||
       !NullChecked(host, units, "HostEvaluateConversion", "the units record"))
     return false;
-  *code = EvaluateConversion(*conversion, *units);
+  *code = EvaluateConversion(*conversion, *units, &host.store);
   return *code == kConversionAccepted;
 }
 
