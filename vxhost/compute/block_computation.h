@@ -43,6 +43,10 @@ class BlockComputation {
   std::vector<double> compute(size_t block);
   // The settings as a setup file holds them.
   std::string setupText() const { return host_.setupText(); }
+  // The host the channel is set up in, for what the job adds to the setup
+  // (readings taken from the data, where they came from).
+  Host& host() { return host_; }
+  const Host& host() const { return host_; }
 
  private:
   const ComputeRequest& request_;

@@ -1,33 +1,47 @@
-// The summary of a compute job that a person reads on standard output: the
-// source and calibration, a row per block (samples, mean, minimum, maximum,
-// samples without a value) and what was written.
+// The summary of a compute job: what a person reads on standard output (the
+// source and calibration with where each reading came from, a row per step,
+// warnings, what was written) and, with --summary, the same table as CSV or
+// JSON for programs.
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "compute/block_sink.h"
 #include "compute/compute_request.h"
-#include "recordings/result_summary.h"
+#include "recordings/output_file.h"
+#include "workflow/step_summary.h"
 
 namespace vxhost {
 
 class SummarySink final : public BlockSink {
  public:
-  SummarySink(const ComputeRequest& request, const BlockSource& source, const ComputedOutput& output)
-      : request_(request), source_(source), output_(output) {}
+  // `table` names the computed signal and holds its steps and calibration;
+  // `readings` has one line per reading (its text, unit and origin).
+  SummarySink(const ComputeRequest& request, const BlockSource& source, const ComputedOutput& output,
+              StepTable table, std::vector<std::string> readings);
+  bool needsSourceValues() const override { return true; }
   void take(const ComputedBlock& block) override;
-  void finish() override {}
+  void finish() override;
+  void commit() override;
+  std::string path() const override { return file_ ? file_->finalPath() : ""; }
+  std::string wrote() const override;
   // Prints the summary, with a line for each file written: `wrote` holds
   // (path, what) pairs.
   void print(FILE* out, const std::vector<std::pair<std::string, std::string>>& wrote) const;
+  const StepTable& table() const { return summary_.table(); }
 
  private:
   const ComputeRequest& request_;
   const BlockSource& source_;
   ComputedOutput output_;
-  std::vector<BlockResult> results_;
+  StepSummary summary_;
+  std::vector<std::string> readings_;
+  std::unique_ptr<PendingOutput> file_;  // --summary
+  SummaryFormat format_ = SummaryFormat::kCsv;
+  int32_t groups_ = 0;
 };
 
 }  // namespace vxhost

@@ -510,6 +510,10 @@ ChannelUnits Host::sourceUnits(int16_t channel, int16_t block) const {
   return state_->store.sourceUnits(channel, block);
 }
 
+std::string Host::formatSourceValue(int16_t channel, double value) const {
+  return FormatValue(value, sourceUnits(channel, 1), true, false);
+}
+
 std::vector<float> Host::recordedSamples(int16_t channel, int16_t block) {
   if (!state_->store.validChannel(channel) || !state_->store.validBlock(block))
     throw HostError("channel " + std::to_string(channel) + ", block " + std::to_string(block) +
