@@ -23,6 +23,7 @@
 #include "compute/summary_sink.h"
 #include "recordings/text_numbers.h"
 #include "workflow/calibration_checks.h"
+#include "workflow/file_batch.h"
 #include "workflow/job_plan.h"
 #include "workflow/plot_sink.h"
 #include "workflow/where.h"
@@ -336,12 +337,20 @@ int ComputeCommand(const std::vector<std::string>& args) {
     if (helpShown) return 0;
     request = command.job;
     request.recording = command.recordings.front();
+    if (command.recordings.size() == 1 && !command.outDir.empty()) {
+      BatchRequest one{command.job, command.recordings, command.outDir, command.format, command.jobs};
+      CheckBatch(one, request.mode);
+    }
   } catch (const UsageError& e) {
     std::fprintf(stderr, "vxhost compute: %s\n\n%s`vxhost compute --help` describes every option.\n", e.what(),
                  kSynopsis);
     return kExitUsage;
   }
   try {
+    if (command.recordings.size() > 1)
+      return RunBatch(BatchRequest{command.job, command.recordings, command.outDir, command.format, command.jobs});
+    if (!command.outDir.empty())
+      request.output = BatchOutputName(request.recording, command.outDir, command.format, BatchOutputMode(request));
     return Run(request);
   } catch (const RecordingError& e) {
     std::fprintf(stderr, "vxhost compute: %s\n", e.what());
