@@ -32,6 +32,9 @@ const std::string kExampleEdf = std::string(VX_EXAMPLE_DIR) + "/photometer.edf";
 const std::string kExampleCsv = std::string(VX_EXAMPLE_DIR) + "/photometer.csv";
 // The example's reference readings (examples/README.md).
 constexpr double kDark = 0.05, kBlank = 4.8;
+// The annotations vxhost adds before any of the recording's: the
+// calibration in three (EDFlib keeps 40 bytes of each).
+constexpr size_t kCalibrationNotes = 3;
 
 struct SummaryRow {
   int block = 0, group = 0;     // from the step's label, "block 3" or "group 2"
@@ -74,7 +77,8 @@ std::vector<CsvRow> ReadResultCsv(const std::string& path, std::string* header =
   std::vector<CsvRow> rows;
   std::istringstream in(rectest::ReadFile(path));
   std::string line;
-  std::getline(in, line);
+  while (std::getline(in, line) && line.rfind("#", 0) == 0) {
+  }
   if (header) *header = line;
   while (std::getline(in, line)) {
     CsvRow r;
@@ -169,8 +173,7 @@ TEST(ComputeCommand, EdfOutputReadsBackWithTheStrictReader) {
   EXPECT_EQ(Trimmed(edf.hdr.signalparam[0].physdimension), "V");
   EXPECT_EQ(Trimmed(edf.hdr.signalparam[1].label), "Absorbance");
   EXPECT_EQ(Trimmed(edf.hdr.signalparam[1].physdimension), "A");
-  EXPECT_DOUBLE_EQ(edf.hdr.signalparam[1].phys_min, -0.2);
-  EXPECT_DOUBLE_EQ(edf.hdr.signalparam[1].phys_max, 3.0);
+  EXPECT_EQ(Trimmed(edf.hdr.signalparam[1].transducer), "vxhost compute; digital minimum = no value");
   EXPECT_EQ(edf.hdr.signalparam[1].smp_in_file, 5000);
   EXPECT_EQ(edf.hdr.datarecord_duration, EDFLIB_TIME_DIMENSION);
   EXPECT_EQ(edf.hdr.signalparam[1].smp_in_datarecord, 100);
@@ -178,58 +181,63 @@ TEST(ComputeCommand, EdfOutputReadsBackWithTheStrictReader) {
   EXPECT_EQ(edf.hdr.startdate_month, 5);
   EXPECT_EQ(edf.hdr.startdate_day, 1);
   EXPECT_EQ(edf.hdr.starttime_hour, 10);
+  // The computed range holds every value the source's levels can give: the
+  // dark block's absorbances up to 5.087 A are not limited.
+  const double lo = edf.hdr.signalparam[1].phys_min, hi = edf.hdr.signalparam[1].phys_max;
+  EXPECT_LT(lo, -0.01);
+  EXPECT_GT(hi, 5.08);
+  EXPECT_EQ(r.out.find("limited"), std::string::npos) << r.out;
+  const double step = (hi - lo) / 65535;
+  EXPECT_LE(step, 0.0005);  // half a unit of the third decimal
 
   auto source = edf.Physical(0);
   auto output = edf.Physical(1);
   auto digital = edf.Digital(1);
   ASSERT_EQ(output.size(), rows.size());
-  const double step = 1.01 * 3.2 / 65535;
-  std::vector<std::pair<size_t, size_t>> stretches;  // of NaN rows: first, length
+  int64_t withoutValue = 0;
   for (size_t i = 0; i < rows.size(); ++i) {
     EXPECT_NEAR(source[i], rows[i].source, 1.01 * 5.1 / 65535) << i;
     if (std::isnan(rows[i].output)) {
       EXPECT_EQ(digital[i], -32768) << i;
-      if (!stretches.empty() && stretches.back().first + stretches.back().second == i)
-        ++stretches.back().second;
-      else
-        stretches.push_back({i, 1});
+      ++withoutValue;
     } else {
-      EXPECT_NEAR(output[i], std::min(rows[i].output, 3.0), step + 0.0005) << i;
+      // Within half a step of the computed value, which the CSV shows to 0.0005.
+      EXPECT_NEAR(output[i], rows[i].output, step / 2 + 0.0005 + 1e-9) << i;
       EXPECT_GT(digital[i], -32768) << i << ": a sample with a value reads as one without";
     }
   }
-  // The dark block's absorbances above 3 A are limited to the range, and counted.
-  long long above = 0, maybeAbove = 0;
-  for (const CsvRow& row : rows) {
-    above += row.output > 3.0005;
-    maybeAbove += row.output >= 2.9995;
-  }
-  const size_t at = r.out.find(" values of Absorbance beyond -0.2 .. 3 A limited to that range");
-  ASSERT_NE(at, std::string::npos) << r.out;
-  const long long limited = std::atoll(r.out.c_str() + r.out.rfind("; ", at) + 2);
-  EXPECT_GT(above, 100);
-  EXPECT_GE(limited, above);
-  EXPECT_LE(limited, maybeAbove);
+  EXPECT_GT(withoutValue, 300);
 
+  // The calibration, the groups' times, the recording's own annotations,
+  // and the dark block's samples without a value merged into stretches no
+  // closer than a record, as MNE's bad spans.
   std::vector<edf_annotation_struct> notes = edf.Annotations();
-  ASSERT_EQ(notes.size(), 5 + stretches.size());
-  size_t groups = 0, noValue = 0;
+  ASSERT_GE(notes.size(), kCalibrationNotes + 5);
+  EXPECT_STREQ(notes[1].annotation, "0 %T = 0.05 V (typed)");
+  EXPECT_STREQ(notes[2].annotation, "100 %T = 4.8 V (typed)");
+  size_t groups = 0;
+  std::vector<std::pair<long long, long long>> bad;
   for (const edf_annotation_struct& a : notes) {
     const std::string text = a.annotation;
     if (text.rfind("Group ", 0) == 0) {
       EXPECT_EQ(text, "Group " + std::to_string(groups + 1) + " recorded at +" + std::to_string(30 * groups) + " s");
       EXPECT_EQ(a.onset, static_cast<long long>(groups) * 10 * EDFLIB_TIME_DIMENSION);  // 10 s per block
       ++groups;
-    } else {
-      ASSERT_EQ(text, "No value");
-      ASSERT_LT(noValue, stretches.size());
-      EXPECT_EQ(a.onset, static_cast<long long>(stretches[noValue].first) * EDFLIB_TIME_DIMENSION / 100);
-      EXPECT_EQ(a.duration_l, static_cast<long long>(stretches[noValue].second) * EDFLIB_TIME_DIMENSION / 100);
-      ++noValue;
+    } else if (text == "BAD_no_value") {
+      bad.emplace_back(a.onset, a.onset + a.duration_l);
     }
   }
   EXPECT_EQ(groups, 5u);
-  EXPECT_EQ(noValue, stretches.size());
+  ASSERT_FALSE(bad.empty());
+  for (size_t k = 1; k < bad.size(); ++k) EXPECT_GE(bad[k].first - bad[k - 1].second, EDFLIB_TIME_DIMENSION) << k;
+  // Every sample without a value lies in one of them.
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (!std::isnan(rows[i].output)) continue;
+    const long long t = static_cast<long long>(i) * EDFLIB_TIME_DIMENSION / 100;
+    bool inside = false;
+    for (const auto& b : bad) inside |= t >= b.first && t < b.second;
+    EXPECT_TRUE(inside) << i;
+  }
 }
 
 // EDF+D with one signal, "Detector" in mV from -100 to 1100.
@@ -265,7 +273,7 @@ std::string WriteTwoStretches(const ScratchDir& dir) {
   return dir / "two.edf";
 }
 
-TEST(ComputeCommand, GroupsOfSeveralBlocksAndPaddingInEdfOutput) {
+TEST(ComputeCommand, GroupsOfSeveralBlocksKeepTheRecordingsRecordsInEdfOutput) {
   ScratchDir dir;
   const std::string in = WriteTwoStretches(dir);
   auto r = Vxhost({"compute", in, "--channel", "1", "--zero", "100", "--hundred", "1000", "--by", "blocks", "-o",
@@ -290,20 +298,51 @@ TEST(ComputeCommand, GroupsOfSeveralBlocksAndPaddingInEdfOutput) {
 
   EdfReadBack edf(dir / "two-a.edf");
   ASSERT_GE(edf.handle, 0);
-  EXPECT_EQ(edf.hdr.datarecords_in_file, 403);  // 40250 samples in 1 s records
+  // The recording's own half-second records, one for one: no padding.
+  EXPECT_EQ(edf.hdr.datarecords_in_file, 805);
+  EXPECT_EQ(edf.hdr.datarecord_duration, EDFLIB_TIME_DIMENSION / 2);
   std::vector<edf_annotation_struct> notes = edf.Annotations();
-  ASSERT_EQ(notes.size(), 3u);
-  EXPECT_STREQ(notes[0].annotation, "Group 1 recorded at +0 s");
-  EXPECT_EQ(notes[0].onset, 0);
-  EXPECT_STREQ(notes[1].annotation, "Group 2 recorded at +1000 s");
-  EXPECT_EQ(notes[1].onset, 4005 * EDFLIB_TIME_DIMENSION / 10);  // 400.5 s into the file
-  EXPECT_STREQ(notes[2].annotation, "Padding, not recorded");
-  EXPECT_EQ(notes[2].onset, 4025 * EDFLIB_TIME_DIMENSION / 10);
-  EXPECT_EQ(notes[2].duration_l, EDFLIB_TIME_DIMENSION / 2);
+  ASSERT_EQ(notes.size(), kCalibrationNotes + 2);
+  EXPECT_STREQ(notes[0].annotation, "vxhost: absorbance of Detector");
+  EXPECT_STREQ(notes[1].annotation, "0 %T = 100 mV (typed)");
+  EXPECT_STREQ(notes[2].annotation, "100 %T = 1000 mV (typed)");
+  EXPECT_STREQ(notes[3].annotation, "Group 1 recorded at +0 s");
+  EXPECT_EQ(notes[3].onset, 0);
+  EXPECT_STREQ(notes[4].annotation, "Group 2 recorded at +1000 s");
+  EXPECT_EQ(notes[4].onset, 4005 * EDFLIB_TIME_DIMENSION / 10);  // 400.5 s into the file
   auto output = edf.Physical(1);
+  ASSERT_EQ(output.size(), 40250u);
   EXPECT_NEAR(output[40050], 1.0, 0.001);     // the second stretch follows on at once
   EXPECT_NEAR(output[40249], 1.0, 0.001);
-  EXPECT_DOUBLE_EQ(output[40250], -0.2);      // padding
+}
+
+TEST(ComputeCommand, CsvRecordingInEdfOutputGetsRecordsOfItsOwnAndPadding) {
+  ScratchDir dir;
+  std::string csv = "channels,Detector,Lamp\nunits,mV,V\nrate,100\n";
+  for (int i = 0; i < 250; ++i) csv += std::to_string(100 + 900 * (i % 10) / 10.0) + "," + std::to_string(i % 3) + "\n";
+  rectest::WriteFile(dir / "in.csv", csv);
+  auto r = Vxhost({"compute", dir / "in.csv", "--channel", "1", "--zero", "100", "--hundred", "1000", "-o",
+                   dir / "out.edf"},
+                  dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EdfReadBack edf(dir / "out.edf");
+  ASSERT_GE(edf.handle, 0);
+  EXPECT_EQ(edf.hdr.datarecords_in_file, 3);  // 250 samples in 1 s records
+  ASSERT_EQ(edf.hdr.edfsignals, 3);
+  std::vector<edf_annotation_struct> notes = edf.Annotations();
+  ASSERT_FALSE(notes.empty());
+  EXPECT_STREQ(notes.back().annotation, "BAD_padding, not recorded");
+  EXPECT_EQ(notes.back().onset, 25 * EDFLIB_TIME_DIMENSION / 10);
+  EXPECT_EQ(notes.back().duration_l, EDFLIB_TIME_DIMENSION / 2);
+  const std::vector<int> lamp = edf.Digital(1), computed = edf.Digital(2);
+  const std::vector<double> lampValues = edf.Physical(1), detector = edf.Physical(0);
+  for (int i = 0; i < 250; ++i) {
+    EXPECT_NEAR(lampValues[i], i % 3, (2 + 1e-3) / 65535 / 2 * 1.01) << i;
+    EXPECT_NEAR(detector[i], 100 + 900 * (i % 10) / 10.0, 810.0 / 65535) << i;
+    EXPECT_GT(lamp[i], -32768) << i;
+    EXPECT_EQ(computed[i] == -32768, i % 10 == 0) << i;  // 0 %T has no value
+  }
+  for (int i = 250; i < 300; ++i) EXPECT_EQ(computed[i], -32768) << i;  // padding
 }
 
 // Each group start becomes an annotation of its own text; BioSig refused
@@ -340,8 +379,11 @@ TEST(ComputeCommand, SavedSetupGivesTheSameResultAgain) {
   EXPECT_NE(again.out.find("calibration: output transmittance (%T), 2 decimals, from " + (dir / "setup.json")),
             std::string::npos)
       << again.out;
-  const std::string a = rectest::ReadFile(dir / "a.csv");
-  EXPECT_EQ(a, rectest::ReadFile(dir / "b.csv"));
+  // The same rows; the comment lines say where the calibration came from.
+  const std::string a = rectest::ReadFile(dir / "a.csv"), b = rectest::ReadFile(dir / "b.csv");
+  EXPECT_NE(a.find("(typed); output transmittance (%T), 2 decimals\n"), std::string::npos);
+  EXPECT_NE(b.find("(setup file); output transmittance (%T), 2 decimals\n"), std::string::npos);
+  EXPECT_EQ(a.substr(a.find("time (s)")), b.substr(b.find("time (s)")));
   EXPECT_NE(a.find("\n60.000000,3,"), std::string::npos);
   std::vector<SummaryRow> summary = Summary(again.out);
   ASSERT_EQ(summary.size(), 5u);
@@ -384,7 +426,7 @@ TEST(ComputeCommand, BadInputStopsWithOneMessageAndLeavesNothingBehind) {
       {"output folder missing", {ok, "--channel", "1", "--zero", "0", "--hundred", "1", "-o", dir / "none/o.csv"},
        1, {dir / "none/o.csv", "does not exist"}},
       {"output neither CSV nor EDF", {ok, "--channel", "1", "--zero", "0", "--hundred", "1", "-o", dir / "o.txt"},
-       1, {dir / "o.txt", "must end in .csv or .edf"}},
+       1, {dir / "o.txt", "must end in .csv, .edf or .bdf"}},
       {"0 %T reading not a number",
        {ok, "--channel", "1", "--zero", "dark", "--hundred", "4.8", "--overwrite", "-o", dir / "keep.csv"},
        1, {ok + ", signal 1 'Photometer' (V), --zero 'dark' --hundred '4.8': The 0 %T reading is not a number.\n"}},
@@ -489,7 +531,7 @@ TEST(ComputeCommand, NoFileIsOverwrittenUnasked) {
   args.insert(args.end(), {"--overwrite", "--save-setup", dir / "setup.json", "-o", dir / "old.csv"});
   auto r = Vxhost(args, dir);
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(rectest::ReadFile(dir / "old.csv").rfind("time (s),block,", 0), 0u);
+  EXPECT_EQ(rectest::ReadFile(dir / "old.csv").rfind("# vxhost compute result\n", 0), 0u);
   EXPECT_NE(rectest::ReadFile(dir / "setup.json"), "{}");
   EXPECT_EQ(dir.Entries(), before);
 }
@@ -573,7 +615,6 @@ TEST(ComputeCommand, ProgressLineShowsOnATerminalOnly) {
     GTEST_SKIP() << "this machine gives no pseudo-terminal (no /dev/pts): " << onTerminal.err;
   ASSERT_EQ(onTerminal.code, 0) << onTerminal.out << onTerminal.err;
   EXPECT_NE(onTerminal.out.find("computing: block 5 of 5, 5000 of 5000 samples"), std::string::npos) << onTerminal.out;
-  EXPECT_NE(onTerminal.out.find("writing: block 5 of 5"), std::string::npos) << onTerminal.out;
 }
 
 TEST(ComputeCommand, TraceNamesEachDeliveredMessageAndDescribesTheCalibration) {

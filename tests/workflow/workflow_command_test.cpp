@@ -22,12 +22,18 @@ const std::string kExampleEdf = std::string(VX_EXAMPLE_DIR) + "/photometer.edf";
 const char kDark[] = "annotation:Dark (shutter closed), 0 %T";
 const char kBlank[] = "annotation:Blank, 100 %T";
 
+// The rows of compute's CSV result, after its comment lines and column line.
+std::string Rows(const std::string& csv) {
+  size_t at = 0;
+  while (at < csv.size() && csv[at] == '#') at = csv.find('\n', at) + 1;
+  return csv.substr(csv.find('\n', at) + 1);
+}
+
 // The output column of compute's CSV result; NaN where a sample has no value.
 std::vector<double> Outputs(const std::string& csv) {
   std::vector<double> out;
-  std::istringstream in(csv);
+  std::istringstream in(Rows(csv));
   std::string line;
-  std::getline(in, line);
   while (std::getline(in, line)) {
     const std::string last = line.substr(line.rfind(',') + 1);
     out.push_back(last == "NaN" ? NAN : std::atof(last.c_str()));
@@ -70,7 +76,10 @@ TEST(ReadingsFromTheData, TheExampleCalibratedFromItsOwnAnnotationsGivesTheTyped
                          "-o", dir / "seconds.csv"},
                         dir);
   ASSERT_EQ(seconds.code, 0) << seconds.err;
-  EXPECT_EQ(rectest::ReadFile(dir / "seconds.csv"), rectest::ReadFile(dir / "taken.csv"));
+  EXPECT_EQ(Rows(rectest::ReadFile(dir / "seconds.csv")), Rows(rectest::ReadFile(dir / "taken.csv")));
+  EXPECT_NE(rectest::ReadFile(dir / "seconds.csv").find("# calibration: 0 %T = 0.050 V (the mean over 0:10), 100 %T "
+                                                        "= 4.800 V (the mean over 30:40); output absorbance"),
+            std::string::npos);
 }
 
 TEST(StepSummary, ByAnnotationsGivesTheExamplesSampleMeansAndTheDarkStepsShareWithoutValue) {
@@ -153,7 +162,7 @@ TEST(SetupInfo, PrintsTheReadingsWithTheirUnitAndOriginAndRefusesAHandEdit) {
   EXPECT_NE(again.out.find("0 %T   = 0.050 V, from " + (dir / "s.json") + " (taken as the mean over " + kDark),
             std::string::npos)
       << again.out;
-  EXPECT_EQ(rectest::ReadFile(dir / "a.csv"), rectest::ReadFile(dir / "b.csv"));
+  EXPECT_EQ(Rows(rectest::ReadFile(dir / "a.csv")), Rows(rectest::ReadFile(dir / "b.csv")));
 
   std::string text = rectest::ReadFile(dir / "s.json");
   text.replace(text.find("\"hundred\": \"4.8\""), 16, "\"hundred\": \"4.9\"");

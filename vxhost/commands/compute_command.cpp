@@ -75,7 +75,7 @@ const char kEpilogue[] =
 // The most a reference reading's entry holds.
 constexpr size_t kMaxReadingLength = 10;
 
-enum class OutputKind { kCsv, kEdf };
+enum class OutputKind { kCsv, kEdf, kBdf };
 
 std::string BaseName(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -248,7 +248,8 @@ OutputKind KindOf(const std::string& path) {
   };
   if (ends(".csv")) return OutputKind::kCsv;
   if (ends(".edf")) return OutputKind::kEdf;
-  throw RecordingError(path + ": the output's name must end in .csv or .edf, which says what to write");
+  if (ends(".bdf")) return OutputKind::kBdf;
+  throw RecordingError(path + ": the output's name must end in .csv, .edf or .bdf, which says what to write");
 }
 
 // The job: its stages in order. Throws RecordingError or HostError, which
@@ -279,7 +280,10 @@ int Run(ComputeRequest request) {
       std::fprintf(stderr, "vxhost compute: %s\n", refusal.c_str());
       return kExitFailed;
     }
-    if (!note.empty()) readings.push_back(note);
+    if (!note.empty()) {
+      readings.push_back(note);
+      computation.describeOutput();
+    }
   }
   bool reversedSaid = false;
   WarnAboutCalibration(computation, source, &reversedSaid);
@@ -298,9 +302,10 @@ int Run(ComputeRequest request) {
   // Only a job that can run creates its files.
   std::vector<std::unique_ptr<BlockSink>> files;
   if (kind == OutputKind::kCsv)
-    files.push_back(std::make_unique<CsvSink>(request.output, request.overwrite, source, output));
+    files.push_back(std::make_unique<CsvSink>(request.output, request, source, output));
   else
-    files.push_back(std::make_unique<EdfSink>(request.output, request.overwrite, source, output));
+    files.push_back(std::make_unique<EdfSink>(request.output, request.overwrite, kind == OutputKind::kBdf, source,
+                                              computation));
   if (!request.saveSetup.empty())
     files.push_back(std::make_unique<SetupSink>(request.saveSetup, request.overwrite, computation));
   if (!request.plotFile.empty()) {

@@ -21,7 +21,17 @@ struct ComputedOutput {
   const char* name = "absorbance";   // "absorbance" or "transmittance"
   const char* unit = "A";            // "A" or "%T"
   int decimals = 3;
+  // The calibration's readings as the setup holds them ("0.05 V"), and
+  // where each came from: "typed", "setup file", or "the mean over WHERE".
+  std::string zeroReading, fullReading;
+  std::string zeroFrom = "typed", fullFrom = "typed";
+  // The readings' line in %T = UOffset + UScale x reading.
+  double offset = 0, scale = 1;
 };
+
+// A reading as the summary and the outputs show it: with its unit, unless
+// it was typed with it.
+std::string ReadingWithUnit(const std::string& reading, const std::string& unit);
 
 class BlockComputation {
  public:
@@ -37,10 +47,17 @@ class BlockComputation {
   // false, with the message a person reads, when the host does not accept
   // the calibration; throws HostError for a setup file that sets up nothing.
   bool setUp(std::string* refusal);
+  // Reads output() afresh from the channel's settings, after the job has set
+  // the channel up again (readings converted to the source's unit).
+  void describeOutput();
   const ComputedOutput& output() const { return output_; }
   // The block's output values (absorbance or %T; NaN where a sample has
-  // none), from selector 8. block is 0-based.
-  std::vector<double> compute(size_t block);
+  // none), from selector 8: the block's recorded values are offered to the
+  // store first, so the computation reads nothing.
+  std::vector<double> compute(const SourceBlock& block);
+  // Selector 8 on other values of the chosen signal, as block `block`
+  // (0-based) would compute them; nothing is kept.
+  std::vector<double> computeValuesOf(size_t block, std::vector<float> values);
   // The settings as a setup file holds them.
   std::string setupText() const { return host_.setupText(); }
   // The host the channel is set up in, for what the job adds to the setup
@@ -51,6 +68,8 @@ class BlockComputation {
  private:
   const ComputeRequest& request_;
   const BlockSource& source_;
+  // Every call into the host and the extension comes from the thread that
+  // made the computation.
   Host host_;
   ComputedOutput output_;
 };

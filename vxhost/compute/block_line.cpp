@@ -5,19 +5,23 @@
 namespace vxhost {
 
 void PassBlocks(BlockSource& source, BlockComputation& computation, const std::vector<BlockSink*>& sinks) {
-  bool values = false;
-  for (const BlockSink* s : sinks) values |= s->needsSourceValues();
-  source.readValues(values);
+  SourceNeeds needs;
+  for (const BlockSink* s : sinks) {
+    needs.records |= s->needs().records;
+    needs.columns |= s->needs().columns;
+  }
+  source.setNeeds(needs);
   {
     ProgressLine progress(stderr, "computing", static_cast<int>(source.blockCount()), source.totalSamples());
     SourceBlock block;
     int64_t done = 0;
-    while (source.next(&block)) {
-      const std::vector<double> computed = computation.compute(block.index);
+    for (size_t b = 0; b < source.blockCount(); ++b) {
+      source.read(b, &block);
+      const std::vector<double> computed = computation.compute(block);
       const ComputedBlock out{block, computed};
       for (BlockSink* s : sinks) s->take(out);
       done += static_cast<int64_t>(computed.size());
-      progress.update(static_cast<int>(block.index + 1), done);
+      progress.update(static_cast<int>(b + 1), done);
     }
   }
   for (BlockSink* s : sinks) s->finish();

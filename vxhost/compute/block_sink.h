@@ -1,6 +1,8 @@
 // The last stages of a compute job: whatever takes the computed blocks in
-// order (a CSV or EDF+ file, the summary). A sink is told about the job
-// when it is made, takes every block once, and is finished after the last.
+// order (a CSV or EDF+ file, the summary). A sink is made on the main
+// thread, before the first block, where it may plan with the computation;
+// it then takes every block once, in order, on the writing thread, and is
+// finished and committed on the main thread after the last.
 #pragma once
 
 #include <string>
@@ -20,8 +22,8 @@ struct ComputedBlock {
 class BlockSink {
  public:
   virtual ~BlockSink() = default;
-  // Whether the sink needs the chosen signal's recorded values in each block.
-  virtual bool needsSourceValues() const { return false; }
+  // What the sink needs from the source beside the chosen signal's values.
+  virtual SourceNeeds needs() const { return {}; }
   virtual void take(const ComputedBlock& block) = 0;
   // After the last block: completes what the sink writes, under its
   // temporary name. Throws RecordingError naming the output.

@@ -1,9 +1,11 @@
-// The CSV result of a compute job: one row per sample.
+// The CSV result of a compute job: comment lines that say what it holds,
+// then one row per sample.
 #pragma once
 
 #include <memory>
 
 #include "compute/block_sink.h"
+#include "compute/compute_request.h"
 #include "recordings/csv_result_writer.h"
 #include "recordings/output_file.h"
 
@@ -11,8 +13,8 @@ namespace vxhost {
 
 class CsvSink final : public BlockSink {
  public:
-  CsvSink(const std::string& path, bool overwrite, const BlockSource& source, const ComputedOutput& output);
-  bool needsSourceValues() const override { return true; }
+  CsvSink(const std::string& path, const ComputeRequest& request, const BlockSource& source,
+          const ComputedOutput& output);
   void take(const ComputedBlock& block) override;
   void finish() override;
   void commit() override { output_.commit(); }
@@ -21,9 +23,12 @@ class CsvSink final : public BlockSink {
 
  private:
   PendingOutput output_;
-  double rate_;
+  double offset_;          // the first sample's time after the recording's start
   int64_t rows_ = 0;
-  CsvResultWriter writer_;
+  std::unique_ptr<CsvResultWriter> writer_;
 };
+
+// "0 %T = 0.05 V, 100 %T = 4.8 V (typed); output absorbance (A), 3 decimals"
+std::string CalibrationText(const ComputedOutput& output, const std::string& unit);
 
 }  // namespace vxhost

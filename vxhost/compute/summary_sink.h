@@ -22,7 +22,6 @@ class SummarySink final : public BlockSink {
   // `readings` has one line per reading (its text, unit and origin).
   SummarySink(const ComputeRequest& request, const BlockSource& source, const ComputedOutput& output,
               StepTable table, std::vector<std::string> readings);
-  bool needsSourceValues() const override { return true; }
   void take(const ComputedBlock& block) override;
   void finish() override;
   void commit() override;

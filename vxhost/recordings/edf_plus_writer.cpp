@@ -5,24 +5,15 @@
 #include <edflib.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
+#include "recordings/edf_header_number.h"
 #include "recordings/file_recording.h"
 
 namespace vxhost {
 
-namespace {
-
-constexpr int kDigitalMin = -32768, kDigitalMax = 32767;
-constexpr int kMaxAnnotationSignals = 64;
-// EDFlib refuses larger records; keep well inside.
-constexpr int64_t kMaxRecordBytes = 8 * 1024 * 1024;
-// Bytes EDFlib gives one annotation signal in each record.
-constexpr int64_t kAnnotationSignalBytes = 120;
-
-// EDF header fields are printable ASCII. The micro sign, common in units,
-// becomes 'u' (as in "uV"); anything else outside ASCII becomes '_'.
 std::string EdfAscii(const std::string& text, size_t width) {
   std::string out;
   for (size_t i = 0; i < text.size() && out.size() < width; ++i) {
@@ -31,10 +22,11 @@ std::string EdfAscii(const std::string& text, size_t width) {
     if (c >= 0x20 && c < 0x7F) {
       out += static_cast<char>(c);
     } else if ((c == 0xC2 && next == 0xB5) || (c == 0xCE && next == 0xBC)) {
-      out += 'u';
+      out += 'u';  // micro sign, Greek mu
       ++i;
-    } else if (c == 0xB5) {
-      out += 'u';
+    } else if (c == 0xC2 && next == 0xB0) {
+      out += "deg";  // degree sign: EDF+ writes degC
+      ++i;
     } else {
       out += '_';
       // One '_' for a whole UTF-8 sequence.
@@ -42,114 +34,175 @@ std::string EdfAscii(const std::string& text, size_t width) {
         while (i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) ++i;
     }
   }
+  if (out.size() > width) out.resize(width);
   return out;
 }
 
-}  // namespace
+int32_t EdfDigitalScale::encode(double v, int* beyond) const {
+  *beyond = 0;
+  if (std::isnan(v)) return digitalMin;
+  const double level = std::round((v - physicalMin) / step) + digitalMin;
+  if (level <= digitalMin) {
+    *beyond = v < low - step / 2 ? -1 : 0;
+    return digitalMin + 1;
+  }
+  if (level > digitalMax) {
+    *beyond = v > high + step / 2 ? 1 : 0;
+    return digitalMax;
+  }
+  return static_cast<int32_t>(level);
+}
 
-bool PlanEdfRecords(double sampleRate, size_t signalCount, int64_t samples, int64_t annotations,
-                    EdfRecordPlan* plan, std::string* why) {
+bool ChooseEdfDigitalScale(double low, double high, int32_t digitalMin, int32_t digitalMax, EdfDigitalScale* scale,
+                           EdfHeaderNumber* min, EdfHeaderNumber* max) {
+  if (!(high > low)) {
+    const double pad = std::max(1.0, std::fabs(low)) * 1e-3;
+    low -= pad;
+    high += pad;
+  }
+  const double levels = static_cast<double>(digitalMax) - digitalMin;
+  double step = (high - low) / (levels - 1);
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    if (!EdfHeaderNumberOutward(low - step, false, min) || !EdfHeaderNumberOutward(high, true, max)) return false;
+    const double real = (max->value - min->value) / levels;
+    // `low` must round to the first level above the minimum or higher.
+    if ((low - min->value) / real >= 0.5 + 1e-9) {
+      scale->physicalMin = min->value;
+      scale->step = real;
+      scale->digitalMin = digitalMin;
+      scale->digitalMax = digitalMax;
+      scale->low = min->value + real;
+      scale->high = max->value;
+      return true;
+    }
+    step *= 2;
+  }
+  return false;
+}
+
+int32_t EdfAnnotationSignalsFor(int64_t annotations, int64_t records) {
+  if (records < 1) records = 1;
+  const int64_t n = std::max<int64_t>(1, (annotations + records - 1) / records);
+  return n > kEdfMaxAnnotationSignals ? 0 : static_cast<int32_t>(n);
+}
+
+bool PlanEdfRecords(double sampleRate, size_t signalCount, int bytesPerSample, int64_t samples,
+                    int64_t fixedAnnotations, int64_t annotationsPerRecord, EdfRecordPlan* plan, std::string* why) {
   // Record durations in EDFlib's 10 us, most wanted first.
   static const int32_t kDurations[] = {100000, 50000, 25000, 20000, 10000, 200000, 400000, 500000,
                                        1000000, 2000000, 3000000, 6000000, 5000, 4000, 2500, 2000,
                                        1000, 500, 400, 200, 100};
-  bool anyWhole = false;
+  bool anyWhole = false, anyRoom = false;
   for (int32_t d : kDurations) {
     const double exact = sampleRate * d * 1e-5;
     const double whole = std::round(exact);
-    if (whole < 1 || std::fabs(exact - whole) > 1e-9 * whole) continue;
+    // EDFlib counts samples per record in an int.
+    if (whole < 1 || whole > INT32_MAX || std::fabs(exact - whole) > 1e-9 * whole) continue;
     anyWhole = true;
     EdfRecordPlan p;
     p.samplesPerRecord = static_cast<int32_t>(whole);
     p.durationTenMicroseconds = d;
     p.records = std::max<int64_t>(1, (samples + p.samplesPerRecord - 1) / p.samplesPerRecord);
-    p.annotationSignals = static_cast<int32_t>(std::max<int64_t>(1, (annotations + p.records - 1) / p.records));
-    if (p.annotationSignals > kMaxAnnotationSignals) continue;
-    if (int64_t{p.samplesPerRecord} * 2 * static_cast<int64_t>(signalCount) +
-            p.annotationSignals * kAnnotationSignalBytes > kMaxRecordBytes)
+    p.annotationSignals = EdfAnnotationSignalsFor(fixedAnnotations + annotationsPerRecord * p.records, p.records);
+    if (p.annotationSignals == 0) continue;
+    anyRoom = true;
+    if (int64_t{p.samplesPerRecord} * bytesPerSample * static_cast<int64_t>(signalCount) +
+            p.annotationSignals * kEdfAnnotationSignalBytes > kEdfMaxRecordBytes)
       continue;
     *plan = p;
     return true;
   }
   char rate[32];
   std::snprintf(rate, sizeof rate, "%g", sampleRate);
-  *why = anyWhole ? "the " + std::to_string(annotations) + " annotations do not fit an EDF+ file of this length"
-                  : std::string("no EDF record duration from 1 ms to 60 s holds a whole number of samples at ") +
-                        rate + "/s";
+  if (!anyWhole)
+    *why = std::string("no EDF record duration from 1 ms to 60 s holds a whole number of samples at ") + rate + "/s";
+  else if (!anyRoom)
+    *why = "the annotations do not fit the " + std::to_string(kEdfMaxAnnotationSignals) +
+           " annotation signals EDF+ allows in a file of this length";
+  else
+    *why = "a record of " + std::to_string(signalCount) + " signals at " + rate + "/s is larger than the " +
+           std::to_string(kEdfMaxRecordBytes / (1024 * 1024)) + " MiB EDFlib writes";
   return false;
 }
 
-EdfPlusWriter::EdfPlusWriter(const std::string& path, const std::vector<EdfOutputSignal>& signals,
-                             const EdfRecordPlan& plan, const std::string& startDateTime,
-                             const std::string& recordingNote, const std::string& shownAs)
-    : path_(shownAs.empty() ? path : shownAs), signals_(signals), plan_(plan) {
-  handle_ = edfopen_file_writeonly(path.c_str(), EDFLIB_FILETYPE_EDFPLUS, static_cast<int>(signals.size()));
-  if (handle_ < 0) throw RecordingError(path_ + ": EDFlib cannot create the file (error " + std::to_string(handle_) + ")");
-  auto check = [&](int result, const char* what) {
-    if (result != 0) throw RecordingError(path_ + ": EDFlib refused the " + std::string(what));
+EdfPlusWriter::EdfPlusWriter(const std::string& path, const EdfOutputHeader& header, const std::string& shownAs)
+    : path_(shownAs.empty() ? path : shownAs), bdf_(header.bdf) {
+  const size_t n = header.signals.size();
+  handle_ = edfopen_file_writeonly(path.c_str(), header.bdf ? EDFLIB_FILETYPE_BDFPLUS : EDFLIB_FILETYPE_EDFPLUS,
+                                   static_cast<int>(n));
+  if (handle_ < 0)
+    throw RecordingError(path_ + ": EDFlib cannot create the file (error " + std::to_string(handle_) + ")");
+  auto check = [&](int result, const std::string& what) {
+    if (result != 0) throw RecordingError(path_ + ": EDFlib refused the " + what);
   };
-  check(edf_set_datarecord_duration(handle_, plan.durationTenMicroseconds), "record duration");
-  check(edf_set_number_of_annotation_signals(handle_, plan.annotationSignals), "number of annotation signals");
-  for (size_t k = 0; k < signals.size(); ++k) {
+  check(edf_set_datarecord_duration(handle_, header.recordDurationTenMicroseconds), "record duration");
+  check(edf_set_number_of_annotation_signals(handle_, header.annotationSignals), "number of annotation signals");
+  for (size_t k = 0; k < n; ++k) {
+    const EdfOutputSignal& sig = header.signals[k];
     const int s = static_cast<int>(k);
-    check(edf_set_samplefrequency(handle_, s, plan.samplesPerRecord), "samples per record");
-    check(edf_set_physical_minimum(handle_, s, signals[k].physicalMin), "physical minimum");
-    check(edf_set_physical_maximum(handle_, s, signals[k].physicalMax), "physical maximum");
-    check(edf_set_digital_minimum(handle_, s, kDigitalMin), "digital minimum");
-    check(edf_set_digital_maximum(handle_, s, kDigitalMax), "digital maximum");
-    check(edf_set_label(handle_, s, EdfAscii(signals[k].label, 16).c_str()), "signal label");
-    check(edf_set_physical_dimension(handle_, s, EdfAscii(signals[k].unit, 8).c_str()), "physical dimension");
+    const std::string which = " of signal " + std::to_string(k + 1) + " (" + sig.label + ")";
+    check(edf_set_samplefrequency(handle_, s, sig.samplesPerRecord), "samples per record" + which);
+    check(edf_set_physical_minimum(handle_, s, sig.physicalMin), "physical minimum" + which);
+    check(edf_set_physical_maximum(handle_, s, sig.physicalMax), "physical maximum" + which);
+    check(edf_set_digital_minimum(handle_, s, sig.digitalMin), "digital minimum" + which);
+    check(edf_set_digital_maximum(handle_, s, sig.digitalMax), "digital maximum" + which);
+    check(edf_set_label(handle_, s, EdfAscii(sig.label, 16).c_str()), "label" + which);
+    check(edf_set_physical_dimension(handle_, s, EdfAscii(sig.unit, 8).c_str()), "physical dimension" + which);
+    if (!sig.transducer.empty()) check(edf_set_transducer(handle_, s, EdfAscii(sig.transducer, 80).c_str()), "transducer" + which);
+    if (!sig.prefilter.empty()) check(edf_set_prefilter(handle_, s, EdfAscii(sig.prefilter, 80).c_str()), "prefilter" + which);
+    offsets_.push_back(recordSamples_);
+    recordSamples_ += sig.samplesPerRecord;
   }
   int y = 1985, mo = 1, d = 1, h = 0, mi = 0, se = 0;
-  if (!startDateTime.empty())
-    std::sscanf(startDateTime.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &se);
-  check(edf_set_startdatetime(handle_, y, mo, d, h, mi, se), "start date and time");
-  check(edf_set_equipment(handle_, "vxhost"), "equipment");
-  if (!recordingNote.empty())
-    check(edf_set_recording_additional(handle_, EdfAscii(recordingNote, 40).c_str()), "recording note");
-  record_.assign(static_cast<size_t>(plan.samplesPerRecord) * signals.size(), 0.0);
-  for (const EdfOutputSignal& sig : signals)
-    steps_.push_back((sig.physicalMax - sig.physicalMin) / (kDigitalMax - kDigitalMin));
-  limited_.assign(signals.size(), 0);
+  if (!header.startDateTime.empty())
+    std::sscanf(header.startDateTime.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &se);
+  check(edf_set_startdatetime(handle_, y, mo, d, h, mi, se),
+        "start date and time " + header.startDateTime + " (EDF holds the years 1985 to 2084)");
+  if (header.subsecondHundredNanoseconds > 0)
+    check(edf_set_subsecond_starttime(handle_, header.subsecondHundredNanoseconds), "sub-second start");
+  const EdfIdentification& id = header.identification;
+  auto text = [&](int (*set)(int, const char*), const std::string& value, const char* what) {
+    if (!value.empty()) check(set(handle_, EdfAscii(value, 80).c_str()), what);
+  };
+  text(edf_set_patientcode, id.patientCode, "patient code");
+  text(edf_set_patientname, id.patientName, "patient name");
+  text(edf_set_patient_additional, id.patientAdditional, "patient's additional field");
+  if (id.sex == 'M' || id.sex == 'F') check(edf_set_gender(handle_, id.sex == 'M' ? 1 : 0), "patient's sex");
+  if (id.birthYear > 0) check(edf_set_birthdate(handle_, id.birthYear, id.birthMonth, id.birthDay), "birth date");
+  text(edf_set_admincode, id.adminCode, "admin code");
+  text(edf_set_technician, id.technician, "technician");
+  text(edf_set_equipment, id.equipment, "equipment");
+  text(edf_set_recording_additional, id.recordingAdditional, "recording's additional field");
+  if (bdf_)
+    bytes_.resize(static_cast<size_t>(recordSamples_) * 3);
+  else
+    shorts_.resize(static_cast<size_t>(recordSamples_));
 }
 
 EdfPlusWriter::~EdfPlusWriter() {
   if (handle_ >= 0) edfclose_file(handle_);
 }
 
-void EdfPlusWriter::append(const std::vector<const float*>& columns, size_t n) {
-  const size_t spr = static_cast<size_t>(plan_.samplesPerRecord);
-  size_t done = 0;
-  while (done < n) {
-    const size_t take = std::min(n - done, spr - static_cast<size_t>(filled_));
-    for (size_t k = 0; k < signals_.size(); ++k) {
-      const EdfOutputSignal& s = signals_[k];
-      double* dst = &record_[k * spr + filled_];
-      const float* src = columns[k] + done;
-      for (size_t i = 0; i < take; ++i) {
-        const double v = src[i];
-        if (std::isnan(v)) {
-          dst[i] = s.physicalMin;
-          continue;
-        }
-        // Within half a step of the range is rounding (a float of the
-        // range's own limit), not a value beyond it.
-        const double step = steps_[k];
-        limited_[k] += v < s.physicalMin - step / 2 || v > s.physicalMax + step / 2;
-        dst[i] = std::clamp(v, s.physicalMin + step, s.physicalMax);
-      }
+void EdfPlusWriter::writeRecord(const int32_t* digital) {
+  int result;
+  if (bdf_) {
+    unsigned char* out = bytes_.data();
+    for (int64_t i = 0; i < recordSamples_; ++i) {
+      const uint32_t v = static_cast<uint32_t>(digital[i]);
+      out[0] = static_cast<unsigned char>(v);
+      out[1] = static_cast<unsigned char>(v >> 8);
+      out[2] = static_cast<unsigned char>(v >> 16);
+      out += 3;
     }
-    filled_ += static_cast<int32_t>(take);
-    done += take;
-    if (filled_ == plan_.samplesPerRecord) writeRecord();
+    result = edf_blockwrite_digital_3byte_samples(handle_, bytes_.data());
+  } else {
+    for (int64_t i = 0; i < recordSamples_; ++i) shorts_[static_cast<size_t>(i)] = static_cast<int16_t>(digital[i]);
+    result = edf_blockwrite_digital_short_samples(handle_, shorts_.data());
   }
-  written_ += static_cast<int64_t>(n);
-}
-
-void EdfPlusWriter::writeRecord() {
-  if (edf_blockwrite_physical_samples(handle_, record_.data()) != 0)
-    throw RecordingError(path_ + ": EDFlib could not write a data record (is the disk full?)");
-  filled_ = 0;
+  if (result != 0)
+    throw RecordingError(path_ + ": could not write data record " + std::to_string(records_ + 1) +
+                         " (is the disk full, or a file size limit reached?)");
+  ++records_;
 }
 
 void EdfPlusWriter::annotate(double onsetSeconds, double durationSeconds, const std::string& text) {
@@ -160,21 +213,12 @@ void EdfPlusWriter::annotate(double onsetSeconds, double durationSeconds, const 
   ++annotations_;
 }
 
-int64_t EdfPlusWriter::paddingSamples() const {
-  const int64_t spr = plan_.samplesPerRecord;
-  return (spr - written_ % spr) % spr;
-}
-
 void EdfPlusWriter::close() {
-  if (filled_ > 0) {
-    const size_t spr = static_cast<size_t>(plan_.samplesPerRecord);
-    for (size_t k = 0; k < signals_.size(); ++k)
-      std::fill(record_.begin() + k * spr + filled_, record_.begin() + (k + 1) * spr, signals_[k].physicalMin);
-    writeRecord();
-  }
   const int result = edfclose_file(handle_);
   handle_ = -1;
-  if (result != 0) throw RecordingError(path_ + ": EDFlib could not finish the file (error " + std::to_string(result) + ")");
+  if (result != 0)
+    throw RecordingError(path_ + ": could not finish the file (EDFlib error " + std::to_string(result) +
+                         "; is the disk full, or a file size limit reached?)");
 }
 
 }  // namespace vxhost

@@ -6,6 +6,7 @@
 
 #include "recordings/edf_reader.h"
 #include "recordings/file_recording.h"
+#include "workflow/host_annotations.h"
 
 namespace vxhost {
 
@@ -26,8 +27,6 @@ std::string Seconds(double s) {
   if (t.back() == '.') t.pop_back();
   return t == "-0" ? "0" : t;
 }
-
-bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 }  // namespace
 
@@ -69,17 +68,6 @@ int64_t SampleCount(const std::vector<SampleSpan>& spans) {
   int64_t n = 0;
   for (const SampleSpan& s : spans) n += s.count;
   return n;
-}
-
-bool IsHostAnnotation(const std::string& text) {
-  if (StartsWith(text, "BAD_no_value") || StartsWith(text, "BAD_above_range") || text == "No value" ||
-      text == "Padding, not recorded")
-    return true;
-  // "Group 3 recorded at +43200 s"
-  if (!StartsWith(text, "Group ")) return false;
-  size_t i = 6;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-  return i > 6 && text.compare(i, 14, " recorded at +") == 0;
 }
 
 std::vector<Stretch> AnnotationSteps(const std::vector<TimedAnnotation>& annotations,

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "src/recording.h"
+#include "workflow/host_annotations.h"
 
 namespace vxhost {
 
@@ -52,11 +53,6 @@ double RecordingEndSeconds(const std::vector<BlockInfo>& blocks, double rate);
 std::vector<SampleSpan> SpansOf(double startSeconds, double endSeconds, const std::vector<BlockInfo>& blocks,
                                 double rate);
 int64_t SampleCount(const std::vector<SampleSpan>& spans);
-
-// Whether vxhost wrote the annotation itself (group starts, stretches
-// without a value, values limited to a range, padding): such annotations
-// describe the computation, not the experiment, and are never steps.
-bool IsHostAnnotation(const std::string& text);
 
 // The steps of the input's own annotations, in order of onset: an
 // annotation with a duration is its stretch; one without (a marker) runs
