@@ -189,7 +189,7 @@ CommandRequest Parse(const std::vector<std::string>& args, bool* helpShown) {
         [&](const std::string&) { r.overwrite = true; }},
        {"--out-dir", "DIR", "the folder for the results of several recordings (it must exist)",
         [&](const std::string& v) { c.outDir = v; }},
-       {"--format", "FORMAT", "with --out-dir: edf (default; bdf for BDF recordings), bdf or csv",
+       {"--format", "FORMAT", "with --out-dir: edf, bdf or csv (default: bdf for BDF recordings, else edf)",
         [&](const std::string& v) {
           if (v != "edf" && v != "bdf" && v != "csv") throw UsageError("--format '" + v + "': choose edf, bdf or csv");
           c.format = v;

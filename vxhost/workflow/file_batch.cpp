@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/options.h"
+#include "recordings/file_format.h"
 #include "recordings/file_recording.h"
 #include "recordings/output_file.h"
 #include "src/setup_readings.h"
@@ -156,8 +157,17 @@ int DefaultJobCount() {
 std::string BatchOutputName(const std::string& recording, const std::string& outDir, const std::string& format,
                             OutputMode mode) {
   const std::string folder = outDir.empty() || outDir.back() == '/' ? outDir : outDir + "/";
-  return folder + Stem(recording) + (mode == kOutputTransmittance ? "-transmittance." : "-absorbance.") +
-         (format.empty() ? "edf" : format);
+  std::string ending = format;
+  if (ending.empty()) {
+    // A BDF recording gives BDF+, which keeps its 24-bit resolution.
+    ending = "edf";
+    try {
+      if (IsBdf(IdentifyRecording(recording))) ending = "bdf";
+    } catch (const RecordingError&) {
+      // Its own job will name what is wrong with it.
+    }
+  }
+  return folder + Stem(recording) + (mode == kOutputTransmittance ? "-transmittance." : "-absorbance.") + ending;
 }
 
 void CheckBatch(const BatchRequest& batch, OutputMode mode) {
