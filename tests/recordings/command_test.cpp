@@ -171,7 +171,7 @@ TEST(ComputeCommand, EdfOutputReadsBackWithTheStrictReader) {
   ASSERT_EQ(edf.hdr.edfsignals, 2);
   EXPECT_EQ(Trimmed(edf.hdr.signalparam[0].label), "Photometer");
   EXPECT_EQ(Trimmed(edf.hdr.signalparam[0].physdimension), "V");
-  EXPECT_EQ(Trimmed(edf.hdr.signalparam[1].label), "Absorbance");
+  EXPECT_EQ(Trimmed(edf.hdr.signalparam[1].label), "Photometer A");
   EXPECT_EQ(Trimmed(edf.hdr.signalparam[1].physdimension), "A");
   EXPECT_EQ(Trimmed(edf.hdr.signalparam[1].transducer), "vxhost compute; digital minimum = no value");
   EXPECT_EQ(edf.hdr.signalparam[1].smp_in_file, 5000);

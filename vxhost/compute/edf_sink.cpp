@@ -9,6 +9,7 @@
 #include "recordings/edf_reader.h"
 #include "recordings/text_numbers.h"
 #include "workflow/host_annotations.h"
+#include "workflow/job_plan.h"
 
 namespace vxhost {
 
@@ -324,7 +325,9 @@ void EdfSink::planComputedRange(BlockComputation& computation) {
                          computed_.unit + ", more than an 8-character header field holds; write CSV instead");
   if (scale.step > halfUnit * (1 + 1e-6) && !aboveRange_) aboveRange_ = true;
   EdfOutputSignal o;
-  o.label = computed_.absorbance ? "Absorbance" : "Transmittance";
+  std::vector<std::string> taken;
+  for (const EdfOutputSignal& s : header_.signals) taken.push_back(s.label);
+  o.label = ComputedLabel(info.title, computed_.unit, taken);
   o.unit = computed_.unit;
   o.physicalMin = min.forEdflib;
   o.physicalMax = max.forEdflib;
