@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "recordings/csv_result_writer.h"
+#include "recordings/decimal_text.h"
 #include "recordings/edf_header_number.h"
 #include "recordings/edf_plus_writer.h"
 #include "recordings/file_recording.h"
@@ -241,6 +243,41 @@ TEST(EdfPlusWriter, AsciiFieldsAsEdfWantsThem) {
   EXPECT_EQ(EdfAscii("\xE2\x84\xA6 ohm", 8), "_ ohm");
   EXPECT_EQ(EdfAscii("a very long label indeed", 16), "a very long labe");
   EXPECT_EQ(EdfAscii("ab\xC2\xB0", 4), "abde");
+}
+
+// Every digit as printf writes it: ties to even on the exact binary value,
+// subnormals, signed zeros, %g's switch to the exponent form and back.
+TEST(DecimalText, SameDigitsAsPrintf) {
+  int64_t compared = 0, differ = 0;
+  auto one = [&](double v) {
+    char ours[kDecimalTextRoom + 1], theirs[kDecimalTextRoom + 1];
+    for (int d : {0, 1, 3, 6, 9}) {
+      *FixedText(ours, v, d) = '\0';
+      std::snprintf(theirs, sizeof theirs, "%.*f", d, v);
+      if (std::strcmp(ours, theirs) != 0 && differ++ < 10) ADD_FAILURE() << "%." << d << "f of " << v << ": " << ours << " against " << theirs;
+    }
+    for (int p : {1, 6, 7, 17}) {
+      *GeneralText(ours, v, p) = '\0';
+      std::snprintf(theirs, sizeof theirs, "%.*g", p, v);
+      if (std::strcmp(ours, theirs) != 0 && differ++ < 10) ADD_FAILURE() << "%." << p << "g of " << v << ": " << ours << " against " << theirs;
+    }
+    compared += 9;
+  };
+  for (double v : {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.125, 0.0005, -0.00049, 1e-40, 5e-324, 1e15, 9.99999995e14, 999999.95,
+                   0.0001, 0.00099999, 9999999.5, 1e7, 123456789.0, 0.05, 4.8, 1.0 / 3, std::nan(""), HUGE_VAL, -HUGE_VAL})
+    one(v);
+  uint64_t seed = 42;
+  auto next = [&] { return seed = seed * 6364136223846793005ull + 1442695040888963407ull; };
+  for (int i = 0; i < 30000; ++i) {
+    uint64_t bits = next();
+    double any;
+    std::memcpy(&any, &bits, sizeof any);
+    if (std::isfinite(any)) one(any);
+    one(std::ldexp(static_cast<double>(next() >> 11), -static_cast<int>(next() % 80)) * (next() & 1 ? 1 : -1));
+    one(static_cast<float>(static_cast<double>(next() % 2000000) / 1000.0 - 1000));  // source values: floats
+    one(static_cast<double>(next() % 100000) * 0.5 / 1000.0);                        // ties at 3 decimals
+  }
+  EXPECT_EQ(differ, 0) << "of " << compared;
 }
 
 TEST(CsvResultWriter, CommentLinesThenRowsWithPrintfsDigitsAndNaN) {

@@ -4,6 +4,7 @@
 // summary a person can read. The stages live in compute/; this file parses
 // the command line and lines them up.
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -36,7 +37,7 @@ const char kSynopsis[] =
     "                      (-o OUT | --out-dir DIR [--format edf|bdf|csv] [-j N])\n"
     "                      [--output absorbance|transmittance] [--decimals D] [--by annotations|S|blocks]\n"
     "                      [--summary FILE.csv|FILE.json] [--plot FILE.png] [--save-setup FILE]\n"
-    "                      [--overwrite] [--bundle DIR] [--trace]\n"
+    "                      [--overwrite] [--bundle DIR] [--trace] [--threads N]\n"
     "  READINGS: (--zero READING | --zero-from WHERE) (--hundred READING | --hundred-from WHERE),\n"
     "            or --setup FILE once for every channel\n";
 
@@ -185,6 +186,14 @@ CommandRequest Parse(const std::vector<std::string>& args, bool* helpShown) {
         [&](const std::string& v) { r.bundle = v; }},
        {"--trace", nullptr, "print every message delivered to the extension on standard error",
         [&](const std::string&) { r.trace = true; }},
+       {"--threads", "N",
+        "1 runs every stage on one thread, block after block; 2 or more (default 3)\n"
+        "read and write on threads of their own while the extension computes",
+        [&](const std::string& v) {
+          int64_t n;
+          if (!ParseInteger(v, &n) || n < 1 || n > 64) throw UsageError("--threads '" + v + "': give 1 to 64");
+          r.threads = static_cast<int>(n);
+        }},
        {"--overwrite", nullptr, "replace results and the --save-setup file where they exist",
         [&](const std::string&) { r.overwrite = true; }},
        {"--out-dir", "DIR", "the folder for the results of several recordings (it must exist)",
@@ -323,7 +332,9 @@ int Run(ComputeRequest request) {
 
   std::vector<BlockSink*> sinks;
   for (auto& f : files) sinks.push_back(f.get());
-  PassBlocks(source, computation, sinks);
+  LineOptions line;
+  line.pipelined = request.threads > 1;
+  PassBlocks(source, computation, sinks, line);
   for (auto& f : files) f->commit();
 
   std::vector<std::pair<std::string, std::string>> wrote;
@@ -334,6 +345,9 @@ int Run(ComputeRequest request) {
 }
 
 int ComputeCommand(const std::vector<std::string>& args) {
+  // A file size limit then fails a write, which names the output, instead
+  // of ending the process.
+  std::signal(SIGXFSZ, SIG_IGN);
   CommandRequest command;
   ComputeRequest request;
   try {

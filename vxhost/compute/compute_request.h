@@ -37,6 +37,9 @@ struct ComputeRequest {
   bool decimalsGiven = false;
   std::string bundle = DefaultBundlePath();
   bool trace = false;
+  // 1: every stage on the main thread in turn; more: reading and writing on
+  // threads of their own beside the computation.
+  int threads = 3;
 };
 
 }  // namespace vxhost

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "recordings/decimal_text.h"
 #include "recordings/file_recording.h"
 
 namespace vxhost {
@@ -15,10 +16,8 @@ namespace vxhost {
 namespace {
 
 constexpr size_t kBufferBytes = 1 << 20;
-// The longest row: a time, a block number, two numbers of at most 40
-// characters (to_chars of a double in fixed notation may be 300 and more,
-// which the slow path takes), separators.
-constexpr size_t kRowRoom = 512;
+// The longest row: three numbers, a block number, separators.
+constexpr size_t kRowRoom = 4 * kDecimalTextRoom;
 
 // A field of the column line: quoted when it holds the separator or a quote.
 std::string CsvField(const std::string& text) {
@@ -29,14 +28,6 @@ std::string CsvField(const std::string& text) {
     q += c;
   }
   return q + "\"";
-}
-
-// to_chars into [at, end), falling back to printf's form where a fixed
-// number does not fit (values beyond 10^300 in "%.*f").
-char* Fixed(char* at, char* end, double v, int decimals) {
-  auto r = std::to_chars(at, end, v, std::chars_format::fixed, decimals);
-  if (r.ec == std::errc()) return r.ptr;
-  return at + std::snprintf(at, static_cast<size_t>(end - at), "%.*f", decimals, v);
 }
 
 }  // namespace
@@ -79,7 +70,6 @@ void CsvResultWriter::writeBlock(int block, double startSeconds, const float* so
   char blockText[16];
   const size_t blockLength = static_cast<size_t>(std::to_chars(blockText, blockText + sizeof blockText, block).ptr - blockText);
   char* const limit = buffer_.data() + kBufferBytes;
-  char* const end = buffer_.data() + buffer_.size();
   char* at = buffer_.data() + used_;
   for (size_t i = 0; i < n; ++i) {
     if (at >= limit) {
@@ -88,18 +78,18 @@ void CsvResultWriter::writeBlock(int block, double startSeconds, const float* so
       at = buffer_.data();
     }
     const double t = startSeconds + static_cast<double>(i) / rate_;
-    at = Fixed(at, end, t, 6);
+    at = FixedText(at, t, 6);
     *at++ = ',';
     std::memcpy(at, blockText, blockLength);
     at += blockLength;
     *at++ = ',';
-    at = std::to_chars(at, end, static_cast<double>(source[i]), std::chars_format::general, 7).ptr;
+    at = GeneralText(at, static_cast<double>(source[i]), 7);
     *at++ = ',';
     if (std::isnan(output[i])) {
       std::memcpy(at, "NaN", 3);
       at += 3;
     } else {
-      at = Fixed(at, end, output[i], decimals_);
+      at = FixedText(at, output[i], decimals_);
     }
     *at++ = '\n';
   }

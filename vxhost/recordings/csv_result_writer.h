@@ -4,9 +4,9 @@
 // block, the source value in its units and the output value. Samples
 // without a value are written as NaN.
 //
-// Numbers are formatted with std::to_chars into a large buffer: the same
-// digits as printf's "%.6f", "%d", "%.7g" and "%.*f" give, several times
-// faster.
+// Numbers are formatted by our exact formatter (decimal_text.h) into a
+// large buffer: the digits printf's "%.6f", "%d", "%.7g" and "%.*f" give,
+// several times faster.
 #pragma once
 
 #include <cstdio>

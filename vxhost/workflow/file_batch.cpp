@@ -147,11 +147,11 @@ OutputMode BatchOutputMode(const ComputeRequest& job) {
                                                                                            : kOutputAbsorbance;
 }
 
-int DefaultJobCount() {
+int DefaultJobCount(int threadsPerJob) {
   cpu_set_t set;
   CPU_ZERO(&set);
   int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-  return std::max(1, cores / kThreadsPerComputeJob);
+  return std::max(1, cores / std::max(1, threadsPerJob));
 }
 
 std::string BatchOutputName(const std::string& recording, const std::string& outDir, const std::string& format,
@@ -211,6 +211,7 @@ std::vector<std::string> JobArguments(const ComputeRequest& job, const std::stri
   if (!plot.empty()) a.insert(a.end(), {"--plot", plot});
   a.insert(a.end(), {"--bundle", job.bundle});
   if (job.trace) a.push_back("--trace");
+  a.insert(a.end(), {"--threads", std::to_string(job.threads)});
   if (job.overwrite) a.push_back("--overwrite");
   a.insert(a.end(), {"-o", output});
   return a;
@@ -242,7 +243,7 @@ int RunBatch(const BatchRequest& batch) {
     j.args = JobArguments(batch.job, j.recording, j.output, j.summaryPart, plot);
   }
 
-  const size_t atOnce = static_cast<size_t>(batch.jobs > 0 ? batch.jobs : DefaultJobCount());
+  const size_t atOnce = static_cast<size_t>(batch.jobs > 0 ? batch.jobs : DefaultJobCount(batch.job.threads));
   std::fprintf(stderr, "vxhost compute: %zu recordings, %zu at once\n", jobs.size(), std::min(atOnce, jobs.size()));
   std::map<pid_t, size_t> running;
   size_t next = 0, finished = 0, failed = 0;

@@ -17,14 +17,13 @@ struct BatchRequest {
   std::vector<std::string> recordings;
   std::string outDir;
   std::string format;                  // "edf", "bdf", "csv", or "" for the recording's own family
-  int jobs = 0;                        // at once; 0: as many as the cores allow
+  int jobs = 0;                        // at once; 0: as many as the cores allow (job.threads each)
 };
 
-// Threads one compute job keeps busy: the main thread, which calls the
-// extension, and the reading and writing threads around it.
-constexpr int kThreadsPerComputeJob = 3;
-// How many jobs the cores allow, at least 1.
-int DefaultJobCount();
+// How many jobs at once the cores allow when each keeps `threadsPerJob`
+// threads busy (the main thread, which calls the extension, and those that
+// read and write around it); at least 1.
+int DefaultJobCount(int threadsPerJob);
 
 // The output mode the results' names follow: the request's, or the setup
 // file's. Throws SetupFileError for a setup file that cannot be read.
