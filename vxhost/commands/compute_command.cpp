@@ -265,68 +265,85 @@ OutputKind KindOf(const std::string& path) {
 // name the file.
 int Run(ComputeRequest request) {
   const OutputKind kind = KindOf(request.output);
-  if (request.channels.size() > 1)
-    throw RecordingError("several --channel options in one run are not computed yet; compute each in a run of its own");
   CheckJobFiles(request);
-  request.channel = FindSignal(*OpenRecording(request.recording), request.channels.front().signal);
-  BlockSource source(request.recording, request.channel);
+  if (request.channels.size() > static_cast<size_t>(kMaxChannels))
+    throw RecordingError(request.recording + ": " + std::to_string(request.channels.size()) +
+                         " --channel options; the host's store holds the computed channels of one run, " +
+                         std::to_string(kMaxChannels) + " at most");
+  std::vector<long> numbers;
+  {
+    const std::unique_ptr<FileRecording> labels = OpenRecording(request.recording);
+    for (const ChannelRequest& c : request.channels) numbers.push_back(FindSignal(*labels, c.signal));
+  }
+  request.channel = numbers.front();
+  BlockSource source(request.recording, numbers);
   const std::vector<TimedAnnotation> annotations = RecordingAnnotations(source.recording());
   const std::vector<Stretch> steps = SummarySteps(request, source, annotations);
   BlockComputation computation(request, source);
-  std::vector<std::string> readings = TakeReadingsFromData(request, source, computation, annotations);
+  std::vector<std::vector<std::string>> readings = TakeReadingsFromData(request, source, computation, annotations);
   std::string refusal;
   if (!computation.setUp(&refusal)) {
     std::fprintf(stderr, "vxhost compute: %s\n", refusal.c_str());
     return kExitFailed;
   }
-  if (request.setup.empty()) {
-    computation.host().noteReadingSources(BlockComputation::kChannel, request.zeroFrom, request.hundredFrom);
-  } else {
-    readings = SetupReadingLines(request, computation);
-    std::string note;
-    if (!MatchSetupUnits(computation.host(), BlockComputation::kChannel, source.signalInfo(), request.setup, &note,
-                         &refusal)) {
-      std::fprintf(stderr, "vxhost compute: %s\n", refusal.c_str());
-      return kExitFailed;
-    }
-    if (!note.empty()) {
-      readings.push_back(note);
-      computation.describeOutput();
-    }
-  }
   bool reversedSaid = false;
-  WarnAboutCalibration(computation, source, &reversedSaid);
+  for (size_t k = 0; k < source.channelCount(); ++k) {
+    const int16_t channel = static_cast<int16_t>(BlockComputation::kChannel + k);
+    if (request.setup.empty()) {
+      computation.host().noteReadingSources(channel, request.channels[k].zeroFrom, request.channels[k].hundredFrom);
+    } else {
+      readings[k] = SetupReadingLines(request, computation, k);
+      std::string note;
+      if (!MatchSetupUnits(computation.host(), channel, source.channelInfo(k), request.setup, &note, &refusal)) {
+        std::fprintf(stderr, "vxhost compute: %s\n", refusal.c_str());
+        return kExitFailed;
+      }
+      if (!note.empty()) {
+        readings[k].push_back(note);
+        computation.describeOutput();
+      }
+    }
+    WarnAboutCalibration(computation, source, k, &reversedSaid);
+  }
 
-  const ComputedOutput& output = computation.output();
-  StepTable table;
+  // The computed signals are labelled after their sources, as the EDF+
+  // result labels them.
+  std::vector<StepTable> tables;
   std::vector<std::string> labels;
   for (const SignalInfo& s : source.recording().signals()) labels.push_back(s.title);
-  table.signal = ComputedLabel(source.signalInfo().title, output.unit, labels);
-  table.unit = output.unit;
-  table.decimals = output.decimals;
-  if (const LocalDataType* settings = computation.host().channelSettings(BlockComputation::kChannel))
-    table.calibration = Calibration{settings->conversion.UOffset, settings->conversion.UScale};
-  table.steps = steps;
+  for (size_t k = 0; k < source.channelCount(); ++k) {
+    const ComputedOutput& output = computation.output(k);
+    StepTable table;
+    table.signal = ComputedLabel(source.channelInfo(k).title, output.unit, labels);
+    labels.push_back(table.signal);
+    table.unit = output.unit;
+    table.decimals = output.decimals;
+    table.calibration = Calibration{output.offset, output.scale};
+    table.steps = steps;
+    tables.push_back(std::move(table));
+  }
 
   // Only a job that can run creates its files.
   std::vector<std::unique_ptr<BlockSink>> files;
   if (kind == OutputKind::kCsv)
-    files.push_back(std::make_unique<CsvSink>(request.output, request, source, output));
+    files.push_back(std::make_unique<CsvSink>(request.output, request, source, computation));
   else
     files.push_back(std::make_unique<EdfSink>(request.output, request.overwrite, kind == OutputKind::kBdf, source,
                                               computation));
   if (!request.saveSetup.empty())
     files.push_back(std::make_unique<SetupSink>(request.saveSetup, request.overwrite, computation));
-  if (!request.plotFile.empty()) {
+  for (size_t k = 0; k < source.channelCount() && !request.plotFile.empty(); ++k) {
+    const ComputedOutput& output = computation.output(k);
     PlotDescription plot;
-    plot.title = BaseName(request.recording) + ": " + table.signal + ", the " + output.name + " of '" +
-                 source.signalInfo().title + "'";
+    plot.title = BaseName(request.recording) + ": " + tables[k].signal + ", the " + output.name + " of '" +
+                 source.channelInfo(k).title + "'";
     plot.unit = output.unit;
     plot.groups = GroupSteps(source.recording().blocks(), source.signalInfo().sampleRate);
     plot.steps = steps;
-    files.push_back(std::make_unique<PlotSink>(request.plotFile, request.overwrite, source, std::move(plot)));
+    files.push_back(std::make_unique<PlotSink>(PlotFileOf(request.plotFile, k), request.overwrite, source, k,
+                                               std::move(plot)));
   }
-  auto summary = std::make_unique<SummarySink>(request, source, output, std::move(table), readings);
+  auto summary = std::make_unique<SummarySink>(request, source, computation, std::move(tables), readings);
   SummarySink& printed = *summary;
   files.push_back(std::move(summary));
 

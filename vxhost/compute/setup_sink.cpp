@@ -15,4 +15,9 @@ void SetupSink::finish() {
     throw RecordingError(output_.finalPath() + ": could not write all of the setup file (is the disk full?)");
 }
 
+std::string SetupSink::wrote() const {
+  const size_t n = computation_.channelCount();
+  return n == 1 ? "setup of channel 1" : "setup of channels 1 to " + std::to_string(n);
+}
+
 }  // namespace vxhost

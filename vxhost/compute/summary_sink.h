@@ -1,7 +1,7 @@
 // The summary of a compute job: what a person reads on standard output (the
-// source and calibration with where each reading came from, a row per step,
-// warnings, what was written) and, with --summary, the same table as CSV or
-// JSON for programs.
+// source, each computed channel's calibration with where each reading came
+// from and its row per step, warnings, what was written) and, with
+// --summary, the same tables as CSV or JSON for programs.
 #pragma once
 
 #include <cstdio>
@@ -18,10 +18,11 @@ namespace vxhost {
 
 class SummarySink final : public BlockSink {
  public:
-  // `table` names the computed signal and holds its steps and calibration;
-  // `readings` has one line per reading (its text, unit and origin).
-  SummarySink(const ComputeRequest& request, const BlockSource& source, const ComputedOutput& output,
-              StepTable table, std::vector<std::string> readings);
+  // One table per computed channel, in the run's order: each names its
+  // computed signal and holds its steps and calibration. `readings` has, per
+  // channel, one line per reading (its text, unit and origin).
+  SummarySink(const ComputeRequest& request, const BlockSource& source, const BlockComputation& computation,
+              std::vector<StepTable> tables, std::vector<std::vector<std::string>> readings);
   void take(const ComputedBlock& block) override;
   void finish() override;
   void commit() override;
@@ -30,14 +31,13 @@ class SummarySink final : public BlockSink {
   // Prints the summary, with a line for each file written: `wrote` holds
   // (path, what) pairs.
   void print(FILE* out, const std::vector<std::pair<std::string, std::string>>& wrote) const;
-  const StepTable& table() const { return summary_.table(); }
 
  private:
   const ComputeRequest& request_;
   const BlockSource& source_;
-  ComputedOutput output_;
-  StepSummary summary_;
-  std::vector<std::string> readings_;
+  std::vector<ComputedOutput> outputs_;
+  std::vector<StepSummary> summaries_;
+  std::vector<std::vector<std::string>> readings_;
   std::unique_ptr<PendingOutput> file_;  // --summary
   SummaryFormat format_ = SummaryFormat::kCsv;
   int32_t groups_ = 0;

@@ -53,43 +53,53 @@ long FindSignal(const FileRecording& recording, const std::string& spec) {
   throw RecordingError(named + ": signals " + which + " have that label; give the one you mean by its number");
 }
 
-std::vector<std::string> TakeReadingsFromData(ComputeRequest& request, const BlockSource& source,
-                                              BlockComputation& computation,
-                                              const std::vector<TimedAnnotation>& annotations) {
-  std::vector<std::string> lines;
+std::vector<std::vector<std::string>> TakeReadingsFromData(ComputeRequest& request, const BlockSource& source,
+                                                           BlockComputation& computation,
+                                                           const std::vector<TimedAnnotation>& annotations) {
+  std::vector<std::vector<std::string>> lines(source.channelCount());
   if (!request.setup.empty()) return lines;
-  const std::string title = source.signalInfo().title;
-  const std::string unit = source.signalInfo().unit;
   // The readings are read from a recording of their own, so that the job's
   // source keeps its reader for the pass over the blocks.
   std::unique_ptr<FileRecording> own;
-  auto take = [&](const std::string& where, const char* option, std::string* text, bool* have) {
-    if (where.empty()) {
-      const bool hasUnit = !unit.empty() && text->find(unit) != std::string::npos;
-      return *text + (hasUnit || unit.empty() ? "" : " (" + unit + ")") + ", typed";
-    }
-    if (!own) {
-      OpenOptions options;
-      options.chosenSignal = source.recording().fileSignalNumber(source.signal()) - 1;
-      own = OpenRecording(request.recording, options);
-    }
-    const TakenReading r = TakeReading(computation.host(), BlockComputation::kChannel, *own, source.signal(),
-                                       ParseWhere(option, where), option, request.recording, annotations);
-    *text = r.text;
-    *have = true;
-    return DescribeReading(r, title);
-  };
-  lines.push_back("0 %T   = " + take(request.zeroFrom, "--zero-from", &request.zero, &request.haveZero));
-  lines.push_back("100 %T = " + take(request.hundredFrom, "--hundred-from", &request.hundred, &request.haveHundred));
+  for (size_t k = 0; k < source.channelCount() && k < request.channels.size(); ++k) {
+    ChannelRequest& asked = request.channels[k];
+    const std::string title = source.channelInfo(k).title;
+    const std::string unit = source.channelInfo(k).unit;
+    auto take = [&](const std::string& where, const char* option, std::string* text) {
+      if (where.empty()) {
+        const bool hasUnit = !unit.empty() && text->find(unit) != std::string::npos;
+        return *text + (hasUnit || unit.empty() ? "" : " " + unit) + ", typed";
+      }
+      if (!own) {
+        OpenOptions options;
+        options.chosenSignal = source.recording().fileSignalNumber(source.signal()) - 1;
+        own = OpenRecording(request.recording, options);
+      }
+      const TakenReading r =
+          TakeReading(computation.host(), static_cast<int16_t>(BlockComputation::kChannel + k), *own,
+                      source.channelSignal(k), ParseWhere(option, where), option, request.recording, annotations);
+      *text = r.text;
+      return DescribeReading(r, title);
+    };
+    lines[k].push_back("0 %T   = " + take(asked.zeroFrom, "--zero-from", &asked.zero));
+    lines[k].push_back("100 %T = " + take(asked.hundredFrom, "--hundred-from", &asked.hundred));
+  }
+  if (!request.channels.empty()) {
+    request.zero = request.channels[0].zero;
+    request.hundred = request.channels[0].hundred;
+    request.haveZero = request.haveHundred = true;
+  }
   return lines;
 }
 
-std::vector<std::string> SetupReadingLines(const ComputeRequest& request, const BlockComputation& computation) {
+std::vector<std::string> SetupReadingLines(const ComputeRequest& request, const BlockComputation& computation,
+                                           size_t channel) {
   const Host& host = computation.host();
-  const LocalDataType* settings = host.channelSettings(BlockComputation::kChannel);
+  const int16_t number = static_cast<int16_t>(BlockComputation::kChannel + channel);
+  const LocalDataType* settings = host.channelSettings(number);
   if (!settings) return {};
   const SetupReadings r = ReadingsOf(settings->conversion, std::nullopt);
-  const SetupReadings* made = host.loadedReadings(BlockComputation::kChannel);
+  const SetupReadings* made = host.loadedReadings(number);
   auto line = [&](const std::string& text, const std::string& from) {
     std::string s = text + ", from " + request.setup;
     if (made && made->unitKnown && !made->unit.empty() && text.find(made->unit) == std::string::npos)
@@ -132,13 +142,15 @@ std::string ComputedLabel(const std::string& sourceTitle, const std::string& uni
   return label;
 }
 
-void WarnAboutCalibration(const BlockComputation& computation, const BlockSource& source, bool* reversedSaid) {
-  const LocalDataType* settings = computation.host().channelSettings(BlockComputation::kChannel);
+void WarnAboutCalibration(const BlockComputation& computation, const BlockSource& source, size_t channel,
+                          bool* reversedSaid) {
+  const LocalDataType* settings =
+      computation.host().channelSettings(static_cast<int16_t>(BlockComputation::kChannel + channel));
   if (!settings) return;
   bool reversed = false;
   const ReadingPair pair = ReadingsOfLine(settings->conversion.UOffset, settings->conversion.UScale);
-  for (const std::string& w : CalibrationWarnings(pair, source.signalInfo(), computation.output().absorbance,
-                                                  computation.output().decimals, &reversed))
+  for (const std::string& w : CalibrationWarnings(pair, source.channelInfo(channel), computation.output(channel).absorbance,
+                                                  computation.output(channel).decimals, &reversed))
     std::fprintf(stderr, "vxhost compute: warning: %s\n", w.c_str());
   if (reversed && !*reversedSaid) {
     std::fprintf(stderr, "vxhost compute: note: %s\n", ReversedReadingsNote().c_str());

@@ -21,15 +21,17 @@ namespace vxhost {
 long FindSignal(const FileRecording& recording, const std::string& spec);
 
 // Takes the readings given as WHERE (--zero-from, --hundred-from) as the
-// mean of the channel's source over it, and puts their text in the request
-// as a typed reading would be. Answers the summary's line for each reading.
-std::vector<std::string> TakeReadingsFromData(ComputeRequest& request, const BlockSource& source,
-                                              BlockComputation& computation,
-                                              const std::vector<TimedAnnotation>& annotations);
+// mean of each channel's source over it, and puts their text in the request
+// as a typed reading would be. Answers the summary's line for each reading,
+// per channel.
+std::vector<std::vector<std::string>> TakeReadingsFromData(ComputeRequest& request, const BlockSource& source,
+                                                           BlockComputation& computation,
+                                                           const std::vector<TimedAnnotation>& annotations);
 
 // The summary's lines for readings that came from a setup file: each
 // reading as the file holds it, and where it came from when it was made.
-std::vector<std::string> SetupReadingLines(const ComputeRequest& request, const BlockComputation& computation);
+std::vector<std::string> SetupReadingLines(const ComputeRequest& request, const BlockComputation& computation,
+                                           size_t channel);
 
 // The summary's steps that --by asks for. Throws RecordingError when
 // --by annotations finds no annotation of the recording's own.
@@ -44,9 +46,10 @@ constexpr size_t kEdfLabelLength = 16;
 std::string ComputedLabel(const std::string& sourceTitle, const std::string& unit,
                           const std::vector<std::string>& taken);
 
-// Prints the calibration warnings of the channel set up in `computation`;
-// the note on readings in reverse order only when *reversedSaid is false,
-// which it then becomes.
-void WarnAboutCalibration(const BlockComputation& computation, const BlockSource& source, bool* reversedSaid);
+// Prints the calibration warnings of computed channel `channel`; the note on
+// readings in reverse order only when *reversedSaid is false, which it then
+// becomes.
+void WarnAboutCalibration(const BlockComputation& computation, const BlockSource& source, size_t channel,
+                          bool* reversedSaid);
 
 }  // namespace vxhost

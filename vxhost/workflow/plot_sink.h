@@ -11,10 +11,16 @@
 
 namespace vxhost {
 
+// Where computed channel k's plot goes: --plot's FILE.png for the first,
+// FILE-2.png, FILE-3.png ... for the others.
+std::string PlotFileOf(const std::string& plot, size_t k);
+
 class PlotSink final : public BlockSink {
  public:
+  // The plot of computed channel `channel` (0-based, in the run's order);
   // `description` gives the title, unit, groups and steps.
-  PlotSink(const std::string& path, bool overwrite, const BlockSource& source, PlotDescription description);
+  PlotSink(const std::string& path, bool overwrite, const BlockSource& source, size_t channel,
+           PlotDescription description);
   void take(const ComputedBlock& block) override;
   void finish() override;
   void commit() override { output_.commit(); }
@@ -23,6 +29,7 @@ class PlotSink final : public BlockSink {
 
  private:
   PendingOutput output_;
+  size_t channel_;
   double rate_;
   PlotTrace trace_;
   PlotDescription description_;
