@@ -1,7 +1,11 @@
 // The photometry workflow run as a person runs it, on the example
 // recording the build makes: readings from its own annotations, the
 // per-step summary and its file, the plot, setup files in words.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 
 #include <cmath>
 #include <sstream>
@@ -10,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "edf_plus_file.h"
+#include "edf_read_back.h"
 #include "run_vxhost.h"
 #include "test_files.h"
 
@@ -179,6 +185,156 @@ TEST(SetupInfo, PrintsTheReadingsWithTheirUnitAndOriginAndRefusesAHandEdit) {
         << refused.err;
   }
   EXPECT_FALSE(rectest::Exists(dir / "c.csv"));
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> EntriesOf(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(folder.c_str())) {
+    while (const dirent* e = ::readdir(d))
+      if (e->d_name[0] != '.') names.push_back(e->d_name);
+    ::closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A photodiode and its reference amplifier (in mV) at 100/s, the
+// photodiode's signal once more under the same label, and a temperature at
+// 10/s; three stages of 10 s with gaps, each annotated: dark, blank, a
+// sample at 10 %T.
+std::string WriteTwoDetectors(const ScratchDir& dir, const std::string& name) {
+  edfplusfile::Layout layout;
+  layout.reserved = "EDF+D";
+  edfplusfile::Signal volts{"Photodiode", "V", -0.1, 5.0, -32768, 32767, 100};
+  edfplusfile::Signal millivolts{"Reference", "mV", -100, 5000, -32768, 32767, 100};
+  edfplusfile::Signal temperature{"Temperature", "degC", 0, 50, -32768, 32767, 10};
+  layout.signals = {volts, millivolts, volts, temperature};
+  std::string bytes = edfplusfile::Header(layout, 30);
+  const struct { double onset, transmittance; const char* label; } stages[] = {
+      {0, 0, "Dark"}, {30, 100, "Blank"}, {60, 10, "Sample"}};
+  std::vector<double> v(100), mv(100), t(10, 21.5);
+  for (const auto& stage : stages)
+    for (int s = 0; s < 10; ++s) {
+      for (int i = 0; i < 100; ++i) {
+        // A small ripple, so that the dark stage has samples on both sides of its mean.
+        v[i] = 0.05 + 4.75 * stage.transmittance / 100 + 0.001 * ((i % 5) - 2);
+        mv[i] = 1000 * v[i];
+      }
+      std::vector<edfplusfile::Annotation> notes;
+      if (s == 0) notes.push_back({stage.onset, stage.label});
+      edfplusfile::AppendRecord(layout, &bytes, stage.onset + s, {v.data(), mv.data(), v.data(), t.data()}, notes);
+    }
+  rectest::WriteFile(dir / name, bytes);
+  return dir / name;
+}
+
+TEST(SeveralChannelsAndFiles, TwoChannelsOfThreeRecordingsOneBrokenInOneRun) {
+  ScratchDir dir;
+  ::mkdir((dir / "out").c_str(), 0755);
+  const std::string a = WriteTwoDetectors(dir, "a.edf"), b = WriteTwoDetectors(dir, "b.edf");
+  rectest::WriteFile(dir / "broken.edf", rectest::ReadFile(a).substr(0, 700));
+  auto r = Vxhost({"compute", a, dir / "broken.edf", b, "--channel", "1", "--zero-from", "annotation:Dark",
+                   "--hundred-from", "annotation:Blank", "--channel", "Reference", "--zero", "50", "--hundred", "4800",
+                   "--by", "annotations", "--out-dir", dir / "out", "--summary", dir / "out/all.json", "-j", "2"},
+                  dir);
+  EXPECT_EQ(r.code, 1) << r.err;
+  for (const std::string& done : {a, b})
+    EXPECT_NE(r.out.find(done + ": done; wrote " + (dir / "out") + "/" + done.substr(done.rfind('/') + 1, 1) +
+                         "-absorbance.edf (EDF+, 6 signals"),
+              std::string::npos)
+        << r.out;
+  EXPECT_NE(r.out.find(dir / "broken.edf" + ": failed"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("vxhost compute: " + (dir / "broken.edf") + ": "), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("3 recordings: 2 computed, 1 failed"), std::string::npos) << r.out;
+  EXPECT_EQ(EntriesOf(dir / "out"), (std::vector<std::string>{"a-absorbance.edf", "all.json", "b-absorbance.edf"}));
+
+  // Every input signal, each at its rate, and the two computed ones after them.
+  rectest::EdfReadBack edf(dir / "out/a-absorbance.edf");
+  ASSERT_GE(edf.handle, 0);
+  ASSERT_EQ(edf.hdr.edfsignals, 6);
+  const char* labels[] = {"Photodiode", "Reference", "Photodiode", "Temperature", "Photodiode A", "Reference A"};
+  for (int k = 0; k < 6; ++k) {
+    std::string label = edf.hdr.signalparam[k].label;
+    while (!label.empty() && label.back() == ' ') label.pop_back();
+    EXPECT_EQ(label, labels[k]);
+  }
+  EXPECT_EQ(edf.hdr.signalparam[3].smp_in_datarecord, 10);
+  const std::vector<double> photodiode = edf.Physical(4), reference = edf.Physical(5);
+  ASSERT_EQ(photodiode.size(), 3000u);
+  EXPECT_NEAR(photodiode[2500], 1.0, 0.002);   // the sample, at 10 %T
+  EXPECT_NEAR(reference[2500], 1.0, 0.002);
+  EXPECT_NEAR(photodiode[1500], 0.0, 0.002);   // the blank
+
+  const auto json = nlohmann::json::parse(rectest::ReadFile(dir / "out/all.json"));
+  ASSERT_EQ(json["files"].size(), 2u);
+  for (const auto& file : json["files"]) {
+    ASSERT_EQ(file["signals"].size(), 2u);
+    EXPECT_EQ(file["signals"][0]["signal"], "Photodiode A");
+    EXPECT_EQ(file["signals"][1]["signal"], "Reference A");
+    for (const auto& signal : file["signals"]) {
+      ASSERT_EQ(signal["steps"].size(), 3u);
+      EXPECT_EQ(signal["steps"][2]["label"], "Sample");
+      EXPECT_NEAR(signal["steps"][2]["mean"].get<double>(), 1.0, 0.001);
+    }
+  }
+}
+
+TEST(SeveralChannelsAndFiles, BadInputIsRefusedBeforeAnythingIsWrittenNamingTheArgument) {
+  ScratchDir dir;
+  ::mkdir((dir / "out").c_str(), 0755);
+  ::mkdir((dir / "other").c_str(), 0755);
+  const std::string a = WriteTwoDetectors(dir, "a.edf");
+  const std::string same = WriteTwoDetectors(dir, "other/a.edf");
+  auto made = Vxhost({"compute", a, "--channel", "1", "--zero", "0.05", "--hundred", "4.8", "--save-setup",
+                      dir / "one.json", "-o", dir / "one.csv"},
+                     dir);
+  ASSERT_EQ(made.code, 0) << made.err;
+  auto with = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), "compute");
+    return args;
+  };
+  std::vector<std::string> many = with({a});
+  for (int k = 0; k < 33; ++k) many.insert(many.end(), {"--channel", "1", "--zero", "0.05", "--hundred", "4.8"});
+  many.insert(many.end(), {"-o", dir / "out/x.edf"});
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    int code;
+    std::string says;
+  } cases[] = {
+      {"a label that several signals have",
+       with({a, "--channel", "Photodiode", "--zero", "0.05", "--hundred", "4.8", "-o", dir / "out/x.edf"}), 1,
+       a + ": --channel 'Photodiode': signals 1 and 3 have that label; give the one you mean by its number"},
+      {"a channel at another rate",
+       with({a, "--channel", "1", "--zero", "0.05", "--hundred", "4.8", "--channel", "Temperature", "--zero", "0",
+             "--hundred", "50", "-o", dir / "out/x.csv"}),
+       1, "--channel 4 runs at another rate than --channel 1 ('Photodiode', 100/s)"},
+      {"an --out-dir that does not exist",
+       with({a, "--channel", "1", "--zero", "0.05", "--hundred", "4.8", "--out-dir", dir / "none"}), 2,
+       "--out-dir '" + (dir / "none") + "' is not a folder that exists"},
+      {"a recording given twice",
+       with({a, dir / "./a.edf", "--channel", "1", "--zero", "0.05", "--hundred", "4.8", "--out-dir", dir / "out"}), 2,
+       "the recording '" + (dir / "./a.edf") + "' is given twice (also as '" + a + "')"},
+      {"two recordings of one name",
+       with({a, same, "--channel", "1", "--zero", "0.05", "--hundred", "4.8", "--out-dir", dir / "out"}), 2,
+       "have the same name, so both results would be " + (dir / "out") + "/a-absorbance.edf"},
+      {"a setup file for fewer channels",
+       with({a, "--channel", "1", "--channel", "2", "--setup", dir / "one.json", "-o", dir / "out/x.edf"}), 1,
+       dir / "one.json" + ": sets up 1 channel with the function, and this run computes 2"},
+      {"more channels than the store holds", many, 1, "33 --channel options; the host's store holds the computed "
+                                                      "channels of one run, 32 at most"},
+  };
+  for (const auto& c : cases) {
+    auto r = rectest::Run([&] {
+      std::vector<std::string> argv = c.args;
+      argv.insert(argv.begin(), VXHOST_EXE);
+      return argv;
+    }(), dir);
+    EXPECT_EQ(r.code, c.code) << c.what << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.what << ": " << r.err;
+    EXPECT_TRUE(EntriesOf(dir / "out").empty()) << c.what;
+  }
 }
 
 }  // namespace

@@ -373,9 +373,16 @@ int ComputeCommand(const std::vector<std::string>& args) {
     if (helpShown) return 0;
     request = command.job;
     request.recording = command.recordings.front();
-    if (command.recordings.size() == 1 && !command.outDir.empty()) {
-      BatchRequest one{command.job, command.recordings, command.outDir, command.format, command.jobs};
-      CheckBatch(one, request.mode);
+    if (!command.outDir.empty()) {
+      // What no run over these recordings could do is wrong use, refused
+      // before anything runs. A setup file's mode names the results; one
+      // that cannot be read is its jobs' failure, named there.
+      OutputMode mode = request.mode;
+      try {
+        mode = BatchOutputMode(request);
+      } catch (const HostError&) {
+      }
+      CheckBatch(BatchRequest{command.job, command.recordings, command.outDir, command.format, command.jobs}, mode);
     }
   } catch (const UsageError& e) {
     std::fprintf(stderr, "vxhost compute: %s\n\n%s`vxhost compute --help` describes every option.\n", e.what(),
