@@ -21,10 +21,10 @@ const char kDetails[] =
     "its format and start, the signals (channels) with their titles, units, rates, physical\n"
     "ranges and input ranges, and the blocks with their groups, starts, durations and samples\n"
     "(and input ranges where they change from block to block), and the annotations on the same\n"
-    "time base, whose texts `vxhost compute --zero-from annotation:TEXT` names. A block has one time base, so\n"
-    "only the signals at the rate of signal N (default 1) come in; the others are named in the\n"
-    "notices, as is anything the reader repaired. vxhost/recordings/README.md describes the\n"
-    "formats.\n";
+    "time base (the texts that `vxhost compute ... annotation:TEXT` names). A block has one\n"
+    "time base, so only the signals at the rate of signal N (default 1) come in; the others are\n"
+    "named in the notices, as is anything the reader repaired. vxhost/recordings/README.md\n"
+    "describes the formats.\n";
 
 std::string Num(double v) {
   char buf[40];
