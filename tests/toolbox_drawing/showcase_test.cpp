@@ -10,6 +10,7 @@
 #include <string>
 
 #include "showcase_sheet.h"
+#include "support/ink_box.h"
 #include "support/png_image.h"
 #include "support/test_port.h"
 #include "toolbox/tbhost.h"
@@ -29,17 +30,7 @@ bool InCell(const std::vector<TextCell>& cells, int x, int y) {
   return false;
 }
 
-Rect InkBox(const RgbImage& image, const TextCell& cell) {
-  int top = 1 << 30, left = 1 << 30, bottom = -1, right = -1;
-  for (int y = cell.rect.top; y < cell.rect.bottom; ++y)
-    for (int x = cell.rect.left; x < cell.rect.right; ++x)
-      if (image.At(x, y) != cell.background) {
-        top = std::min(top, y), left = std::min(left, x);
-        bottom = std::max(bottom, y + 1), right = std::max(right, x + 1);
-      }
-  if (bottom < 0) return Rect{0, 0, 0, 0};
-  return Rect{SInt16(top), SInt16(left), SInt16(bottom), SInt16(right)};
-}
+Rect InkBox(const RgbImage& image, const TextCell& cell) { return InkBox(image, cell.rect, cell.background); }
 
 bool Near(const Rect& a, const Rect& b) {
   return std::abs(a.top - b.top) <= 1 && std::abs(a.left - b.left) <= 1 &&

@@ -10,6 +10,7 @@
 
 #include "recordings/file_recording.h"
 #include "src/host.h"
+#include "support/ink_box.h"
 #include "support/png_image.h"
 #include "toolbox/qdoffscreen.h"
 #include "toolbox/tbhost.h"
@@ -118,18 +119,6 @@ bool InText(const std::vector<PlotText>& texts, int x, int y) {
   return false;
 }
 
-Rect InkBox(const tbtest::RgbImage& image, const PlotText& cell) {
-  int top = 1 << 30, left = 1 << 30, bottom = -1, right = -1;
-  for (int y = cell.rect.top; y < cell.rect.bottom; ++y)
-    for (int x = cell.rect.left; x < cell.rect.right; ++x)
-      if (image.At(x, y) != cell.background) {
-        top = std::min(top, y), left = std::min(left, x);
-        bottom = std::max(bottom, y + 1), right = std::max(right, x + 1);
-      }
-  if (bottom < 0) return Rect{0, 0, 0, 0};
-  return Rect{SInt16(top), SInt16(left), SInt16(bottom), SInt16(right)};
-}
-
 TEST(ExamplePlotImage, MatchesTheReferenceButForText) {
   if (!TBFontsAvailable()) GTEST_SKIP() << "DejaVu fonts not found (install fonts-dejavu-core)";
   const std::string reference = std::string(VX_WORKFLOW_REFERENCE_DIR) + "/photometer-plot.png";
@@ -158,7 +147,7 @@ TEST(ExamplePlotImage, MatchesTheReferenceButForText) {
       if (!same && mismatches++ == 0) firstX = x, firstY = y;
     }
   for (const PlotText& t : plot.texts()) {
-    const Rect a = InkBox(actual, t), e = InkBox(expected, t);
+    const Rect a = tbtest::InkBox(actual, t.rect, t.background), e = tbtest::InkBox(expected, t.rect, t.background);
     EXPECT_TRUE(std::abs(a.top - e.top) <= 1 && std::abs(a.left - e.left) <= 1 && std::abs(a.bottom - e.bottom) <= 1 &&
                 std::abs(a.right - e.right) <= 1 && a.bottom > 0)
         << "text cell at " << t.rect.left << "," << t.rect.top << ": ink " << a.left << "," << a.top << " .. "

@@ -15,17 +15,6 @@ namespace vxhost {
 
 namespace {
 
-// Up to 4 decimals, without trailing zeros: 0.5, 43200, -0.2.
-std::string ShortNumber(double s) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.4f", s);
-  std::string t = buf;
-  while (t.back() == '0') t.pop_back();
-  if (t.back() == '.') t.pop_back();
-  if (t == "-0") t = "0";
-  return t;
-}
-
 std::string Significant(double v) {
   char buf[40];
   std::snprintf(buf, sizeof buf, "%.6g", v);

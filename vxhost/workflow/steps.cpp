@@ -6,6 +6,7 @@
 
 #include "recordings/edf_reader.h"
 #include "recordings/file_recording.h"
+#include "recordings/text_numbers.h"
 #include "workflow/host_annotations.h"
 
 namespace vxhost {
@@ -18,15 +19,6 @@ constexpr double kSampleTolerance = 1e-6;
 
 double BlockEnd(const BlockInfo& b, double rate) { return b.startSeconds + b.length / rate; }
 
-// Up to 4 decimals, without trailing zeros: 0.5, 60, 2.25.
-std::string Seconds(double s) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.4f", s);
-  std::string t = buf;
-  while (t.back() == '0') t.pop_back();
-  if (t.back() == '.') t.pop_back();
-  return t == "-0" ? "0" : t;
-}
 
 }  // namespace
 
@@ -121,7 +113,7 @@ std::vector<Stretch> IntervalSteps(double seconds, const std::vector<BlockInfo>&
       continue;
     }
     if (SpansOf(from, to, blocks, rate).empty()) continue;
-    steps.push_back(Stretch{from, to, Seconds(from) + "-" + Seconds(to) + " s"});
+    steps.push_back(Stretch{from, to, ShortNumber(from) + "-" + ShortNumber(to) + " s"});
   }
   return steps;
 }
