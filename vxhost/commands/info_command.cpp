@@ -26,11 +26,7 @@ const char kDetails[] =
     "named in the notices, as is anything the reader repaired. vxhost/recordings/README.md\n"
     "describes the formats.\n";
 
-std::string Num(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%g", v);
-  return buf;
-}
+std::string Num(double v) { return GeneralNumber(v); }
 
 std::string Range(double low, double high) { return Num(low) + " .. " + Num(high); }
 

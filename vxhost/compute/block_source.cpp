@@ -3,16 +3,13 @@
 #include <cstdio>
 
 #include "recordings/edf_reader.h"
+#include "recordings/text_numbers.h"
 
 namespace vxhost {
 
 namespace {
 
-std::string Rate(double perSecond) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%g/s", perSecond);
-  return buf;
-}
+std::string Rate(double perSecond) { return GeneralNumber(perSecond) + "/s"; }
 
 // The computed channels' signals of a recording, as the store's channels:
 // the extension reads each channel's own recorded data, the store holds at

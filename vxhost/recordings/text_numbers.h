@@ -40,6 +40,13 @@ inline bool ParseInteger(std::string_view text, int64_t* value) {
   return true;
 }
 
+// A value as printf's "%g" writes it: 100, 0.05, 1e-05.
+inline std::string GeneralNumber(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
 // Up to 4 decimals, without trailing zeros: 0.5, 43200, -0.2 (times and
 // limits as a person reads them in messages and annotations).
 inline std::string ShortNumber(double v) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "src/setup_readings.h"
+#include "recordings/text_numbers.h"
 #include "workflow/unit_prefix.h"
 
 namespace vxhost {
@@ -13,11 +14,7 @@ namespace {
 
 constexpr size_t kEntryLength = 10;
 
-std::string Num(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%g", v);
-  return buf;
-}
+std::string Num(double v) { return GeneralNumber(v); }
 
 std::string WithUnit(double v, const std::string& unit) { return Num(v) + (unit.empty() ? "" : " " + unit); }
 
