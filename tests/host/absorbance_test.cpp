@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <thread>
 
 #include "host_fixtures.h"
 
@@ -470,4 +471,25 @@ TEST(RealBundle, ASampleExactlyAtTheZeroReadingHasNoValue) {
     EXPECT_NEAR(v[2], 0.0, 1e-6) << "--hundred " << full;
   }
   EXPECT_EQ(withValue, 0) << "of " << readings << " readings";
+}
+
+// The extension is called on the host's main thread only; a host that
+// calls it, or answers its entries, from another thread stops at once.
+TEST(RealBundleDeathTest, CallsOffTheMainThreadStopTheHost) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto host = RealHost();
+  ASSERT_EQ(host->setUpChannel(1, Calibration(kOutputAbsorbance)), kConversionAccepted);
+  EXPECT_DEATH(
+      {
+        std::thread t([&] { host->computedValues(1, 1); });
+        t.join();
+      },
+      "vxhost: Main1 ran on a thread other than the host's main thread");
+  EXPECT_DEATH(
+      {
+        std::thread t([&] { ENTRY(*host, HostGetLastBlock, vxhost::StoreToken()); });
+        t.join();
+      },
+      "HostGetLastBlock ran on a thread other than the host's main thread");
+  EXPECT_EQ(host->computedValues(1, 1).size(), kPercent[0].size());  // and on the main thread, all is well
 }

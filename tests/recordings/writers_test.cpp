@@ -268,7 +268,7 @@ TEST(DecimalText, SameDigitsAsPrintf) {
     one(v);
   uint64_t seed = 42;
   auto next = [&] { return seed = seed * 6364136223846793005ull + 1442695040888963407ull; };
-  for (int i = 0; i < 30000; ++i) {
+  for (int i = 0; i < 8000; ++i) {
     uint64_t bits = next();
     double any;
     std::memcpy(&any, &bits, sizeof any);

@@ -10,8 +10,12 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "toolbox/cfstring.h"
+#include "toolbox/events.h"
+#include "toolbox/quickdraw.h"
 #include "toolbox/resources.h"
 
 namespace {
@@ -364,3 +368,23 @@ TEST_F(ResourceFiles, ReferenceNumbersAreDistinctWhileOpen) {
 }
 
 }  // namespace
+
+// The toolbox is called from the thread that loaded it only: a call from
+// another thread stops the program instead of racing on the managers' state.
+TEST(ToolboxThreadsDeathTest, CallsOffTheMainThreadStop) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  CurResFile();  // the main thread is the one that called first
+  auto offMain = [](void (*call)()) {
+    std::thread t(call);
+    t.join();
+  };
+  EXPECT_DEATH(offMain([] { CurResFile(); }), "toolbox: a call of the Resource Manager came from a thread other than the main one");
+  EXPECT_DEATH(offMain([] {
+                 GrafPtr port;
+                 GetPort(&port);
+               }),
+               "a call of the QuickDraw port came from a thread other than the main one");
+  EXPECT_DEATH(offMain([] { CFRelease(CFStringCreateMutable(kCFAllocatorDefault, 0)); }),
+               "a call of the CoreFoundation strings came from a thread other than the main one");
+  EXPECT_DEATH(offMain([] { Button(); }), "a call of the Event Manager came from a thread other than the main one");
+}

@@ -277,6 +277,7 @@ int Run(ComputeRequest request) {
   }
   request.channel = numbers.front();
   BlockSource source(request.recording, numbers);
+  source.printNotices(kind != OutputKind::kCsv);
   const std::vector<TimedAnnotation> annotations = RecordingAnnotations(source.recording());
   const std::vector<Stretch> steps = SummarySteps(request, source, annotations);
   BlockComputation computation(request, source);

@@ -77,7 +77,6 @@ BlockSource::BlockSource(const std::string& path, const std::vector<long>& chann
   OpenOptions options;
   options.chosenSignal = static_cast<size_t>(channel - 1);
   recording_ = OpenRecording(path, options);
-  for (const std::string& n : recording_->notices()) std::fprintf(stderr, "%s: notice: %s\n", path.c_str(), n.c_str());
   while (recording_->fileSignalNumber(signal_) != static_cast<size_t>(channel)) ++signal_;
   // Blocks follow each other in the file, so each starts where the one
   // before ends in the file's samples (the gaps between groups are in time).
@@ -102,6 +101,14 @@ BlockSource::BlockSource(const std::string& path, const std::vector<long>& chann
     channels_.push_back(c);
     signals_.push_back(k);
     if (const EdfReader* edf = edfReader()) edfSignals_.push_back(EdfDataSignals(*edf).at(static_cast<size_t>(c - 1)));
+  }
+}
+
+void BlockSource::printNotices(bool outputCarriesEverySignal) const {
+  const bool carried = outputCarriesEverySignal && edfReader();
+  for (const std::string& n : recording_->notices()) {
+    if (carried && n.find(" is left out: a block has one tick base") != std::string::npos) continue;
+    std::fprintf(stderr, "%s: notice: %s\n", path_.c_str(), n.c_str());
   }
 }
 

@@ -47,13 +47,17 @@ std::vector<size_t> EdfDataSignals(const EdfReader& reader);
 
 class BlockSource {
  public:
-  // Opens the recording, writes its notices on standard error and finds the
-  // signal (1-based, as `vxhost info` numbers them). Throws RecordingError.
+  // Opens the recording and finds the signal (1-based, as `vxhost info`
+  // numbers them). Throws RecordingError.
   BlockSource(const std::string& path, long channel);
   // The same with further signals computed beside the first, which must run
   // at its rate (a block has one time base). Throws RecordingError naming
   // a signal at another rate.
   BlockSource(const std::string& path, const std::vector<long>& channels);
+  // Writes the reader's notices on standard error. Signals at other rates
+  // than the chosen one stay out of the host's store; when the output
+  // carries every signal of an EDF or BDF file, that is no loss to tell.
+  void printNotices(bool outputCarriesEverySignal) const;
 
   const FileRecording& recording() const { return *recording_; }
   // Index of the chosen signal among the recording's signals().

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "recordings/edf_header.h"
 #include "recordings/edf_header_number.h"
 #include "recordings/edf_reader.h"
 #include "recordings/text_numbers.h"
@@ -322,10 +323,16 @@ void EdfSink::planComputedRange(BlockComputation& computation, size_t channel) {
   aboveRange_ = aboveRange_ || !edf;
   EdfDigitalScale scale;
   EdfHeaderNumber min, max;
-  if (!ChooseEdfDigitalScale(low, high, digitalMin, digitalMax, &scale, &min, &max))
-    throw RecordingError(out + ": the computed values reach " + Significant(low) + " to " + Significant(high) + " " +
-                         computed.unit + ", more than an 8-character header field holds; write CSV instead");
-  if (scale.step > halfUnit * (1 + 1e-6) && !aboveRange_) aboveRange_ = true;
+  // The header's 8-character numbers round the range outward, which may
+  // make a step a hair coarser than allowed; the top then comes down.
+  for (int attempt = 0;; ++attempt) {
+    if (!ChooseEdfDigitalScale(low, high, digitalMin, digitalMax, &scale, &min, &max))
+      throw RecordingError(out + ": the computed values reach " + Significant(low) + " to " + Significant(high) + " " +
+                           computed.unit + ", more than an 8-character header field holds; write CSV instead");
+    if (scale.step <= halfUnit || attempt == 8) break;
+    high -= (scale.step - halfUnit) * (static_cast<double>(digitalMax) - digitalMin) * 1.5;
+    aboveRange_ = true;
+  }
   EdfOutputSignal o;
   std::vector<std::string> taken;
   for (const EdfOutputSignal& s : header_.signals) taken.push_back(s.label);
@@ -528,6 +535,17 @@ void EdfSink::finish() {
                          std::to_string(records_) + " planned; the recording changed while it was read");
   const int64_t annotations = writer_->annotations();
   writer_->close();
+  // What EDFlib left in the file must read back whole: a write it could not
+  // finish (the disk full at the last moment) would otherwise pass unseen.
+  bool whole = false;
+  try {
+    const EdfHeader written = ReadEdfHeader(output_.writePath(), bdf_);
+    whole = written.records == records_ && written.notices.empty();
+  } catch (const RecordingError&) {
+  }
+  if (!whole)
+    throw RecordingError(output_.finalPath() + ": the file was not written whole (is the disk full, or a file size limit "
+                                               "reached?)");
 
   wrote_ = std::string(bdf_ ? "BDF+" : "EDF+") + ", " + std::to_string(header_.signals.size()) + " signals, records of " +
            ShortNumber(header_.recordDurationTenMicroseconds * 1e-5) + " s, " +

@@ -6,6 +6,8 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -81,7 +83,16 @@ void HostState::trace(const std::string& line) {
 
 // ---- Calls into the extension ---------------------------------------------------
 
+void HostState::checkMainThread(const char* what) const {
+  if (std::this_thread::get_id() == mainThread) return;
+  // A host that calls its extension from two threads breaks the extension's
+  // one promise it relies on; there is no safe way on.
+  std::fprintf(stderr, "vxhost: %s ran on a thread other than the host's main thread; stopping\n", what);
+  std::abort();
+}
+
 int32_t HostState::call(int16_t selector, void* params) {
+  checkMainThread("Main1");
   if (!main1) throw HostError("vxhost: no bundle is loaded; load one before calling the extension");
   ActiveScope scope(this);
   const bool outer = callDepth == 0;

@@ -33,6 +33,7 @@ HostState& Serving(const char* entry) {
     std::fprintf(stderr, "vxhost: %s was called while no host call was running; stopping\n", entry);
     std::abort();
   }
+  host->checkMainThread(entry);
   return *host;
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -325,6 +326,10 @@ class HostState {
 
   HostOptions options;
   FaultInjection faults;
+  // The thread that made the host: the extension is called there only, and
+  // its host entries answer there only (CheckMainThread stops otherwise).
+  const std::thread::id mainThread = std::this_thread::get_id();
+  void checkMainThread(const char* what) const;
   Memory memory{*this};
   Store store{*this};
   MessageSystem messages{*this};

@@ -2,6 +2,7 @@
 #include <chrono>
 
 #include "toolbox/events.h"
+#include "hostcontrol/main_thread.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/tbhost.h"
 
@@ -15,6 +16,7 @@ struct InputState {
 };
 
 InputState& State() {
+  tb::CheckMainThread("Event Manager");
   static InputState state;
   return state;
 }

@@ -1,5 +1,6 @@
 // Port life cycle, the current port, local coordinates and the accessors.
 #include "quickdraw/port.h"
+#include "hostcontrol/main_thread.h"
 
 #include <new>
 
@@ -50,7 +51,10 @@ bool MakeWhitePixels(OpaqueGrafPtr* port, int32_t width, int32_t height) {
 
 }  // namespace
 
-GrafPtr CurrentPort() { return gCurrentPort; }
+GrafPtr CurrentPort() {
+  CheckMainThread("QuickDraw port");
+  return gCurrentPort;
+}
 
 Rect PortRect(const OpaqueGrafPtr* port) {
   return Rect{Saturate16(port->originV), Saturate16(port->originH),
@@ -120,10 +124,14 @@ using tb::CurrentPort;
 TB_EXTERN_C_BEGIN
 
 void GetPort(GrafPtr* port) {
+  tb::CheckMainThread("QuickDraw port");
   if (port) *port = tb::gCurrentPort;
 }
 
-void SetPort(GrafPtr port) { tb::gCurrentPort = port; }
+void SetPort(GrafPtr port) {
+  tb::CheckMainThread("QuickDraw port");
+  tb::gCurrentPort = port;
+}
 
 Rect* GetPortBounds(CGrafPtr port, Rect* rect) {
   if (rect) *rect = port ? tb::PortRect(port) : Rect{0, 0, 0, 0};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "resources/resource_file.h"
+#include "hostcontrol/main_thread.h"
 #include "toolbox/resources.h"
 
 namespace {
@@ -58,6 +59,7 @@ struct Chain {
 // Constructed on first use: other libraries' static constructors may open
 // resource files before this library's own statics would be ready.
 Chain& TheChain() {
+  tb::CheckMainThread("Resource Manager");
   static Chain* chain = new Chain;
   return *chain;
 }
