@@ -337,4 +337,56 @@ TEST(SeveralChannelsAndFiles, BadInputIsRefusedBeforeAnythingIsWrittenNamingTheA
   }
 }
 
+TEST(SetupUnits, ASetupMadeInMillivoltsConvertsToVoltsAndOneInDegreesIsRefused) {
+  ScratchDir dir;
+  const std::string a = WriteTwoDetectors(dir, "a.edf");
+  auto mv = Vxhost({"compute", a, "--channel", "Reference", "--zero", "50", "--hundred", "4800", "--save-setup",
+                    dir / "mv.json", "-o", dir / "mv.csv"},
+                   dir);
+  ASSERT_EQ(mv.code, 0) << mv.err;
+  auto volts = Vxhost({"compute", a, "--channel", "Photodiode A", "--setup", dir / "mv.json", "-o", dir / "v.csv"}, dir);
+  EXPECT_EQ(volts.code, 1);  // no such label: the computed one is not an input signal
+  volts = Vxhost({"compute", a, "--channel", "1", "--setup", dir / "mv.json", "-o", dir / "v.csv"}, dir);
+  ASSERT_EQ(volts.code, 0) << volts.err;
+  EXPECT_NE(volts.out.find("the setup's readings were made in mV and converted to V: 0 %T = 50 mV -> 0.05 V, 100 %T = "
+                           "4800 mV -> 4.8 V"),
+            std::string::npos)
+      << volts.out;
+  const std::vector<double> fromVolts = Outputs(rectest::ReadFile(dir / "v.csv"));
+  const std::vector<double> fromMillivolts = Outputs(rectest::ReadFile(dir / "mv.csv"));
+  ASSERT_EQ(fromVolts.size(), fromMillivolts.size());
+  for (size_t i = 1000; i < fromVolts.size(); i += 97) EXPECT_NEAR(fromVolts[i], fromMillivolts[i], 0.001) << i;
+
+  auto degrees = Vxhost({"compute", a, "--channel", "Temperature", "--zero", "10", "--hundred", "40", "--save-setup",
+                         dir / "degC.json", "-o", dir / "t.csv"},
+                        dir);
+  ASSERT_EQ(degrees.code, 0) << degrees.err;
+  auto refused = Vxhost({"compute", a, "--channel", "1", "--setup", dir / "degC.json", "-o", dir / "r.csv"}, dir);
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_NE(refused.err.find(dir / "degC.json" + " was made on a source in degC, and 'Photodiode' is in V; its readings "
+                                                "do not convert"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(rectest::Exists(dir / "r.csv"));
+}
+
+TEST(CalibrationWarnings, AreSaidButDoNotStopTheJobAndReversedReadingsAreNotedOnce) {
+  ScratchDir dir;
+  const std::string a = WriteTwoDetectors(dir, "a.edf");
+  auto r = Vxhost({"compute", a, "--channel", "1", "--zero", "4.8", "--hundred", "0.05", "--channel", "2", "--zero",
+                   "4800", "--hundred", "6000", "--decimals", "0", "-o", dir / "w.csv"},
+                  dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  auto count = [&](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = r.err.find(what); at != std::string::npos; at = r.err.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("the 0 %T reading lies above the 100 %T reading"), 1u) << r.err;
+  EXPECT_EQ(count("the 100 %T reading, 6000 mV, lies outside 'Reference''s physical range -100 .. 5000 mV"), 1u)
+      << r.err;
+  EXPECT_GE(count("--decimals 0 shows absorbance in whole units"), 1u) << r.err;
+  EXPECT_TRUE(rectest::Exists(dir / "w.csv"));
+}
+
 }  // namespace
