@@ -63,6 +63,7 @@ const char kEpilogue[] =
     "           its source (\"Photometer A\", \"Photometer %T\"). Each block group starts with an\n"
     "           annotation of its original time; samples without a value are the digital\n"
     "           minimum and are listed as annotations\n"
+    "  OUT.bdf  the same as BDF+, with 24-bit samples (a BDF recording's resolution)\n"
     "\n"
     "With several recordings, --out-dir names the folder for the results, each named after its\n"
     "recording with -absorbance or -transmittance added, and -j N computes N at once in\n"
