@@ -112,9 +112,10 @@ std::vector<double> BlockMeans(const std::string& summary) {
   std::string line;
   while (std::getline(lines, line)) {
     std::istringstream fields(line);
-    int block, group, samples;
-    double start, mean;
-    if (fields >> block >> group >> start >> samples >> mean) means.push_back(mean);
+    // A step's row: start, end, samples, mean, ... (one step per block group).
+    double start, end, mean;
+    long samples;
+    if (fields >> start >> end >> samples >> mean) means.push_back(mean);
   }
   return means;
 }
