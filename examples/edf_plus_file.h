@@ -22,6 +22,7 @@ struct Signal {
   double physicalMin = -1, physicalMax = 1;
   int32_t digitalMin = -32768, digitalMax = 32767;
   int32_t samplesPerRecord = 1;
+  std::string transducer, prefilter;
 };
 
 struct Layout {
@@ -84,13 +85,13 @@ inline std::string Header(const Layout& layout, int64_t records) {
   h += Field(layout.recordDuration, 8);
   h += Field(std::to_string(ns), 4);
   for (const Signal& s : all) h += Field(s.label, 16);
-  for (size_t k = 0; k < ns; ++k) h += Field("", 80);
+  for (const Signal& s : all) h += Field(s.transducer, 80);
   for (const Signal& s : all) h += Field(s.unit, 8);
   for (const Signal& s : all) h += Field(Number(s.physicalMin), 8);
   for (const Signal& s : all) h += Field(Number(s.physicalMax), 8);
   for (const Signal& s : all) h += Field(std::to_string(s.digitalMin), 8);
   for (const Signal& s : all) h += Field(std::to_string(s.digitalMax), 8);
-  for (size_t k = 0; k < ns; ++k) h += Field("", 80);
+  for (const Signal& s : all) h += Field(s.prefilter, 80);
   for (const Signal& s : all) h += Field(std::to_string(s.samplesPerRecord), 8);
   for (size_t k = 0; k < ns; ++k) h += Field("", 32);
   return h;

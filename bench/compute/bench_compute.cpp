@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
   Measure host = InChild([&] {
     std::freopen("/dev/null", "w", stdout);
     execl(VXHOST_EXE, VXHOST_EXE, "compute", input.c_str(), "--channel", "1", "--zero", "0.05", "--hundred", "4.8",
-          "-o", output.c_str(), static_cast<char*>(nullptr));
+          "--overwrite", "-o", output.c_str(), static_cast<char*>(nullptr));
     return 127;
   });
   if (plain.status != 0 || host.status != 0) {

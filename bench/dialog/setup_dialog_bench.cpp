@@ -8,10 +8,12 @@
 //   without settings (the source view), one set up (the output view), and
 //   one set up over a stretch whose %T is at or below 0 (NaN points, drawn
 //   as lines to the top of the plot).
-// - Drag step: one press in the plot, the mouse one column further, the
-//   release, and the dialog's answer to the range (statistics over the
-//   range, markers and both readouts redrawn); the presses 10 pixels apart
-//   so that none is a double click.
+// - Drag step: one round of the filter's drag loop with the mouse one
+//   column further: the highlight changed by the difference region, the
+//   statistics over the range (which grows to all 500 points as the mouse
+//   crosses the plot), the markers and both readouts redrawn. The loop asks
+//   for input twice a round (the host's mouse tracking, then StillDown); the
+//   mouse moves at the first of the two.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -51,74 +53,70 @@ std::unique_ptr<MemoryRecording> Recording(bool dark) {
   return r;
 }
 
-// The toolbox's input while the dialog runs: the first request for input
-// marks the end of the opening; then either the dialog ends, or a number of
-// drag steps runs, each timed.
+// The plot of the front dialog in global coordinates.
+Rect PlotInGlobal() {
+  DialogRef d = GetDialogFromWindow(FrontWindow());
+  Rect plot;
+  TBGetDialogItemRect(d, kPlotItem, &plot);
+  GrafPtr saved;
+  GetPort(&saved);
+  SetPortDialogPort(d);
+  Point topLeft{plot.top, plot.left}, bottomRight{plot.bottom, plot.right};
+  LocalToGlobal(&topLeft);
+  LocalToGlobal(&bottomRight);
+  SetPort(saved);
+  return Rect{topLeft.v, topLeft.h, bottomRight.v, bottomRight.h};
+}
+
+EventRecord Mouse(EventKind what, SInt16 h, SInt16 v) {
+  EventRecord e{};
+  e.what = what;
+  e.where = Point{v, h};
+  if (what == osEvt) e.message = static_cast<UInt32>(mouseMovedMessage) << 24;
+  return e;
+}
+
+// The toolbox's input while the dialog runs: its first request marks the
+// end of the opening. With a drag, the plot is then pressed at its left
+// edge and crossed column by column; otherwise the dialog ends there.
 class BenchSource final : public InputSource {
  public:
-  explicit BenchSource(int dragSteps) : steps_(dragSteps) {}
+  explicit BenchSource(bool drag) : drag_(drag) {}
 
   bool next(EventRecord* step) override {
     const Clock::time_point now = Clock::now();
-    if (!opened_) {
-      opened_ = true;
+    if (polls_++ == 0) {
       firstInput = now;
-      Locate();
+      if (!drag_) throw InputEnded(InputEnded::Why::kScriptEnded, "opened");
+      plot_ = PlotInGlobal();
+      column_ = plot_.left;
+      *step = Mouse(mouseDown, column_, Middle());
+      return true;
     }
-    switch (phase_) {
-      case kPress:
-        if (done_ > 0) stepTimes.push_back(std::chrono::duration<double>(now - pressed_).count());
-        if (done_ == steps_) throw InputEnded(InputEnded::Why::kScriptEnded, "done");
-        pressed_ = now;
-        column_ = static_cast<SInt16>(plot_.left + 5 + (10 * done_) % (plot_.right - plot_.left - 20));
-        Fill(step, mouseDown, column_);
-        phase_ = kMove;
-        return true;
-      case kMove:
-        Fill(step, osEvt, static_cast<SInt16>(column_ + 1));
-        step->message = static_cast<UInt32>(mouseMovedMessage) << 24;
-        phase_ = kRelease;
-        return true;
-      case kRelease:
-        Fill(step, mouseUp, static_cast<SInt16>(column_ + 1));
-        phase_ = kPress;
-        ++done_;
-        return true;
+    if (released_) throw InputEnded(InputEnded::Why::kScriptEnded, "dragged");
+    // Polls 2, 4, ... come from the tracking, 3, 5, ... from StillDown.
+    if (polls_ % 2 == 1) return false;
+    roundStarts.push_back(now);
+    if (++column_ >= plot_.right) {
+      released_ = true;
+      *step = Mouse(mouseUp, static_cast<SInt16>(plot_.right - 1), Middle());
+      return true;
     }
-    return false;
+    *step = Mouse(osEvt, column_, Middle());
+    return true;
   }
 
   Clock::time_point firstInput;
-  std::vector<double> stepTimes;
+  std::vector<Clock::time_point> roundStarts;
 
  private:
-  enum Phase { kPress, kMove, kRelease };
-  // The plot in global coordinates.
-  void Locate() {
-    DialogRef d = GetDialogFromWindow(FrontWindow());
-    TBGetDialogItemRect(d, kPlotItem, &plot_);
-    GrafPtr saved;
-    GetPort(&saved);
-    SetPortDialogPort(d);
-    Point topLeft{plot_.top, plot_.left}, bottomRight{plot_.bottom, plot_.right};
-    LocalToGlobal(&topLeft);
-    LocalToGlobal(&bottomRight);
-    SetPort(saved);
-    plot_ = Rect{topLeft.v, topLeft.h, bottomRight.v, bottomRight.h};
-  }
-  void Fill(EventRecord* step, EventKind what, SInt16 h) {
-    *step = EventRecord{};
-    step->what = what;
-    step->where = Point{static_cast<SInt16>((plot_.top + plot_.bottom) / 2), h};
-  }
+  SInt16 Middle() const { return static_cast<SInt16>((plot_.top + plot_.bottom) / 2); }
 
-  int steps_;
-  int done_ = 0;
-  bool opened_ = false;
-  Phase phase_ = kPress;
+  bool drag_;
+  int polls_ = 0;
+  bool released_ = false;
   Rect plot_{};
   SInt16 column_ = 0;
-  Clock::time_point pressed_;
 };
 
 struct Bench {
@@ -139,7 +137,7 @@ struct Bench {
 void Opening(benchmark::State& state, bool setUp, bool dark) {
   Bench bench(setUp, dark);
   for (auto _ : state) {
-    BenchSource source(0);
+    BenchSource source(false);
     source.attach();
     const Clock::time_point start = Clock::now();
     bench.host->runSetupDialog(1);
@@ -153,23 +151,19 @@ void BM_OpenOutputViewWithNaNPoints(benchmark::State& state) { Opening(state, tr
 
 void BM_DragStep(benchmark::State& state) {
   Bench bench(true, false);
-  constexpr int kSteps = 200;
   for (auto _ : state) {
-    state.PauseTiming();
-    BenchSource source(kSteps);
+    BenchSource source(true);
     source.attach();
     bench.host->runSetupDialog(1);
-    state.ResumeTiming();
-    double total = 0;
-    for (double t : source.stepTimes) total += t;
-    state.SetIterationTime(total / source.stepTimes.size());
+    const std::vector<Clock::time_point>& t = source.roundStarts;
+    state.SetIterationTime(std::chrono::duration<double>(t.back() - t.front()).count() / (t.size() - 1));
   }
 }
 
 BENCHMARK(BM_OpenSourceView)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenOutputView)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenOutputViewWithNaNPoints)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DragStep)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5);
+BENCHMARK(BM_DragStep)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10);
 
 }  // namespace
 

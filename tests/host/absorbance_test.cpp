@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <thread>
 
 #include "host_fixtures.h"
 
@@ -406,4 +407,90 @@ TEST(RealBundle, BroadcastsThroughTheTableReachTheChannelAsSelector10) {
   ENTRY(*host, HostBroadcastMessageValue, UInt16(unitsId), SInt32(2), SInt16(kOutputAbsorbance));
   EXPECT_FALSE(host->hasFunction(2));
   EXPECT_NE(host->messageTrace().back().find("for channel 2: no instance to deliver it to"), std::string::npos);
+}
+
+TEST(RealBundle, OfferedSamplesAreComputedWithoutAReadAndKeptUntilThen) {
+  HostOptions o = Quiet(MisbehaviourPolicy::kFatal);
+  o.residentBlocks = 2;
+  Host host(o);
+  host.loadBundle();
+  auto recording = vxhost_test::TransmittanceRecording(std::vector<std::vector<double>>(6, std::vector<double>(50, 10)));
+  const MemoryRecording* file = recording.get();
+  host.attachRecording(std::move(recording));
+  ASSERT_EQ(host.setUpChannel(1, Calibration(kOutputAbsorbance)), kConversionAccepted);
+  // Read ahead: blocks 1 to 4 offered before any is computed, more than the
+  // store keeps of its own; each stays until it is computed.
+  for (int16_t b = 1; b <= 4; ++b)
+    host.offerRecordedSamples(1, b, std::vector<float>(50, static_cast<float>(vxhost_test::VoltsForTransmittance(b))));
+  for (int16_t b = 1; b <= 4; ++b) {
+    const std::vector<double> values = host.computedValues(1, b);
+    EXPECT_NEAR(values[0], AbsorbanceOf(b), 2e-5) << "block " << b;
+  }
+  EXPECT_EQ(file->reads(), 0);
+  EXPECT_LE(host.residentBlockCount(), 2);  // computed, they may go
+  // Samples computed on the side: the same values, nothing read, nothing kept.
+  const int resident = host.residentBlockCount();
+  const std::vector<double> side = host.computedValuesOf(1, 5, std::vector<float>{0.5f, 1.0f, 5.5f});
+  ASSERT_EQ(side.size(), 3u);
+  EXPECT_TRUE(std::isnan(side[0]));
+  EXPECT_NEAR(side[1], AbsorbanceOf(10), 2e-5);
+  EXPECT_NEAR(side[2], 0.0, 2e-5);
+  EXPECT_EQ(file->reads(), 0);
+  EXPECT_EQ(host.residentBlockCount(), resident);
+  EXPECT_NEAR(host.computedValues(1, 5)[0], AbsorbanceOf(10), 2e-5);  // block 5 itself is read as before
+  EXPECT_EQ(file->reads(), 1);
+  EXPECT_THROW(host.offerRecordedSamples(1, 6, std::vector<float>(49)), HostError);
+  EXPECT_THROW(host.offerRecordedSamples(1, 7, std::vector<float>(50)), HostError);
+}
+
+// The calibration maps a sample that is exactly the 0 %T reading onto
+// exactly 0 %T, whatever rounding the path from reading to stored sample
+// brings: no absorbance of noise near 0 %T comes out as a value.
+TEST(RealBundle, ASampleExactlyAtTheZeroReadingHasNoValue) {
+  int withValue = 0, readings = 0;
+  for (int k = 1; k < 200; ++k) {
+    char zero[16], full[16];
+    std::snprintf(zero, sizeof zero, "%.3f", 0.037 * k);
+    std::snprintf(full, sizeof full, "%.3f", 0.037 * k + 4.5);
+    Host host(Quiet(MisbehaviourPolicy::kFatal));
+    host.loadBundle();
+    auto r = std::make_unique<MemoryRecording>("levels");
+    const float at = static_cast<float>(std::strtod(zero, nullptr));
+    const float above = at + 1e-4f;
+    r->addSignal("Detector", "V", 100, -10, 10).addBlock(1, 0, {{at, above, static_cast<float>(std::strtod(full, nullptr))}});
+    host.attachRecording(std::move(r));
+    ChannelSetup s;
+    s.zeroReading = zero;
+    s.fullReading = full;
+    s.mode = kOutputAbsorbance;
+    ASSERT_EQ(host.setUpChannel(1, s), kConversionAccepted) << zero;
+    const std::vector<double> v = host.computedValues(1, 1);
+    ++readings;
+    withValue += !std::isnan(v[0]);
+    EXPECT_TRUE(std::isnan(v[0])) << "--zero " << zero << " gives " << v[0] << " A at the reading itself";
+    EXPECT_FALSE(std::isnan(v[1])) << "--zero " << zero << ": a sample just above the reading has a value";
+    EXPECT_NEAR(v[2], 0.0, 1e-6) << "--hundred " << full;
+  }
+  EXPECT_EQ(withValue, 0) << "of " << readings << " readings";
+}
+
+// The extension is called on the host's main thread only; a host that
+// calls it, or answers its entries, from another thread stops at once.
+TEST(RealBundleDeathTest, CallsOffTheMainThreadStopTheHost) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto host = RealHost();
+  ASSERT_EQ(host->setUpChannel(1, Calibration(kOutputAbsorbance)), kConversionAccepted);
+  EXPECT_DEATH(
+      {
+        std::thread t([&] { host->computedValues(1, 1); });
+        t.join();
+      },
+      "vxhost: Main1 ran on a thread other than the host's main thread");
+  EXPECT_DEATH(
+      {
+        std::thread t([&] { ENTRY(*host, HostGetLastBlock, vxhost::StoreToken()); });
+        t.join();
+      },
+      "HostGetLastBlock ran on a thread other than the host's main thread");
+  EXPECT_EQ(host->computedValues(1, 1).size(), kPercent[0].size());  // and on the main thread, all is well
 }

@@ -1,14 +1,24 @@
 #!/usr/bin/env python3
-"""Reads the EDF+ that `vxhost compute` writes with MNE-Python, a reader that
-is not ours, and checks it against the CSV result of the same computation:
-header fields, both signals' values, samples without a value, annotations.
+"""Reads the EDF+ and BDF+ files that `vxhost compute` writes with
+MNE-Python, a reader that is not ours:
 
-usage: check_edf_with_mne.py VXHOST EXAMPLE.edf SCRATCH_DIR
+- the example's result against the CSV result of the same computation:
+  header fields, both signals' values, samples without a value as MNE's bad
+  spans, the calibration and group annotations;
+- real recordings from the shared data folder (each skipped with a message
+  when absent): every signal of the input comes out as MNE reads it in the
+  input, at its own rate, BDF at 24 bits, and the input's annotations with
+  it;
+- a dark recording, half its samples at or below 0 %T: few annotations,
+  all bad spans, and a small annotation signal.
+
+usage: check_edf_with_mne.py VXHOST EXAMPLE.edf SHARED_DATA_DIR SCRATCH_DIR
 Exits 77 (skipped) when MNE is not installed.
 """
 import datetime
 import math
 import os
+import struct
 import subprocess
 import sys
 
@@ -31,96 +41,182 @@ def check(condition, what):
         print("FAILED:", what)
 
 
-def compute(vxhost, example, out, *extra):
-    args = [vxhost, "compute", example, "--channel", "1", "--zero", "0.05", "--hundred", "4.8", *extra, "-o", out]
+def compute(vxhost, recording, out, *extra, channel="1", zero="0.05", hundred="4.8"):
+    args = [vxhost, "compute", recording, "--channel", channel, "--zero", zero, "--hundred", hundred, *extra,
+            "--overwrite", "-o", out]
     done = subprocess.run(args, capture_output=True, text=True)
     if done.returncode != 0:
         print(done.stdout, done.stderr)
-        sys.exit(f"vxhost compute failed ({done.returncode})")
+        sys.exit(f"vxhost compute {recording} failed ({done.returncode})")
+    return done.stdout
 
 
 def read_csv(path):
     sources, outputs = [], []
     with open(path) as f:
-        header = f.readline().strip()
+        for line in f:
+            if not line.startswith("#"):
+                break
         for line in f:
             _, _, source, output = line.strip().split(",")
             sources.append(float(source))
             outputs.append(math.nan if output == "NaN" else float(output))
-    return header, np.array(sources), np.array(outputs)
+    return np.array(sources), np.array(outputs)
 
 
-def stretches(values):
-    runs, start = [], None
-    for i, v in enumerate(values):
-        if math.isnan(v) and start is None:
-            start = i
-        if not math.isnan(v) and start is not None:
-            runs.append((start, i - start))
-            start = None
-    if start is not None:
-        runs.append((start, len(values) - start))
-    return runs
+def read(path):
+    return mne.io.read_raw_edf(path, preload=True, verbose="error") if path.endswith(".edf") else \
+        mne.io.read_raw_bdf(path, preload=True, verbose="error")
 
 
-def check_mode(vxhost, example, scratch, mode, label, unit, low, high, groups_at):
+def physical_range(path, signal):
+    """The physical minimum and maximum of a signal as its header says them."""
+    with open(path, "rb") as f:
+        head = f.read(256)
+        ns = int(head[252:256])
+        rest = f.read(256 * ns)
+    field = lambda offset, k: float(rest[ns * offset + 8 * k: ns * offset + 8 * k + 8])
+    return field(104, signal), field(112, signal)
+
+
+def annotations(raw):
+    return list(zip(raw.annotations.onset, raw.annotations.duration, raw.annotations.description))
+
+
+def check_example(vxhost, example, scratch, mode, label, unit, decimals):
     edf_path = os.path.join(scratch, f"{mode}.edf")
     csv_path = os.path.join(scratch, f"{mode}.csv")
-    compute(vxhost, example, edf_path, "--output", mode)
-    compute(vxhost, example, csv_path, "--output", mode)
-    _, sources, outputs = read_csv(csv_path)
+    compute(vxhost, example, edf_path, "--output", mode, "--decimals", str(decimals))
+    compute(vxhost, example, csv_path, "--output", mode, "--decimals", str(decimals))
+    sources, outputs = read_csv(csv_path)
 
-    raw = mne.io.read_raw_edf(edf_path, preload=True, verbose="error")
+    raw = read(edf_path)
     check(raw.ch_names == ["Photometer", label], f"{mode}: channel names {raw.ch_names}")
     check(raw.info["sfreq"] == 100.0, f"{mode}: sample rate {raw.info['sfreq']}")
     check(raw.n_times == len(outputs), f"{mode}: {raw.n_times} samples, CSV has {len(outputs)}")
     want_start = datetime.datetime(2024, 5, 1, 10, 0, 0, tzinfo=datetime.timezone.utc)
     check(raw.info["meas_date"] == want_start, f"{mode}: start {raw.info['meas_date']}")
-    # MNE keeps the physical dimensions it knows ("%T" it reports as "n/a";
-    # EDFlib's reader in the C++ tests checks the field itself).
     orig_units = getattr(raw, "_orig_units", None)
-    if orig_units is not None:
-        check(orig_units.get("Photometer") == "V" and orig_units.get(label) in (unit, "n/a"),
-              f"{mode}: physical dimensions {orig_units}")
-        if unit == "A":
-            check(orig_units.get(label) == "A", f"{mode}: physical dimension {orig_units.get(label)}")
-    physical_max = list(raw._raw_extras[0]["physical_max"])
-    check(physical_max == [5.0, high], f"{mode}: physical maxima {physical_max}")
+    if orig_units is not None and unit == "A":
+        check(orig_units.get(label) == "A", f"{mode}: physical dimension {orig_units.get(label)}")
+    low, high = physical_range(edf_path, 1)
+    step = (high - low) / 65535
+    check(step <= 0.5 * 10 ** -decimals, f"{mode}: a digital step of {step} is coarser than the decimals shown")
 
     data = raw.get_data()
-    step = (high - low) / 65535
     has_value = ~np.isnan(outputs)
-    expected = np.clip(outputs[has_value], low, high)
-    worst = float(np.max(np.abs(data[1][has_value] - expected)))
-    rounding = 0.5e-3  # the CSV's three decimal places
-    check(worst <= 1.01 * step + rounding, f"{mode}: computed values differ from the CSV by up to {worst}")
+    rounding = 0.5 * 10 ** -decimals  # the CSV's decimal places
+    check(bool(np.all(outputs[has_value] <= high + rounding)) and
+          bool(np.all(outputs[has_value] >= low + step / 2 - rounding)),
+          f"{mode}: the computed range {low} .. {high} does not hold every value")
+    worst = float(np.max(np.abs(data[1][has_value] - outputs[has_value])))
+    check(worst <= step / 2 + rounding + 1e-9, f"{mode}: computed values differ from the CSV by up to {worst}")
     check(bool(np.all(np.abs(data[1][~has_value] - low) < 1e-9)),
           f"{mode}: samples without a value are not the digital minimum")
     worst_source = float(np.max(np.abs(data[0] - sources)))
     check(worst_source <= 1.01 * 5.1 / 65535, f"{mode}: source values differ from the CSV by up to {worst_source}")
 
-    notes = list(zip(raw.annotations.onset, raw.annotations.duration, raw.annotations.description))
-    group_notes = [(o, d) for o, d, t in notes if t.startswith("Group ")]
-    group_texts = [t for _, _, t in notes if t.startswith("Group ")]
-    check([round(o, 4) for o, _ in group_notes] == [10.0 * g for g in range(len(groups_at))],
-          f"{mode}: group annotations at {group_notes}")
-    check(group_texts == [f"Group {g + 1} recorded at +{t} s" for g, t in enumerate(groups_at)],
-          f"{mode}: group annotation texts {group_texts}")
-    no_value = [(round(o * 100), round(d * 100)) for o, d, t in notes if t == "No value"]
-    check(no_value == stretches(outputs), f"{mode}: 'No value' annotations do not match the NaN stretches")
-    check(len(notes) == len(group_notes) + len(no_value), f"{mode}: unexpected annotations {notes[:5]}")
+    notes = annotations(raw)
+    texts = [t for _, _, t in notes]
+    check(any(t.startswith("0 %T = 0.05 V") for t in texts), f"{mode}: no calibration annotation in {texts[:4]}")
+    groups = [(round(o, 4), t) for o, _, t in notes if t.startswith("Group ")]
+    check(groups == [(10.0 * g, f"Group {g + 1} recorded at +{30 * g} s") for g in range(5)],
+          f"{mode}: group annotations {groups}")
+    # MNE leaves out what its bad spans cover: every sample without a value.
+    kept = raw.get_data(reject_by_annotation="NaN")[1]
+    check(bool(np.all(np.isnan(kept[~has_value]))), f"{mode}: samples without a value outside MNE's bad spans")
+    bad = [(o, o + d) for o, d, t in notes if t == "BAD_no_value"]
+    check(all(b[0] - a[1] >= 1.0 - 1e-9 for a, b in zip(bad, bad[1:])),
+          f"{mode}: 'no value' stretches closer than a record: {bad[:4]}")
     return int((~has_value).sum())
 
 
+def check_limited(vxhost, example, scratch):
+    # %T to 3 decimals: 16 bits hold 32.767 %T in steps of half a unit of
+    # the last decimal; what lies above is limited and marked.
+    path = os.path.join(scratch, "limited.edf")
+    summary = compute(vxhost, example, path, "--output", "transmittance", "--decimals", "3")
+    raw = read(path)
+    _, high = physical_range(path, 1)
+    check(high < 40, f"limited: the range reaches {high} %T in 16 bits at 3 decimals")
+    check("BAD_above_range" in summary and "limited" in summary, f"limited: the summary does not say so: {summary}")
+    notes = [(o, d) for o, d, t in annotations(raw) if t == "BAD_above_range"]
+    data = raw.get_data()[1]
+    at_top = np.nonzero(np.abs(data - high) < 1e-9)[0] / 100.0
+    check(len(notes) > 0 and all(any(o - 1e-9 <= t < o + d + 1e-9 for o, d in notes) for t in at_top),
+          "limited: samples at the top of the range outside the BAD_above_range annotations")
+
+
+def check_copied(vxhost, data_dir, scratch, name, out_name, channel, zero, hundred):
+    source = os.path.join(data_dir, name)
+    if not os.path.exists(source):
+        print(f"skipped {name}: the shared data folder has no such file ({source})")
+        return
+    out = os.path.join(scratch, out_name)
+    compute(vxhost, source, out, channel=channel, zero=zero, hundred=hundred)
+    before, after = read(source), read(out)
+    check(after.ch_names[:-1] == before.ch_names, f"{name}: signals {after.ch_names[:-1]} against {before.ch_names}")
+    same = before.get_data().shape == after.get_data()[:-1].shape and \
+        bool(np.array_equal(before.get_data(), after.get_data()[:-1]))
+    check(same, f"{name}: the signals' values differ from the input's as MNE reads both")
+    ours = {"Group ", "vxhost: ", "0 %T = ", "100 %T = ", "BAD_"}
+    carried = [(round(o, 4), round(d, 4), t) for o, d, t in annotations(after)
+               if not any(t.startswith(p) for p in ours)]
+    theirs = [(round(o, 4), round(d, 4), t[:40]) for o, d, t in annotations(before)]
+    check(carried == theirs, f"{name}: annotations {carried[:3]} against the input's {theirs[:3]}")
+    return before, after
+
+
+def write_dark_edf(path, seconds, rate):
+    # Plain EDF, one 16-bit signal, 1 s records: a dark detector whose noise
+    # crosses 0 %T (0 V) all the time.
+    rng = np.random.default_rng(1)
+    samples = (rng.normal(0, 400, seconds * rate)).clip(-32768, 32767).astype("<i2")
+    fields = ["0", "X X X X", "Startdate X X X X", "01.05.24", "10.00.00", str(256 * 2), "", str(seconds), "1", "1",
+              "Detector", "", "V", "-1", "1", "-32768", "32767", "", str(rate), ""]
+    widths = [8, 80, 80, 8, 8, 8, 44, 8, 8, 4, 16, 80, 8, 8, 8, 8, 8, 80, 8, 32]
+    header = b"".join(f.ljust(w).encode("ascii") for f, w in zip(fields, widths))
+    with open(path, "wb") as f:
+        f.write(header)
+        f.write(samples.tobytes())
+
+
+def check_dark(vxhost, scratch):
+    dark = os.path.join(scratch, "dark.edf")
+    write_dark_edf(dark, 600, 1000)
+    out = os.path.join(scratch, "dark-absorbance.edf")
+    compute(vxhost, dark, out, zero="0", hundred="0.5")
+    raw = read(out)
+    notes = annotations(raw)
+    bad = [n for n in notes if n[2] == "BAD_no_value"]
+    check(0 < len(bad) <= 600, f"dark: {len(bad)} 'no value' annotations for 600 records")
+    with open(out, "rb") as f:
+        head = f.read(256)
+        ns = int(head[252:256])
+        rest = f.read(256 * ns)
+    spr = [int(rest[ns * 216 + 8 * k: ns * 216 + 8 * k + 8]) for k in range(ns)]
+    labels = [rest[16 * k: 16 * k + 16].decode().strip() for k in range(ns)]
+    annotation_bytes = sum(2 * n for n, l in zip(spr, labels) if l == "EDF Annotations") * 600
+    size = os.path.getsize(out)
+    check(annotation_bytes < 0.1 * size, f"dark: the annotation signals take {annotation_bytes} of {size} bytes")
+    kept = raw.get_data(reject_by_annotation="NaN")[1]
+    check(bool(np.isnan(kept).sum() > 0), "dark: MNE finds no bad spans")
+
+
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) != 5:
         sys.exit(__doc__)
-    vxhost, example, scratch = sys.argv[1:]
+    vxhost, example, data_dir, scratch = sys.argv[1:]
     os.makedirs(scratch, exist_ok=True)
-    groups_at = [0, 30, 60, 90, 120]
-    without = check_mode(vxhost, example, scratch, "absorbance", "Absorbance", "A", -0.2, 3.0, groups_at)
+    without = check_example(vxhost, example, scratch, "absorbance", "Photometer A", "A", 3)
     check(without > 0, "the example's dark block has no samples without a value")
-    check_mode(vxhost, example, scratch, "transmittance", "Transmittance", "%T", -20.0, 120.0, groups_at)
+    check_example(vxhost, example, scratch, "transmittance", "Photometer %T", "%T", 2)
+    check_limited(vxhost, example, scratch)
+    check_copied(vxhost, data_dir, scratch, "short_psg.edf", "psg.edf", "1", "-100", "100")
+    check_copied(vxhost, data_dir, scratch, "short_psg.bdf", "psg.bdf", "1", "-100", "100")
+    check_copied(vxhost, data_dir, scratch, "test_subsecond.edf", "subsecond.edf", "1", "-8000", "8000")
+    check_copied(vxhost, data_dir, scratch, "test_uneven_samp.edf", "uneven.edf", "2", "0", "100")
+    check_dark(vxhost, scratch)
     print(f"{checks - len(failures)} passed, {len(failures)} failed")
     sys.exit(1 if failures else 0)
 

@@ -2,7 +2,13 @@
 // example recording the build makes and on fixtures: the results against
 // the absorbance formula, the EDF+ output through EDFlib's strict reader,
 // block groups and padding, setup files, bad input, the progress line.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -26,24 +32,35 @@ const std::string kExampleEdf = std::string(VX_EXAMPLE_DIR) + "/photometer.edf";
 const std::string kExampleCsv = std::string(VX_EXAMPLE_DIR) + "/photometer.csv";
 // The example's reference readings (examples/README.md).
 constexpr double kDark = 0.05, kBlank = 4.8;
+// The annotations vxhost adds before any of the recording's: the
+// calibration in three (EDFlib keeps 40 bytes of each).
+constexpr size_t kCalibrationNotes = 3;
 
 struct SummaryRow {
-  int block = 0, group = 0;
+  int block = 0, group = 0;     // from the step's label, "block 3" or "group 2"
   double start = 0;
   long long samples = 0, withoutValue = 0;
   double mean = NAN;
+  std::string label;
 };
 
+// The rows of the summary's step table (start, end, samples, mean, sd, min,
+// max, no value, A(mean %T), step).
 std::vector<SummaryRow> Summary(const std::string& out) {
   std::vector<SummaryRow> rows;
   std::istringstream in(out);
   std::string line;
   while (std::getline(in, line)) {
     SummaryRow r;
-    char mean[32], mn[32], mx[32];
-    if (std::sscanf(line.c_str(), "%d %d %lf %lld %31s %31s %31s %lld", &r.block, &r.group, &r.start, &r.samples,
-                    mean, mn, mx, &r.withoutValue) == 8) {
+    double end;
+    char mean[32], sd[32], mn[32], mx[32], am[32];
+    int used = 0;
+    if (std::sscanf(line.c_str(), "%lf %lf %lld %31s %31s %31s %31s %lld %31s %n", &r.start, &end, &r.samples, mean,
+                    sd, mn, mx, &r.withoutValue, am, &used) == 9) {
       r.mean = std::string(mean) == "-" ? NAN : std::atof(mean);
+      r.label = line.substr(static_cast<size_t>(used));
+      std::sscanf(r.label.c_str(), "block %d", &r.block);
+      std::sscanf(r.label.c_str(), "group %d", &r.group);
       rows.push_back(r);
     }
   }
@@ -60,7 +77,8 @@ std::vector<CsvRow> ReadResultCsv(const std::string& path, std::string* header =
   std::vector<CsvRow> rows;
   std::istringstream in(rectest::ReadFile(path));
   std::string line;
-  std::getline(in, line);
+  while (std::getline(in, line) && line.rfind("#", 0) == 0) {
+  }
   if (header) *header = line;
   while (std::getline(in, line)) {
     CsvRow r;
@@ -153,10 +171,9 @@ TEST(ComputeCommand, EdfOutputReadsBackWithTheStrictReader) {
   ASSERT_EQ(edf.hdr.edfsignals, 2);
   EXPECT_EQ(Trimmed(edf.hdr.signalparam[0].label), "Photometer");
   EXPECT_EQ(Trimmed(edf.hdr.signalparam[0].physdimension), "V");
-  EXPECT_EQ(Trimmed(edf.hdr.signalparam[1].label), "Absorbance");
+  EXPECT_EQ(Trimmed(edf.hdr.signalparam[1].label), "Photometer A");
   EXPECT_EQ(Trimmed(edf.hdr.signalparam[1].physdimension), "A");
-  EXPECT_DOUBLE_EQ(edf.hdr.signalparam[1].phys_min, -0.2);
-  EXPECT_DOUBLE_EQ(edf.hdr.signalparam[1].phys_max, 3.0);
+  EXPECT_EQ(Trimmed(edf.hdr.signalparam[1].transducer), "vxhost compute; digital minimum = no value");
   EXPECT_EQ(edf.hdr.signalparam[1].smp_in_file, 5000);
   EXPECT_EQ(edf.hdr.datarecord_duration, EDFLIB_TIME_DIMENSION);
   EXPECT_EQ(edf.hdr.signalparam[1].smp_in_datarecord, 100);
@@ -164,58 +181,63 @@ TEST(ComputeCommand, EdfOutputReadsBackWithTheStrictReader) {
   EXPECT_EQ(edf.hdr.startdate_month, 5);
   EXPECT_EQ(edf.hdr.startdate_day, 1);
   EXPECT_EQ(edf.hdr.starttime_hour, 10);
+  // The computed range holds every value the source's levels can give: the
+  // dark block's absorbances up to 5.087 A are not limited.
+  const double lo = edf.hdr.signalparam[1].phys_min, hi = edf.hdr.signalparam[1].phys_max;
+  EXPECT_LT(lo, -0.01);
+  EXPECT_GT(hi, 5.08);
+  EXPECT_EQ(r.out.find("limited"), std::string::npos) << r.out;
+  const double step = (hi - lo) / 65535;
+  EXPECT_LE(step, 0.0005);  // half a unit of the third decimal
 
   auto source = edf.Physical(0);
   auto output = edf.Physical(1);
   auto digital = edf.Digital(1);
   ASSERT_EQ(output.size(), rows.size());
-  const double step = 1.01 * 3.2 / 65535;
-  std::vector<std::pair<size_t, size_t>> stretches;  // of NaN rows: first, length
+  int64_t withoutValue = 0;
   for (size_t i = 0; i < rows.size(); ++i) {
     EXPECT_NEAR(source[i], rows[i].source, 1.01 * 5.1 / 65535) << i;
     if (std::isnan(rows[i].output)) {
       EXPECT_EQ(digital[i], -32768) << i;
-      if (!stretches.empty() && stretches.back().first + stretches.back().second == i)
-        ++stretches.back().second;
-      else
-        stretches.push_back({i, 1});
+      ++withoutValue;
     } else {
-      EXPECT_NEAR(output[i], std::min(rows[i].output, 3.0), step + 0.0005) << i;
+      // Within half a step of the computed value, which the CSV shows to 0.0005.
+      EXPECT_NEAR(output[i], rows[i].output, step / 2 + 0.0005 + 1e-9) << i;
       EXPECT_GT(digital[i], -32768) << i << ": a sample with a value reads as one without";
     }
   }
-  // The dark block's absorbances above 3 A are limited to the range, and counted.
-  long long above = 0, maybeAbove = 0;
-  for (const CsvRow& row : rows) {
-    above += row.output > 3.0005;
-    maybeAbove += row.output >= 2.9995;
-  }
-  const size_t at = r.out.find(" values of Absorbance beyond -0.2 .. 3 A limited to that range");
-  ASSERT_NE(at, std::string::npos) << r.out;
-  const long long limited = std::atoll(r.out.c_str() + r.out.rfind("; ", at) + 2);
-  EXPECT_GT(above, 100);
-  EXPECT_GE(limited, above);
-  EXPECT_LE(limited, maybeAbove);
+  EXPECT_GT(withoutValue, 300);
 
+  // The calibration, the groups' times, the recording's own annotations,
+  // and the dark block's samples without a value merged into stretches no
+  // closer than a record, as MNE's bad spans.
   std::vector<edf_annotation_struct> notes = edf.Annotations();
-  ASSERT_EQ(notes.size(), 5 + stretches.size());
-  size_t groups = 0, noValue = 0;
+  ASSERT_GE(notes.size(), kCalibrationNotes + 5);
+  EXPECT_STREQ(notes[1].annotation, "0 %T = 0.05 V (typed)");
+  EXPECT_STREQ(notes[2].annotation, "100 %T = 4.8 V (typed)");
+  size_t groups = 0;
+  std::vector<std::pair<long long, long long>> bad;
   for (const edf_annotation_struct& a : notes) {
     const std::string text = a.annotation;
     if (text.rfind("Group ", 0) == 0) {
       EXPECT_EQ(text, "Group " + std::to_string(groups + 1) + " recorded at +" + std::to_string(30 * groups) + " s");
       EXPECT_EQ(a.onset, static_cast<long long>(groups) * 10 * EDFLIB_TIME_DIMENSION);  // 10 s per block
       ++groups;
-    } else {
-      ASSERT_EQ(text, "No value");
-      ASSERT_LT(noValue, stretches.size());
-      EXPECT_EQ(a.onset, static_cast<long long>(stretches[noValue].first) * EDFLIB_TIME_DIMENSION / 100);
-      EXPECT_EQ(a.duration_l, static_cast<long long>(stretches[noValue].second) * EDFLIB_TIME_DIMENSION / 100);
-      ++noValue;
+    } else if (text == "BAD_no_value") {
+      bad.emplace_back(a.onset, a.onset + a.duration_l);
     }
   }
   EXPECT_EQ(groups, 5u);
-  EXPECT_EQ(noValue, stretches.size());
+  ASSERT_FALSE(bad.empty());
+  for (size_t k = 1; k < bad.size(); ++k) EXPECT_GE(bad[k].first - bad[k - 1].second, EDFLIB_TIME_DIMENSION) << k;
+  // Every sample without a value lies in one of them.
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (!std::isnan(rows[i].output)) continue;
+    const long long t = static_cast<long long>(i) * EDFLIB_TIME_DIMENSION / 100;
+    bool inside = false;
+    for (const auto& b : bad) inside |= t >= b.first && t < b.second;
+    EXPECT_TRUE(inside) << i;
+  }
 }
 
 // EDF+D with one signal, "Detector" in mV from -100 to 1100.
@@ -251,36 +273,76 @@ std::string WriteTwoStretches(const ScratchDir& dir) {
   return dir / "two.edf";
 }
 
-TEST(ComputeCommand, GroupsOfSeveralBlocksAndPaddingInEdfOutput) {
+TEST(ComputeCommand, GroupsOfSeveralBlocksKeepTheRecordingsRecordsInEdfOutput) {
   ScratchDir dir;
   const std::string in = WriteTwoStretches(dir);
-  auto r = Vxhost({"compute", in, "--channel", "1", "--zero", "100", "--hundred", "1000", "-o", dir / "two-a.edf"}, dir);
+  auto r = Vxhost({"compute", in, "--channel", "1", "--zero", "100", "--hundred", "1000", "--by", "blocks", "-o",
+                   dir / "two-a.edf"},
+                  dir);
   ASSERT_EQ(r.code, 0) << r.err;
   std::vector<SummaryRow> summary = Summary(r.out);
   ASSERT_EQ(summary.size(), 3u) << r.out;
   EXPECT_EQ(summary[0].samples, 32767);
   EXPECT_EQ(summary[1].samples, 40050 - 32767);
-  EXPECT_EQ(summary[1].group, 1);
-  EXPECT_EQ(summary[2].group, 2);
+  EXPECT_EQ(summary[1].block, 2);
+  EXPECT_EQ(summary[2].block, 3);
   EXPECT_NEAR(summary[2].start, 1000, 1e-9);
   EXPECT_NEAR(summary[2].mean, 1.0, 0.001);
+  // By default, one row per block group.
+  auto groups = Vxhost({"compute", in, "--channel", "1", "--zero", "100", "--hundred", "1000", "-o", dir / "two.csv"}, dir);
+  ASSERT_EQ(groups.code, 0) << groups.err;
+  summary = Summary(groups.out);
+  ASSERT_EQ(summary.size(), 2u) << groups.out;
+  EXPECT_EQ(summary[0].samples, 40050);
+  EXPECT_EQ(summary[1].group, 2);
 
   EdfReadBack edf(dir / "two-a.edf");
   ASSERT_GE(edf.handle, 0);
-  EXPECT_EQ(edf.hdr.datarecords_in_file, 403);  // 40250 samples in 1 s records
+  // The recording's own half-second records, one for one: no padding.
+  EXPECT_EQ(edf.hdr.datarecords_in_file, 805);
+  EXPECT_EQ(edf.hdr.datarecord_duration, EDFLIB_TIME_DIMENSION / 2);
   std::vector<edf_annotation_struct> notes = edf.Annotations();
-  ASSERT_EQ(notes.size(), 3u);
-  EXPECT_STREQ(notes[0].annotation, "Group 1 recorded at +0 s");
-  EXPECT_EQ(notes[0].onset, 0);
-  EXPECT_STREQ(notes[1].annotation, "Group 2 recorded at +1000 s");
-  EXPECT_EQ(notes[1].onset, 4005 * EDFLIB_TIME_DIMENSION / 10);  // 400.5 s into the file
-  EXPECT_STREQ(notes[2].annotation, "Padding, not recorded");
-  EXPECT_EQ(notes[2].onset, 4025 * EDFLIB_TIME_DIMENSION / 10);
-  EXPECT_EQ(notes[2].duration_l, EDFLIB_TIME_DIMENSION / 2);
+  ASSERT_EQ(notes.size(), kCalibrationNotes + 2);
+  EXPECT_STREQ(notes[0].annotation, "vxhost: absorbance of Detector");
+  EXPECT_STREQ(notes[1].annotation, "0 %T = 100 mV (typed)");
+  EXPECT_STREQ(notes[2].annotation, "100 %T = 1000 mV (typed)");
+  EXPECT_STREQ(notes[3].annotation, "Group 1 recorded at +0 s");
+  EXPECT_EQ(notes[3].onset, 0);
+  EXPECT_STREQ(notes[4].annotation, "Group 2 recorded at +1000 s");
+  EXPECT_EQ(notes[4].onset, 4005 * EDFLIB_TIME_DIMENSION / 10);  // 400.5 s into the file
   auto output = edf.Physical(1);
+  ASSERT_EQ(output.size(), 40250u);
   EXPECT_NEAR(output[40050], 1.0, 0.001);     // the second stretch follows on at once
   EXPECT_NEAR(output[40249], 1.0, 0.001);
-  EXPECT_DOUBLE_EQ(output[40250], -0.2);      // padding
+}
+
+TEST(ComputeCommand, CsvRecordingInEdfOutputGetsRecordsOfItsOwnAndPadding) {
+  ScratchDir dir;
+  std::string csv = "channels,Detector,Lamp\nunits,mV,V\nrate,100\n";
+  for (int i = 0; i < 250; ++i) csv += std::to_string(100 + 900 * (i % 10) / 10.0) + "," + std::to_string(i % 3) + "\n";
+  rectest::WriteFile(dir / "in.csv", csv);
+  auto r = Vxhost({"compute", dir / "in.csv", "--channel", "1", "--zero", "100", "--hundred", "1000", "-o",
+                   dir / "out.edf"},
+                  dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EdfReadBack edf(dir / "out.edf");
+  ASSERT_GE(edf.handle, 0);
+  EXPECT_EQ(edf.hdr.datarecords_in_file, 3);  // 250 samples in 1 s records
+  ASSERT_EQ(edf.hdr.edfsignals, 3);
+  std::vector<edf_annotation_struct> notes = edf.Annotations();
+  ASSERT_FALSE(notes.empty());
+  EXPECT_STREQ(notes.back().annotation, "BAD_padding, not recorded");
+  EXPECT_EQ(notes.back().onset, 25 * EDFLIB_TIME_DIMENSION / 10);
+  EXPECT_EQ(notes.back().duration_l, EDFLIB_TIME_DIMENSION / 2);
+  const std::vector<int> lamp = edf.Digital(1), computed = edf.Digital(2);
+  const std::vector<double> lampValues = edf.Physical(1), detector = edf.Physical(0);
+  for (int i = 0; i < 250; ++i) {
+    EXPECT_NEAR(lampValues[i], i % 3, (2 + 1e-3) / 65535 / 2 * 1.01) << i;
+    EXPECT_NEAR(detector[i], 100 + 900 * (i % 10) / 10.0, 810.0 / 65535) << i;
+    EXPECT_GT(lamp[i], -32768) << i;
+    EXPECT_EQ(computed[i] == -32768, i % 10 == 0) << i;  // 0 %T has no value
+  }
+  for (int i = 250; i < 300; ++i) EXPECT_EQ(computed[i], -32768) << i;  // padding
 }
 
 // Each group start becomes an annotation of its own text; BioSig refused
@@ -323,9 +385,10 @@ std::string WriteCsvBlocks(const ScratchDir& dir, const std::string& name, int b
 TEST(ComputeCommand, BlockCountAndBlockLengthAtTheInterfaceLimits) {
   ScratchDir dir;
   const std::vector<std::string> calibration = {"--channel", "1", "--zero", "100", "--hundred", "1000"};
-  auto compute = [&](const std::string& in, const std::string& out) {
+  auto compute = [&](const std::string& in, const std::string& out, std::vector<std::string> more = {}) {
     std::vector<std::string> args = {"compute", in};
     args.insert(args.end(), calibration.begin(), calibration.end());
+    args.insert(args.end(), more.begin(), more.end());
     args.insert(args.end(), {"-o", dir / out});
     return Vxhost(args, dir);
   };
@@ -335,8 +398,7 @@ TEST(ComputeCommand, BlockCountAndBlockLengthAtTheInterfaceLimits) {
   ASSERT_EQ(csv.code, 0) << csv.err;
   std::vector<SummaryRow> summary = Summary(csv.out);
   ASSERT_EQ(summary.size(), 32767u);
-  EXPECT_EQ(summary.back().block, 32767);
-  EXPECT_EQ(summary.back().group, 32767);
+  EXPECT_EQ(summary.back().group, 32767);  // each block its own group
   EXPECT_NEAR(summary.back().mean, 2 - std::log10(50.0), 0.001);
   std::vector<CsvRow> rows = ReadResultCsv(dir / "most-out.csv");
   ASSERT_EQ(rows.size(), 65534u);
@@ -347,8 +409,9 @@ TEST(ComputeCommand, BlockCountAndBlockLengthAtTheInterfaceLimits) {
   {
     EdfReadBack back(dir / "most-out.edf");
     ASSERT_GE(back.handle, 0);
-    ASSERT_EQ(back.hdr.annotations_in_file, 32767 + 1);  // each group's start and the padding
-    EXPECT_STREQ(back.Annotation(32766).annotation, "Group 32767 recorded at +6553.2 s");
+    // The calibration, each group's start and the padding.
+    ASSERT_EQ(back.hdr.annotations_in_file, static_cast<long long>(kCalibrationNotes) + 32767 + 1);
+    EXPECT_STREQ(back.Annotation(kCalibrationNotes + 32766).annotation, "Group 32767 recorded at +6553.2 s");
   }
 
   const std::string tooMany = WriteCsvBlocks(dir, "too-many.csv", 32768, 2);
@@ -365,13 +428,13 @@ TEST(ComputeCommand, BlockCountAndBlockLengthAtTheInterfaceLimits) {
   };
   for (const Long& l : {Long{32767, {32767}}, Long{32768, {32767, 1}}}) {
     const std::string in = WriteCsvBlocks(dir, "long.csv", 1, l.rows);
-    auto r = compute(in, "long-out.edf");
+    auto r = compute(in, "long-out.edf", {"--by", "blocks"});
     ASSERT_EQ(r.code, 0) << r.err;
     summary = Summary(r.out);
     ASSERT_EQ(summary.size(), l.blocks.size()) << l.rows;
     for (size_t b = 0; b < summary.size(); ++b) {
+      EXPECT_EQ(summary[b].block, static_cast<int>(b + 1));
       EXPECT_EQ(summary[b].samples, l.blocks[b]) << l.rows;
-      EXPECT_EQ(summary[b].group, 1);
       EXPECT_EQ(summary[b].withoutValue, 0);
     }
     EdfReadBack back(dir / "long-out.edf");
@@ -401,8 +464,8 @@ TEST(ComputeCommand, EdfHeaderRangesReadBackAsTheValuesWritten) {
   const Case cases[] = {
       {"around 123456789 V", "V", 123456789, 300, "", "", "kV", 1e-3,
        "signal Detector: 123456.7 .. 123486.5 kV (its V values x 0.001"},
-      {"around 1.23e-5 V", "V", 1.23e-5, 1e-7, "", "", "uV", 1e6, "signal Detector: 12.3 .. 22.2 uV (its V values x 1e+06"},
-      {"a tenth that EDFlib prints short", "V", 0.001, 0.002, "0", "0.3", "V", 1, "signal Detector: 0 .. 0.3 V, digital step"},
+      {"around 1.23e-5 V", "V", 1.23e-5, 1e-7, "", "", "uV", 1e6, "signal Detector: 12.29984 .. 22.2 uV (its V values x 1e+06"},
+      {"a tenth that EDFlib prints short", "V", 0.001, 0.002, "0", "0.3", "V", 1, "signal Detector: -0.00001 .. 0.3 V, digital step"},
       {"near 1e300", "V", 1e300, 1e297, "", "", nullptr, 1,
        ": cannot be written as EDF+: signal 'Detector': its range 1e+300 .. 1.099e+300 V has no form in EDF's "
        "8-character header fields, in any SI prefix of V; write CSV instead"},
@@ -450,13 +513,20 @@ TEST(ComputeCommand, EdfHeaderRangesReadBackAsTheValuesWritten) {
 
   // The example's CSV copy prints 6 decimals, finer than EDF's 16 bits hold
   // over 5 V; the summary says so. Its EDF original prints none.
-  const char* coarser = "signal Photometer: -0.1 .. 5 V, digital step 7.78e-05 V; coarser than the 1e-06 V its column "
-                        "prints, so its values are rounded to that step";
+  const char* coarser = "signal Photometer: -0.10008 .. 5 V, digital step 7.78e-05 V; coarser than the 1e-06 V its "
+                        "column prints, so its values are rounded to that step";
   for (const std::string& in : {kExampleCsv, kExampleEdf}) {
     auto r = Vxhost({"compute", in, "--channel", "1", "--zero", "0.05", "--hundred", "4.8", "-o", dir / "ex.edf"}, dir);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out.find(coarser) != std::string::npos, in == kExampleCsv) << r.out;
-    EXPECT_NE(r.out.find("  signal Absorbance: -0.2 .. 3 A, digital step 4.88e-05 A\n"), std::string::npos) << r.out;
+    // The computed signal's range: bounded by the source's levels in EDF,
+    // as wide as the decimals allow from CSV, whose values have no levels.
+    EXPECT_NE(r.out.find(in == kExampleCsv ? "  signal Photometer A: -0.01842 .. 32.74906 A, digital step 0.0005 A, as wide "
+                                             "as steps of half a unit of the last of 3 decimals allow"
+                                           : "  signal Photometer A: -0.01799 .. 5.086634 A, digital step 7.79e-05 A, from "
+                                             "the source's extreme digital levels"),
+              std::string::npos)
+        << r.out;
     std::remove((dir / "ex.edf").c_str());
   }
 }
@@ -470,11 +540,14 @@ TEST(ComputeCommand, SavedSetupGivesTheSameResultAgain) {
   ASSERT_TRUE(rectest::Exists(dir / "setup.json"));
   auto again = Vxhost({"compute", kExampleEdf, "--channel", "1", "--setup", dir / "setup.json", "-o", dir / "b.csv"}, dir);
   ASSERT_EQ(again.code, 0) << again.err;
-  EXPECT_NE(again.out.find("calibration: from " + (dir / "setup.json") + "; output transmittance (%T), 2 decimals"),
+  EXPECT_NE(again.out.find("calibration: output transmittance (%T), 2 decimals, from " + (dir / "setup.json")),
             std::string::npos)
       << again.out;
-  const std::string a = rectest::ReadFile(dir / "a.csv");
-  EXPECT_EQ(a, rectest::ReadFile(dir / "b.csv"));
+  // The same rows; the comment lines say where the calibration came from.
+  const std::string a = rectest::ReadFile(dir / "a.csv"), b = rectest::ReadFile(dir / "b.csv");
+  EXPECT_NE(a.find("(typed); output transmittance (%T), 2 decimals\n"), std::string::npos);
+  EXPECT_NE(b.find("(setup file); output transmittance (%T), 2 decimals\n"), std::string::npos);
+  EXPECT_EQ(a.substr(a.find("time (s)")), b.substr(b.find("time (s)")));
   EXPECT_NE(a.find("\n60.000000,3,"), std::string::npos);
   std::vector<SummaryRow> summary = Summary(again.out);
   ASSERT_EQ(summary.size(), 5u);
@@ -517,8 +590,9 @@ TEST(ComputeCommand, BadInputStopsWithOneMessageAndLeavesNothingBehind) {
       {"output folder missing", {ok, "--channel", "1", "--zero", "0", "--hundred", "1", "-o", dir / "none/o.csv"},
        1, {dir / "none/o.csv", "does not exist"}},
       {"output neither CSV nor EDF", {ok, "--channel", "1", "--zero", "0", "--hundred", "1", "-o", dir / "o.txt"},
-       1, {dir / "o.txt", "must end in .csv or .edf"}},
-      {"0 %T reading not a number", {ok, "--channel", "1", "--zero", "dark", "--hundred", "4.8", "-o", dir / "keep.csv"},
+       1, {dir / "o.txt", "must end in .csv, .edf or .bdf"}},
+      {"0 %T reading not a number",
+       {ok, "--channel", "1", "--zero", "dark", "--hundred", "4.8", "--overwrite", "-o", dir / "keep.csv"},
        1, {ok + ", signal 1 'Photometer' (V), --zero 'dark' --hundred '4.8': The 0 %T reading is not a number.\n"}},
       {"reading in another unit", {ok, "--channel", "1", "--zero", "50 mV", "--hundred", "4.8", "-o", dir / "o.csv"},
        1, {"--zero '50 mV'", "The 0 %T reading names a unit other than the source's."}},
@@ -530,8 +604,25 @@ TEST(ComputeCommand, BadInputStopsWithOneMessageAndLeavesNothingBehind) {
        1, {"The two readings are equal"}},
       {"missing setup file", {ok, "--channel", "1", "--setup", dir / "nothing.json", "-o", dir / "o.csv"},
        1, {dir / "nothing.json"}},
-      {"channel not a number", {ok, "--channel", "one", "--zero", "0", "--hundred", "1", "-o", dir / "o.csv"},
-       2, {"--channel 'one' is not a channel number"}},
+      {"channel label that matches nothing", {ok, "--channel", "one", "--zero", "0", "--hundred", "1", "-o", dir / "o.csv"},
+       1, {ok + ": --channel 'one': no signal has that label; the signals are 1 'Photometer'"}},
+      {"channel 0", {ok, "--channel", "0", "--zero", "0", "--hundred", "1", "-o", dir / "o.csv"},
+       2, {"--channel '0' is not a channel number"}},
+      {"reading before its channel", {ok, "--zero", "0", "--channel", "1", "--hundred", "1", "-o", dir / "o.csv"},
+       2, {"--zero comes after the --channel it is for"}},
+      {"stretch outside the recording",
+       {ok, "--channel", "1", "--zero-from", "125:131", "--hundred", "4.8", "-o", dir / "o.csv"},
+       1, {ok + ": --zero-from '125:131' lies outside the recording, which runs from 0 to 130 s"}},
+      {"stretch reversed", {ok, "--channel", "1", "--zero-from", "10:5", "--hundred", "4.8", "-o", dir / "o.csv"},
+       2, {"--zero-from '10:5' ends before it starts"}},
+      {"stretch in a gap", {ok, "--channel", "1", "--zero", "0.05", "--hundred-from", "12:28", "-o", dir / "o.csv"},
+       1, {"--hundred-from '12:28' lies in a gap between block groups"}},
+      {"annotation that matches nothing",
+       {ok, "--channel", "1", "--zero", "0.05", "--hundred-from", "annotation:Blank", "-o", dir / "o.csv"},
+       1, {"--hundred-from 'annotation:Blank': no annotation has that text; its annotations are \"Dark (shutter "
+           "closed), 0 %T\", \"Blank, 100 %T\""}},
+      {"typed and taken reading", {ok, "--channel", "1", "--zero", "0.05", "--zero-from", "0:10", "-o", dir / "o.csv"},
+       2, {"give --zero or --zero-from for a channel, not both"}},
       {"one reading only", {ok, "--channel", "1", "--zero", "0", "-o", dir / "o.csv"},
        2, {"give the readings for 0 %T and 100 %T"}},
       {"no output", {ok, "--channel", "1", "--zero", "0", "--hundred", "1"}, 2, {"give the output file with -o"}},
@@ -546,6 +637,127 @@ TEST(ComputeCommand, BadInputStopsWithOneMessageAndLeavesNothingBehind) {
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bad.csv", "cut.edf", "hello.txt", "keep.csv", "size.edf", "word.csv"})) << c.what;
   }
   EXPECT_EQ(rectest::ReadFile(dir / "keep.csv"), "old result\n");
+}
+
+TEST(ComputeCommand, NoFileIsOverwrittenUnasked) {
+  ScratchDir dir;
+  const std::string in = dir / "in.csv";
+  rectest::WriteFile(in, rectest::ReadFile(kExampleCsv));
+  ASSERT_EQ(::link(in.c_str(), (dir / "hard.csv").c_str()), 0);
+  // Unreadable as a recording: refusals that come before any reading say so.
+  rectest::WriteFile(dir / "broken.csv", "channels,A\nrate,10\n1,2\n");
+  rectest::WriteFile(dir / "old.csv", "old result\n");
+  rectest::WriteFile(dir / "locked.csv", "locked result\n");
+  ::chmod((dir / "locked.csv").c_str(), 0444);
+  rectest::WriteFile(dir / "setup.json", "{}");
+  const std::vector<std::string> calibrated = {"--channel", "1", "--zero", "0.05", "--hundred", "4.8"};
+  const std::string via = dir / "../" + dir.path().substr(dir.path().rfind('/') + 1);  // the folder by another path
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"-o is the recording", {in, "-o", in}, in + ": -o names the recording itself; write to another file"},
+      {"-o is the recording through ./", {in, "-o", dir / "./in.csv"}, "-o names the recording itself"},
+      {"-o is the recording by another folder path", {in, "-o", via + "/in.csv"}, "-o names the recording itself"},
+      {"-o is a hard link to the recording", {in, "-o", dir / "hard.csv"}, "-o names the recording itself"},
+      {"-o is the recording, before it is read", {dir / "broken.csv", "-o", dir / "broken.csv"},
+       "-o names the recording itself"},
+      {"--save-setup is the recording", {in, "--save-setup", dir / "hard.csv", "-o", dir / "new.csv"},
+       "--save-setup names the recording itself"},
+      {"-o and --save-setup name one file", {in, "--save-setup", dir / "./new.csv", "-o", dir / "new.csv"},
+       dir / "new.csv" + ": -o and --save-setup name the same file; give each its own"},
+      {"an existing output", {in, "-o", dir / "old.csv"}, dir / "old.csv" + ": exists; give --overwrite to replace it"},
+      {"an existing setup file", {in, "--save-setup", dir / "setup.json", "-o", dir / "new.csv"},
+       dir / "setup.json" + ": exists; give --overwrite to replace it"},
+      {"a read-only output, even with --overwrite", {in, "--overwrite", "-o", dir / "locked.csv"},
+       dir / "locked.csv" + ": exists and is read-only; it is not replaced, even with --overwrite"},
+  };
+  const std::vector<std::string> before = dir.Entries();
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"compute", c.args[0]};
+    args.insert(args.end(), calibrated.begin(), calibrated.end());
+    args.insert(args.end(), c.args.begin() + 1, c.args.end());
+    auto r = Vxhost(args, dir);
+    EXPECT_EQ(r.code, 1) << c.what;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.what << ": " << r.err;
+    EXPECT_EQ(r.out, "") << c.what;
+    EXPECT_EQ(dir.Entries(), before) << c.what;
+  }
+  EXPECT_EQ(rectest::ReadFile(in), rectest::ReadFile(kExampleCsv));
+  EXPECT_EQ(rectest::ReadFile(dir / "old.csv"), "old result\n");
+  EXPECT_EQ(rectest::ReadFile(dir / "locked.csv"), "locked result\n");
+
+  // With --overwrite, both outputs are replaced.
+  std::vector<std::string> args = {"compute", in};
+  args.insert(args.end(), calibrated.begin(), calibrated.end());
+  args.insert(args.end(), {"--overwrite", "--save-setup", dir / "setup.json", "-o", dir / "old.csv"});
+  auto r = Vxhost(args, dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(rectest::ReadFile(dir / "old.csv").rfind("# vxhost compute result\n", 0), 0u);
+  EXPECT_NE(rectest::ReadFile(dir / "setup.json"), "{}");
+  EXPECT_EQ(dir.Entries(), before);
+}
+
+// The file a running process has open in `folder` that has no name there,
+// as /proc shows it ("/folder/#1234 (deleted)").
+bool HasUnnamedFileIn(pid_t pid, const std::string& folder) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (int fd = 0; fd < 64; ++fd) {
+    char target[4096];
+    const ssize_t n = ::readlink((fds + "/" + std::to_string(fd)).c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    const std::string t(target, static_cast<size_t>(n));
+    if (t.rfind(folder + "/", 0) == 0 && t.find("(deleted)") != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST(ComputeCommand, KilledRunLeavesNothingToCleanUp) {
+  ScratchDir dir;
+  // Long enough to be killed while it writes: 2 x 10^6 samples.
+  edfplusfile::Layout layout;
+  edfplusfile::Signal s;
+  s.label = "Photometer";
+  s.unit = "V";
+  s.physicalMin = -0.1;
+  s.physicalMax = 5;
+  s.samplesPerRecord = 10000;
+  layout.signals = {s};
+  std::string bytes = edfplusfile::Header(layout, 200);
+  std::vector<double> row(10000);
+  for (int r = 0; r < 200; ++r) {
+    for (int i = 0; i < 10000; ++i) row[i] = 0.05 + 4.75 * ((r * 10000 + i) % 1000) / 1000.0;
+    edfplusfile::AppendRecord(layout, &bytes, 0, {row.data()});
+  }
+  rectest::WriteFile(dir / "long.edf", bytes);
+  for (const char* out : {"out.edf", "out.csv"}) {
+    SCOPED_TRACE(out);
+    const std::vector<std::string> argv = {VXHOST_EXE, "compute", dir / "long.edf", "--channel", "1", "--zero", "0.05",
+                                           "--hundred", "4.8", "--save-setup", dir / "setup.json", "-o", dir / out};
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    ASSERT_EQ(posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    bool writing = false;
+    for (int i = 0; i < 20000 && !writing; ++i) {
+      writing = HasUnnamedFileIn(pid, dir.path());
+      if (!writing) ::usleep(100);
+    }
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(writing) << "the job never had its output open";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the job ended before it could be killed; make the input longer";
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"long.edf"});
+  }
 }
 
 // Refusals that come once the output is being written (EDFlib's, a full
@@ -564,11 +776,10 @@ TEST(ComputeCommand, LateRefusalsNameTheOutputAndLeaveNothing) {
   };
   const Late cases[] = {
       {"start before EDF's years", dir / "old.csv", "old.edf", 0,
-       ": EDF+ cannot hold the recording's start 1970-01-01 00:00:00 (EDFlib writes the years 1985 to 2084)"},
-      // The limit passes the 20 kB of computed values waiting beside the
-      // output, and stops the output itself.
-      {"EDF+ cut short", kExampleEdf, "full.edf", 40000, ": EDFlib could not write all of the file (is the disk full?)"},
-      {"CSV cut short", kExampleEdf, "full.csv", 40000, ": could not write all of the result (is the disk full?)"},
+       ": EDF+ cannot hold the recording's start 1970-01-01 00:00:00 (EDFlib writes the years 1985 to 2084); write CSV "
+       "instead"},
+      {"EDF+ cut short", kExampleEdf, "full.edf", 20000, ": "},
+      {"CSV cut short", kExampleEdf, "full.csv", 40000, ": could not write all of the result"},
   };
   for (const Late& c : cases) {
     std::vector<std::string> args;
@@ -588,6 +799,9 @@ TEST(ComputeCommand, LateRefusalsNameTheOutputAndLeaveNothing) {
     auto r = rectest::Run(args, dir);
     EXPECT_EQ(r.code, 1) << c.what << "\n" << r.err;
     EXPECT_NE(r.err.find("vxhost compute: " + (dir / c.output) + c.says), std::string::npos) << c.what << ": " << r.err;
+    if (c.fileSizeLimit > 0) {
+      EXPECT_NE(r.err.find("(is the disk full, or a file size limit reached?)"), std::string::npos) << r.err;
+    }
     EXPECT_EQ(r.err.find(".partial"), std::string::npos) << c.what << ": " << r.err;
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"old.csv"}) << c.what;
   }
@@ -605,13 +819,13 @@ TEST(ComputeCommand, ProgressLineShowsOnATerminalOnly) {
   if (!rectest::Exists("/usr/bin/script")) GTEST_SKIP() << "util-linux's script is not installed; no terminal to run in";
   std::string command = std::string(VXHOST_EXE);
   for (const std::string& a : args) command += " '" + a + "'";
+  command += " --overwrite";
   // script gives the program a terminal and copies what it shows.
   auto onTerminal = rectest::Run({"/usr/bin/script", "-qefc", command + " >/dev/null", "/dev/null"}, dir);
   if (onTerminal.code != 0 && (onTerminal.out + onTerminal.err).find("pseudo-terminal") != std::string::npos)
     GTEST_SKIP() << "this machine gives no pseudo-terminal (no /dev/pts): " << onTerminal.err;
   ASSERT_EQ(onTerminal.code, 0) << onTerminal.out << onTerminal.err;
   EXPECT_NE(onTerminal.out.find("computing: block 5 of 5, 5000 of 5000 samples"), std::string::npos) << onTerminal.out;
-  EXPECT_NE(onTerminal.out.find("writing: block 5 of 5"), std::string::npos) << onTerminal.out;
 }
 
 TEST(ComputeCommand, TraceNamesEachDeliveredMessageAndDescribesTheCalibration) {

@@ -33,22 +33,27 @@ class ScratchDir {
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
   // Names of the entries in the folder, sorted.
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    FILE* p = ::popen(("ls -A '" + path_ + "'").c_str(), "r");
-    char line[4096];
-    while (p && std::fgets(line, sizeof line, p)) {
-      std::string s(line);
-      if (!s.empty() && s.back() == '\n') s.pop_back();
-      names.push_back(s);
-    }
-    if (p) ::pclose(p);
-    return names;
-  }
+  std::vector<std::string> Entries() const;
 
  private:
   std::string path_;
 };
+
+// Names of the entries in a folder, sorted, hidden ones included.
+inline std::vector<std::string> FolderEntries(const std::string& path) {
+  std::vector<std::string> names;
+  FILE* p = ::popen(("ls -A '" + path + "'").c_str(), "r");
+  char line[4096];
+  while (p && std::fgets(line, sizeof line, p)) {
+    std::string s(line);
+    if (!s.empty() && s.back() == '\n') s.pop_back();
+    names.push_back(s);
+  }
+  if (p) ::pclose(p);
+  return names;
+}
+
+inline std::vector<std::string> ScratchDir::Entries() const { return FolderEntries(path_); }
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);

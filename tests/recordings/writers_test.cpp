@@ -2,13 +2,20 @@
 // back with EDFlib's own strict reader), the CSV result, temporary outputs,
 // the summary table and the progress line.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "recordings/csv_result_writer.h"
+#include "recordings/decimal_text.h"
+#include "recordings/edf_header_number.h"
 #include "recordings/edf_plus_writer.h"
 #include "recordings/file_recording.h"
 #include "recordings/output_file.h"
@@ -20,35 +27,53 @@
 namespace vxhost {
 namespace {
 
+using rectest::EdfReadBack;
+
+// What a refusal says, or "" when there is none.
+template <typename F>
+std::string Refusal(F f) {
+  try {
+    f();
+  } catch (const RecordingError& e) {
+    return e.what();
+  }
+  return "";
+}
+
 TEST(EdfRecordPlan, RecordsHoldWholeSamplesAndEveryAnnotation) {
   struct Case {
     const char* what;
     double rate;
-    int64_t samples, annotations;
+    int64_t samples, fixed, perRecord;
     int32_t spr, duration, annotationSignals;
   };
   const Case cases[] = {
-      {"integer rate: 1 s records", 100, 5000, 10, 100, 100000, 1},
-      {"12.8/s needs 5 s records", 12.8, 1408, 1, 64, 500000, 1},
-      {"0.5/s needs 2 s records", 0.5, 30, 1, 1, 200000, 1},
-      {"2.5 kHz", 2500, 10000, 1, 2500, 100000, 1},
-      {"more annotations than records", 100, 5000, 269, 100, 100000, 6},
+      {"integer rate: 1 s records", 100, 5000, 10, 0, 100, 100000, 1},
+      {"12.8/s needs 5 s records", 12.8, 1408, 1, 0, 64, 500000, 1},
+      {"0.5/s needs 2 s records", 0.5, 30, 1, 0, 1, 200000, 1},
+      {"2.5 kHz", 2500, 10000, 1, 0, 2500, 100000, 1},
+      {"more annotations than records", 100, 5000, 269, 0, 100, 100000, 6},
+      {"three per record and some", 100, 5000, 10, 3, 100, 100000, 4},
       // 64 annotation signals of 10 records hold 640; 1000 need shorter records.
-      {"far more annotations: shorter records", 100, 1000, 1000, 50, 50000, 50},
+      {"far more annotations: shorter records", 100, 1000, 1000, 0, 50, 50000, 50},
   };
   for (const Case& c : cases) {
     EdfRecordPlan plan;
     std::string why;
-    ASSERT_TRUE(PlanEdfRecords(c.rate, 2, c.samples, c.annotations, &plan, &why)) << c.what << ": " << why;
+    ASSERT_TRUE(PlanEdfRecords(c.rate, 2, 2, c.samples, c.fixed, c.perRecord, &plan, &why)) << c.what << ": " << why;
     EXPECT_EQ(plan.samplesPerRecord, c.spr) << c.what;
     EXPECT_EQ(plan.durationTenMicroseconds, c.duration) << c.what;
     EXPECT_EQ(plan.annotationSignals, c.annotationSignals) << c.what;
-    EXPECT_GE(plan.records * plan.annotationSignals, c.annotations) << c.what;
+    EXPECT_GE(plan.records * plan.annotationSignals, c.fixed + c.perRecord * plan.records) << c.what;
   }
   EdfRecordPlan plan;
   std::string why;
-  EXPECT_FALSE(PlanEdfRecords(3.14159, 2, 1000, 1, &plan, &why));
+  EXPECT_FALSE(PlanEdfRecords(3.14159, 2, 2, 1000, 1, 0, &plan, &why));
   EXPECT_NE(why.find("holds a whole number of samples at 3.14159/s"), std::string::npos) << why;
+  EXPECT_FALSE(PlanEdfRecords(100, 2, 2, 1000, 0, 65, &plan, &why));
+  EXPECT_NE(why.find("64 annotation signals"), std::string::npos) << why;
+  EXPECT_FALSE(PlanEdfRecords(1e9, 10, 2, 1000, 0, 0, &plan, &why));
+  EXPECT_NE(why.find("larger than the 8 MiB EDFlib writes"), std::string::npos) << why;
 }
 
 // EDF's physical minimum and maximum are 8-character fields: each range is
@@ -81,7 +106,7 @@ TEST(EdfHeaderRange, RoundsOutwardToEightCharactersInTheBestPrefix) {
   for (const Case& c : cases) {
     EdfHeaderRange r;
     std::string why;
-    const bool fits = FitEdfHeaderRange(EdfOutputSignal{"Probe", c.unit, c.lo, c.hi}, &r, &why);
+    const bool fits = FitEdfHeaderRange("Probe", c.unit, c.lo, c.hi, &r, &why);
     ASSERT_EQ(fits, c.wantUnit != nullptr) << c.what << ": " << why;
     if (!fits) {
       EXPECT_EQ(why.rfind("signal 'Probe': its range ", 0), 0u) << c.what << ": " << why;
@@ -98,117 +123,391 @@ TEST(EdfHeaderRange, RoundsOutwardToEightCharactersInTheBestPrefix) {
   }
 }
 
-using rectest::EdfReadBack;
-
-TEST(EdfPlusWriter, StrictReaderFindsValuesGapsOfValueAndEveryAnnotation) {
+// What EDFlib's strict reader makes of the numbers we choose for the
+// 8-character fields: exactly the value we compute with.
+TEST(EdfHeaderNumber, EdflibWritesTheTextWeComputeWith) {
+  struct Case {
+    double x;
+    int side;  // -1 outward down, +1 outward up, 0 nearest
+    const char* text;
+  };
+  const Case cases[] = {
+      {3.0012, 0, "3.0012"},        {3.0012, 1, "3.0012"},    {-0.2, 0, "-0.2"},          {0.1, -1, "0.1"},
+      {123456.78, 1, "123456.8"},   {123456.78, -1, "123456.7"}, {-1.23e-5, -1, "-0.00002"}, {-1.23e-5, 1, "-0.00001"},
+      {1e-7, 1, "0.000001"},        {1e-7, -1, "0"},          {12345678.4, 1, "12345679"}, {99999999.5, 0, "99999999"},
+      {-8711, 0, "-8711"},          {5.0866321, 1, "5.086633"}, {-0.0179121, -1, "-0.01792"},
+  };
   rectest::ScratchDir dir;
-  const std::string path = dir / "out.edf";
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  // 250 samples at 100/s: three records, the last padded by 50.
-  std::vector<float> source(250), computed(250);
-  for (int i = 0; i < 250; ++i) {
-    source[i] = static_cast<float>(i * 0.01);
-    computed[i] = static_cast<float>(i % 5 == 0 ? nan : -0.5 + i * 0.02);  // past both ends of -0.2 .. 3
+  std::vector<EdfHeaderNumber> numbers;
+  for (const Case& c : cases) {
+    EdfHeaderNumber n;
+    ASSERT_TRUE(c.side == 0 ? EdfHeaderNumberNearest(c.x, &n) : EdfHeaderNumberOutward(c.x, c.side > 0, &n)) << c.x;
+    EXPECT_EQ(n.text, c.text) << c.x;
+    if (c.side > 0) {
+      EXPECT_GE(n.value, c.x);
+    } else if (c.side < 0) {
+      EXPECT_LE(n.value, c.x);
+    }
+    numbers.push_back(n);
   }
-  const int64_t annotations = 50 + 1;  // a stretch without a value every 5 samples, and the padding
-  EdfRecordPlan plan;
-  std::string why;
-  ASSERT_TRUE(PlanEdfRecords(100, 2, 250, annotations, &plan, &why)) << why;
-  ASSERT_EQ(plan.records, 3);
+  EdfHeaderNumber none;
+  EXPECT_FALSE(EdfHeaderNumberOutward(1e8, true, &none));
+  EXPECT_FALSE(EdfHeaderNumberNearest(-1e9, &none));
+  // Each as a physical maximum above a minimum of -1e7, read back.
+  EdfOutputHeader h;
+  for (const EdfHeaderNumber& n : numbers) {
+    EdfOutputSignal s;
+    s.label = "s";
+    s.physicalMin = -99999999;
+    s.physicalMax = n.forEdflib;
+    h.signals.push_back(s);
+  }
   {
-    EdfPlusWriter w(path, {{"Détecteur", "\xC2\xB5V", -1, 4}, {"Absorbance", "A", -0.2, 3.0}}, plan, "2024-05-01 10:00:00",
-                    "absorbance of Photometer");
-    // Appended in pieces that do not line up with records.
-    for (int at : {0, 70, 190}) {
-      const int n = at == 190 ? 60 : at == 70 ? 120 : 70;
-      w.append({source.data() + at, computed.data() + at}, static_cast<size_t>(n));
-    }
-    for (int i = 0; i < 250; i += 5) w.annotate(i / 100.0, 0.01, "No value");
-    EXPECT_EQ(w.paddingSamples(), 50);
-    w.annotate(2.5, 0.5, "Padding, not recorded");
+    EdfPlusWriter w(dir / "numbers.edf", h);
+    std::vector<int32_t> record(h.signals.size(), 0);
+    w.writeRecord(record.data());
     w.close();
-    EXPECT_EQ(w.limitedSamples(0), 0);
-    EXPECT_EQ(w.limitedSamples(1), 12 + 60);  // below -0.2 up to sample 14, above 3 from sample 176
   }
-  EdfReadBack r(path);
-  ASSERT_GE(r.handle, 0) << "EDFlib's reader refused the file (filetype " << r.hdr.filetype << ")";
-  EXPECT_EQ(r.hdr.filetype, EDFLIB_FILETYPE_EDFPLUS);
-  EXPECT_EQ(r.hdr.edfsignals, 2);
-  EXPECT_EQ(r.hdr.datarecords_in_file, 3);
-  EXPECT_EQ(r.hdr.startdate_year, 2024);
-  EXPECT_EQ(r.hdr.starttime_hour, 10);
-  // EDF's header is ASCII.
-  EXPECT_STREQ(r.hdr.signalparam[0].label, "D_tecteur       ");
-  EXPECT_STREQ(r.hdr.signalparam[0].physdimension, "uV      ");
-  EXPECT_STREQ(r.hdr.signalparam[1].label, "Absorbance      ");
-  EXPECT_STREQ(r.hdr.signalparam[1].physdimension, "A       ");
-  EXPECT_DOUBLE_EQ(r.hdr.signalparam[1].phys_min, -0.2);
-  EXPECT_DOUBLE_EQ(r.hdr.signalparam[1].phys_max, 3.0);
-  ASSERT_EQ(r.hdr.annotations_in_file, annotations);  // none dropped
-  EXPECT_EQ(r.Annotation(49).onset, 24500000);  // read back in 100 ns
-  EXPECT_STREQ(r.Annotation(50).annotation, "Padding, not recorded");
-
-  const std::vector<int> digital = r.Digital(1);
-  const std::vector<double> physical = r.Physical(1);
-  // EDFlib may round a physical value to either neighbouring digital step.
-  const double step = 1.01 * 3.2 / 65535;
-  for (int i = 0; i < 300; ++i) {
-    if (i >= 250 || i % 5 == 0) {
-      EXPECT_EQ(digital[i], -32768) << i;  // no value, or padding
-    } else {
-      const double want = std::clamp(-0.5 + i * 0.02, -0.2, 3.0);
-      EXPECT_NEAR(physical[i], want, step) << i;
-      EXPECT_GT(digital[i], -32768) << i << ": a value below the range reads as no value";
-    }
-  }
-  const std::vector<double> src = r.Physical(0);
-  for (int i = 0; i < 250; i += 17) EXPECT_NEAR(src[i], i * 0.01, 1.01 * 5.0 / 65535) << i;
+  EdfReadBack r(dir / "numbers.edf");
+  ASSERT_GE(r.handle, 0);
+  for (size_t k = 0; k < numbers.size(); ++k) EXPECT_EQ(r.hdr.signalparam[k].phys_max, numbers[k].value) << numbers[k].text;
 }
 
-TEST(CsvResultWriter, RowsCarryTimeBlockSourceAndOutputWithNaN) {
+TEST(EdfDigitalScale, NearestLevelHalvesAwayFromZeroNeverTheMinimumForAValue) {
+  EdfDigitalScale scale;
+  EdfHeaderNumber min, max;
+  ASSERT_TRUE(ChooseEdfDigitalScale(-0.5, 3.5, -32768, 32767, &scale, &min, &max));
+  EXPECT_LE(min.value, -0.5 - scale.step * 0.5);
+  EXPECT_GE(max.value, 3.5);
+  EXPECT_LE(scale.low, -0.5 + scale.step / 2);
+  int beyond = 0;
+  EXPECT_EQ(scale.encode(std::nan(""), &beyond), -32768);
+  EXPECT_EQ(beyond, 0);
+  EXPECT_GT(scale.encode(-0.5, &beyond), -32768);
+  EXPECT_EQ(beyond, 0);
+  // Levels: the value of each level, a hair above and below, and the half-way points.
+  for (int32_t level : {-32767, -100, -1, 0, 1, 12345, 32767}) {
+    const double v = scale.physicalMin + (static_cast<double>(level) + 32768) * scale.step;
+    EXPECT_EQ(scale.encode(v, &beyond), level);
+    EXPECT_EQ(scale.encode(v + 0.49 * scale.step, &beyond), level);
+    EXPECT_EQ(scale.encode(v - 0.49 * scale.step, &beyond), level);
+  }
+  // Far beyond either end: limited, and said so; not onto the minimum.
+  EXPECT_EQ(scale.encode(-100, &beyond), -32767);
+  EXPECT_EQ(beyond, -1);
+  EXPECT_EQ(scale.encode(1e300, &beyond), 32767);
+  EXPECT_EQ(beyond, 1);
+  EXPECT_EQ(scale.encode(-HUGE_VAL, &beyond), -32767);
+  EXPECT_EQ(beyond, -1);
+  EXPECT_EQ(scale.encode(max.value + 0.4 * scale.step, &beyond), 32767);
+  EXPECT_EQ(beyond, 0);
+  // Halves away from zero, on a scale of whole steps: physicalMin 0, step 1.
+  EdfDigitalScale whole;
+  whole.physicalMin = 0;
+  whole.step = 1;
+  whole.digitalMin = 0;
+  whole.digitalMax = 100;
+  whole.low = 1;
+  whole.high = 100;
+  EXPECT_EQ(whole.encode(2.5, &beyond), 3);
+  EXPECT_EQ(whole.encode(3.5, &beyond), 4);
+  EXPECT_EQ(whole.encode(0.5, &beyond), 1);
+  EXPECT_EQ(whole.encode(0.4, &beyond), 1);
+}
+
+// Digital values go into the file bit for bit, the extremes included, in
+// EDF+ and in BDF+, and every header field comes back as set.
+TEST(EdfPlusWriter, DigitalRecordsHeaderFieldsAndAnnotationsReadBackExactly) {
+  for (bool bdf : {false, true}) {
+    SCOPED_TRACE(bdf ? "BDF+" : "EDF+");
+    rectest::ScratchDir dir;
+    const std::string path = dir / (bdf ? "out.bdf" : "out.edf");
+    const int32_t lo = bdf ? -8388608 : -32768, hi = bdf ? 8388607 : 32767;
+    EdfOutputHeader h;
+    h.bdf = bdf;
+    h.recordDurationTenMicroseconds = 50000;  // 0.5 s
+    h.annotationSignals = 2;
+    h.startDateTime = "2020-01-24 04:05:56";
+    h.subsecondHundredNanoseconds = 3945000;
+    h.identification.patientCode = "MCH-0234567";
+    h.identification.sex = 'F';
+    h.identification.birthYear = 1951;
+    h.identification.birthMonth = 8;
+    h.identification.birthDay = 2;
+    h.identification.patientName = "Haagse_Harry";
+    h.identification.technician = "Tech";
+    h.identification.equipment = "Photometer";
+    h.identification.recordingAdditional = "lab 3";
+    EdfOutputSignal fast{"D\xC3\xA9tecteur", "\xC2\xB5V", "photodiode", "HP:0.1Hz", -1, 4, lo, hi, 4};
+    EdfOutputSignal slow{"Temperature", "\xC2\xB0" "C", "", "", 20, 40, -100, 100, 1};
+    h.signals = {fast, slow};
+    std::vector<std::vector<int32_t>> records = {{lo, hi, 0, -1, 7}, {1, 2, 3, 4, -100}, {hi, lo, lo + 1, hi - 1, 100}};
+    {
+      EdfPlusWriter w(path, h);
+      ASSERT_EQ(w.samplesPerRecord(), 5);
+      EXPECT_EQ(w.signalOffset(1), 4);
+      for (const auto& r : records) w.writeRecord(r.data());
+      for (int i = 0; i < 6; ++i) w.annotate(i * 0.25, i % 2 ? 0.1 : -1, "note " + std::to_string(i));
+      w.close();
+    }
+    EdfReadBack r(path);
+    ASSERT_GE(r.handle, 0) << "EDFlib's reader refused the file (filetype " << r.hdr.filetype << ")";
+    EXPECT_EQ(r.hdr.filetype, bdf ? EDFLIB_FILETYPE_BDFPLUS : EDFLIB_FILETYPE_EDFPLUS);
+    EXPECT_EQ(r.hdr.datarecords_in_file, 3);
+    EXPECT_EQ(r.hdr.starttime_subsecond, 3945000);
+    EXPECT_EQ(r.hdr.startdate_year, 2020);
+    EXPECT_EQ(r.hdr.starttime_second, 56);
+    EXPECT_STREQ(r.hdr.patientcode, "MCH-0234567");
+    EXPECT_STREQ(r.hdr.gender, "Female");
+    EXPECT_STREQ(r.hdr.birthdate, "02 aug 1951");
+    EXPECT_STREQ(r.hdr.patient_name, "Haagse Harry");
+    EXPECT_STREQ(r.hdr.technician, "Tech");
+    EXPECT_STREQ(r.hdr.equipment, "Photometer");
+    EXPECT_EQ(std::string(r.hdr.recording_additional).rfind("lab 3", 0), 0u);
+    EXPECT_STREQ(r.hdr.signalparam[0].label, "D_tecteur       ");
+    EXPECT_STREQ(r.hdr.signalparam[0].physdimension, "uV      ");
+    EXPECT_STREQ(r.hdr.signalparam[1].physdimension, "degC    ");
+    EXPECT_EQ(std::string(r.hdr.signalparam[0].transducer).rfind("photodiode", 0), 0u);
+    EXPECT_EQ(std::string(r.hdr.signalparam[0].prefilter).rfind("HP:0.1Hz", 0), 0u);
+    EXPECT_EQ(r.hdr.signalparam[0].dig_min, lo);
+    EXPECT_EQ(r.hdr.signalparam[0].dig_max, hi);
+    EXPECT_EQ(r.hdr.signalparam[1].smp_in_datarecord, 1);
+    std::vector<int> fastBack = r.Digital(0), slowBack = r.Digital(1);
+    for (size_t rec = 0; rec < records.size(); ++rec) {
+      for (int i = 0; i < 4; ++i) EXPECT_EQ(fastBack[rec * 4 + i], records[rec][i]) << rec << ", " << i;
+      EXPECT_EQ(slowBack[rec], records[rec][4]) << rec;
+    }
+    ASSERT_EQ(r.hdr.annotations_in_file, 6);  // 3 records x 2 annotation signals, none dropped
+    EXPECT_EQ(r.Annotation(5).onset, 12500000);
+    EXPECT_EQ(r.Annotation(5).duration_l, 1000000);
+  }
+}
+
+TEST(EdfPlusWriter, AsciiFieldsAsEdfWantsThem) {
+  EXPECT_EQ(EdfAscii("\xC2\xB5V", 8), "uV");
+  EXPECT_EQ(EdfAscii("\xCE\xBCV", 8), "uV");
+  EXPECT_EQ(EdfAscii("\xC2\xB0" "C", 8), "degC");
+  EXPECT_EQ(EdfAscii("\xE2\x84\xA6 ohm", 8), "_ ohm");
+  EXPECT_EQ(EdfAscii("a very long label indeed", 16), "a very long labe");
+  EXPECT_EQ(EdfAscii("ab\xC2\xB0", 4), "abde");
+}
+
+// Every digit as printf writes it: ties to even on the exact binary value,
+// subnormals, signed zeros, %g's switch to the exponent form and back.
+TEST(DecimalText, SameDigitsAsPrintf) {
+  int64_t compared = 0, differ = 0;
+  auto one = [&](double v) {
+    char ours[kDecimalTextRoom + 1], theirs[kDecimalTextRoom + 1];
+    for (int d : {0, 1, 3, 6, 9}) {
+      *FixedText(ours, v, d) = '\0';
+      std::snprintf(theirs, sizeof theirs, "%.*f", d, v);
+      if (std::strcmp(ours, theirs) != 0 && differ++ < 10) ADD_FAILURE() << "%." << d << "f of " << v << ": " << ours << " against " << theirs;
+    }
+    for (int p : {1, 6, 7, 17}) {
+      *GeneralText(ours, v, p) = '\0';
+      std::snprintf(theirs, sizeof theirs, "%.*g", p, v);
+      if (std::strcmp(ours, theirs) != 0 && differ++ < 10) ADD_FAILURE() << "%." << p << "g of " << v << ": " << ours << " against " << theirs;
+    }
+    compared += 9;
+  };
+  for (double v : {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.125, 0.0005, -0.00049, 1e-40, 5e-324, 1e15, 9.99999995e14, 999999.95,
+                   0.0001, 0.00099999, 9999999.5, 1e7, 123456789.0, 0.05, 4.8, 1.0 / 3, std::nan(""), HUGE_VAL, -HUGE_VAL})
+    one(v);
+  uint64_t seed = 42;
+  auto next = [&] { return seed = seed * 6364136223846793005ull + 1442695040888963407ull; };
+  for (int i = 0; i < 8000; ++i) {
+    uint64_t bits = next();
+    double any;
+    std::memcpy(&any, &bits, sizeof any);
+    if (std::isfinite(any)) one(any);
+    one(std::ldexp(static_cast<double>(next() >> 11), -static_cast<int>(next() % 80)) * (next() & 1 ? 1 : -1));
+    one(static_cast<float>(static_cast<double>(next() % 2000000) / 1000.0 - 1000));  // source values: floats
+    one(static_cast<double>(next() % 100000) * 0.5 / 1000.0);                        // ties at 3 decimals
+  }
+  EXPECT_EQ(differ, 0) << "of " << compared;
+}
+
+TEST(CsvResultWriter, CommentLinesThenRowsWithPrintfsDigitsAndNaN) {
   rectest::ScratchDir dir;
   const std::string path = dir / "out.csv";
   const float source[] = {0.5f, 0.25f, 0.125f};
   const double output[] = {0.30103, std::nan(""), 2.0};
+  CsvResultHeader header;
+  header.sourceTitle = "Detector, left";
+  header.sourceUnit = "V";
+  header.outputName = "absorbance";
+  header.outputUnit = "A";
+  header.decimals = 3;
+  header.sampleRate = 100;
+  header.startDateTime = "2024-05-01 10:00:00";
+  header.notes = {"calibration: 0 %T = 0.05 V"};
   {
-    CsvResultWriter w(path, "Detector, left", "V", "absorbance", "A", 3);
-    w.writeBlock(4, 30.0, 100, source, output, 3);
+    CsvResultWriter w(path, header);
+    w.writeBlock(4, 30.0, source, output, 3);
     w.close();
   }
   EXPECT_EQ(rectest::ReadFile(path),
+            "# vxhost compute result\n"
+            "# start: 2024-05-01 10:00:00\n"
+            "# rate: 100/s\n"
+            "# calibration: 0 %T = 0.05 V\n"
             "time (s),block,\"Detector, left (V)\",absorbance (A)\n"
             "30.000000,4,0.5,0.301\n"
             "30.010000,4,0.25,NaN\n"
             "30.020000,4,0.125,2.000\n");
+
+  // Many rows, past the buffer, of awkward numbers: every digit as printf writes it.
+  std::vector<float> src;
+  std::vector<double> out;
+  uint32_t seed = 7;
+  auto next = [&] { return (seed = seed * 1664525u + 1013904223u) / 4294967296.0; };
+  for (int i = 0; i < 60000; ++i) {
+    src.push_back(static_cast<float>((next() - 0.5) * std::pow(10.0, static_cast<int>(next() * 12) - 6)));
+    out.push_back(i % 97 == 0 ? -0.0 : (next() - 0.3) * std::pow(10.0, static_cast<int>(next() * 8) - 3));
+  }
+  src[1] = 1e-40f;  // a subnormal
+  out[2] = 0.0005;  // a half to round
+  out[3] = -0.00049;
+  for (int decimals : {0, 3, 9}) {
+    header.decimals = decimals;
+    header.notes.clear();
+    {
+      CsvResultWriter w(path, header);
+      w.writeBlock(32767, 1234.5, src.data(), out.data(), src.size());
+      w.close();
+    }
+    std::string expected;
+    char row[256];
+    for (size_t i = 0; i < src.size(); ++i) {
+      std::snprintf(row, sizeof row, "%.6f,32767,%.7g,%.*f\n", 1234.5 + i / 100.0, src[i], decimals, out[i]);
+      expected += row;
+    }
+    const std::string text = rectest::ReadFile(path);
+    const size_t rows = text.find("\n", text.find("time (s)")) + 1;
+    EXPECT_TRUE(text.compare(rows, std::string::npos, expected) == 0) << decimals << " decimals";
+  }
 }
 
-TEST(PendingOutput, NothingReachesTheFinalNameUnlessCommitted) {
-  rectest::ScratchDir dir;
-  const std::string final = dir / "result.csv";
-  rectest::WriteFile(final, "old");
-  {
-    PendingOutput out(final);
-    rectest::WriteFile(out.temporaryPath(), "half");
-    EXPECT_EQ(dir.Entries().size(), 2u);
-  }
-  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"result.csv"});
-  EXPECT_EQ(rectest::ReadFile(final), "old");
-  {
-    PendingOutput out(final);
-    rectest::WriteFile(out.temporaryPath(), "new");
-    out.commit();
-  }
-  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"result.csv"});
-  EXPECT_EQ(rectest::ReadFile(final), "new");
+TEST(PendingOutput, NothingReachesTheFinalNameUnlessCommittedAndNothingIsReplacedUnasked) {
+  using Naming = PendingOutput::Naming;
+  for (Naming naming : {Naming::kUnnamedWherePossible, Naming::kPartialFile}) {
+    SCOPED_TRACE(naming == Naming::kPartialFile ? "partial file" : "unnamed file");
+    rectest::ScratchDir dir;
+    const std::string final = dir / "result.csv";
+    rectest::WriteFile(final, "old");
+    {
+      PendingOutput out(final, /*overwrite=*/true, naming);
+      rectest::WriteFile(out.writePath(), "half");
+      // An unnamed file is not in the folder at all; a partial file is hidden and names its writer.
+      EXPECT_EQ(dir.Entries().size(), out.unnamed() ? 1u : 2u);
+      if (!out.unnamed()) {
+        EXPECT_EQ(dir.Entries()[0].rfind(".result.csv.partial-" + std::to_string(::getpid()) + "-", 0), 0u);
+      }
+    }
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"result.csv"});
+    EXPECT_EQ(rectest::ReadFile(final), "old");
+    {
+      PendingOutput out(final, /*overwrite=*/true, naming);
+      rectest::WriteFile(out.writePath(), "new");
+      out.commit();
+    }
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"result.csv"});
+    EXPECT_EQ(rectest::ReadFile(final), "new");
 
-  try {
-    PendingOutput out(dir / "no/such/folder/result.csv");
-    ADD_FAILURE() << "created a file in a missing folder";
-  } catch (const RecordingError& e) {
-    EXPECT_NE(std::string(e.what()).find("the folder '" + (dir / "no/such/folder") + "' does not exist"),
-              std::string::npos)
-        << e.what();
+    // A new name without --overwrite; one that appears meanwhile is kept.
+    {
+      PendingOutput out(dir / "fresh.csv", false, naming);
+      rectest::WriteFile(out.writePath(), "fresh");
+      out.commit();
+    }
+    EXPECT_EQ(rectest::ReadFile(dir / "fresh.csv"), "fresh");
+    {
+      PendingOutput out(dir / "raced.csv", false, naming);
+      rectest::WriteFile(out.writePath(), "ours");
+      rectest::WriteFile(dir / "raced.csv", "theirs");
+      EXPECT_NE(Refusal([&] { out.commit(); }).find("raced.csv: appeared while the job ran; give --overwrite"),
+                std::string::npos);
+    }
+    EXPECT_EQ(rectest::ReadFile(dir / "raced.csv"), "theirs");
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"fresh.csv", "raced.csv", "result.csv"}));
+
+    // Through a symbolic link, the file it names is replaced, not the link.
+    ASSERT_EQ(::symlink("result.csv", (dir / "link.csv").c_str()), 0);
+    {
+      PendingOutput out(dir / "link.csv", true, naming);
+      rectest::WriteFile(out.writePath(), "through the link");
+      out.commit();
+    }
+    EXPECT_EQ(rectest::ReadFile(final), "through the link");
+    struct stat st;
+    ASSERT_EQ(::lstat((dir / "link.csv").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
   }
+}
+
+TEST(PendingOutput, RefusesMissingFoldersExistingFilesAndReadOnlyOnes) {
+  rectest::ScratchDir dir;
+  rectest::WriteFile(dir / "old.csv", "old");
+  rectest::WriteFile(dir / "locked.csv", "locked");
+  ::chmod((dir / "locked.csv").c_str(), 0444);
+  struct Case {
+    std::string path;
+    bool overwrite;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {dir / "no/such/folder/result.csv", true, "the folder '" + (dir / "no/such/folder") + "' does not exist"},
+      {dir / "old.csv", false, dir / "old.csv" + ": exists; give --overwrite to replace it"},
+      {dir.path(), true, "names a folder, not a file"},
+      {dir / "", true, "names a folder, not a file"},
+  };
+  for (const Case& c : cases)
+    EXPECT_NE(Refusal([&] { PendingOutput out(c.path, c.overwrite); }).find(c.says), std::string::npos) << c.path;
+  EXPECT_NE(Refusal([&] { PendingOutput out(dir / "locked.csv", true); })
+                .find(": exists and is read-only; it is not replaced, even with --overwrite"),
+            std::string::npos);
+  EXPECT_EQ(rectest::ReadFile(dir / "old.csv"), "old");
+  EXPECT_EQ(rectest::ReadFile(dir / "locked.csv"), "locked");
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"locked.csv", "old.csv"}));
+}
+
+TEST(PendingOutput, PartialFilesOfDeadJobsGoAndThoseOfLiveOnesStay) {
+  rectest::ScratchDir dir;
+  const std::string final = dir / "result.edf";
+  // A job that is still writing: a child holding its partial file.
+  int ready[2], release[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  const pid_t live = ::fork();
+  if (live == 0) {
+    {
+      PendingOutput out(final, false, PendingOutput::Naming::kPartialFile);
+      char c = 1;
+      (void)!::write(ready[1], &c, 1);
+      (void)!::read(release[0], &c, 1);
+    }
+    std::_Exit(0);
+  }
+  char c;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  // A job that was killed: its partial file stays, nobody holds it.
+  const pid_t killed = ::fork();
+  if (killed == 0) {
+    PendingOutput out(final, false, PendingOutput::Naming::kPartialFile);
+    ::raise(SIGKILL);
+  }
+  ::waitpid(killed, nullptr, 0);
+  ASSERT_EQ(dir.Entries().size(), 2u);
+  {
+    PendingOutput ours(final, false, PendingOutput::Naming::kPartialFile);
+    const std::vector<std::string> now = dir.Entries();
+    ASSERT_EQ(now.size(), 2u) << "the killed job's partial file is still there, or the live one's is gone";
+    for (const std::string& e : now) EXPECT_EQ(e.find("-" + std::to_string(killed) + "-"), std::string::npos) << e;
+  }
+  EXPECT_EQ(dir.Entries().size(), 1u);
+  (void)!::write(release[1], &c, 1);
+  ::waitpid(live, nullptr, 0);
+  EXPECT_EQ(dir.Entries().size(), 0u);
 }
 
 TEST(ResultSummary, MeansAndLimitsLeaveOutSamplesWithoutAValue) {

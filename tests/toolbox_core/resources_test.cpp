@@ -8,11 +8,17 @@
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "toolbox/cfstring.h"
+#include "toolbox/events.h"
+#include "toolbox/quickdraw.h"
 #include "toolbox/resources.h"
+#include "toolbox/tbhost.h"
 
 namespace {
 
@@ -364,3 +370,38 @@ TEST_F(ResourceFiles, ReferenceNumbersAreDistinctWhileOpen) {
 }
 
 }  // namespace
+
+// The toolbox is called from the thread that first used it only: a call
+// from another thread is reported (in builds that check it) instead of
+// racing on the managers' state.
+TEST(ToolboxThreads, CallsOffTheMainThreadAreReported) {
+#ifndef VX_TOOLBOX_CHECKS_THREADS
+  GTEST_SKIP() << "this build does not check the toolbox's thread (a Release build)";
+#else
+  CurResFile();  // the main thread is the one that called first
+  struct Reports {
+    std::vector<std::string> calls, problems;
+  } reports;
+  TBSetMisuseProc(
+      [](const char* call, const char* problem, void* context) {
+        auto* r = static_cast<Reports*>(context);
+        r->calls.push_back(call);
+        r->problems.push_back(problem);
+      },
+      &reports);
+  std::thread([] {
+    CurResFile();
+    GrafPtr port;
+    GetPort(&port);
+    CFRelease(CFStringCreateMutable(kCFAllocatorDefault, 0));
+    Button();
+  }).join();
+  CurResFile();  // from the main thread: nothing to report
+  TBSetMisuseProc(nullptr, nullptr);
+  // Each manager's state was reached from the other thread, and said so.
+  EXPECT_EQ(std::set<std::string>(reports.calls.begin(), reports.calls.end()),
+            (std::set<std::string>{"Resource Manager", "QuickDraw", "CoreFoundation strings", "Event Manager"}));
+  for (const std::string& p : reports.problems)
+    EXPECT_NE(p.find("called from a thread other than the main thread"), std::string::npos) << p;
+#endif
+}

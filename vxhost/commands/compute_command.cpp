@@ -1,115 +1,152 @@
 // `vxhost compute`: the main job. Opens a recording, sets the chosen
 // channel up with the extension's function as the setup dialog would,
 // computes every block through selector 8 and writes CSV or EDF+, with a
-// summary a person can read.
-//
-// The store gets the chosen signal alone, as its channel 1: the extension
-// reads the channel's own recorded data, the store holds at most 32
-// channels, and a long recording then streams one signal's blocks. The
-// other signals at its rate go into the EDF+ output straight from the
-// recording. Setup files saved here therefore name channel 1.
-#include <algorithm>
-#include <cerrno>
-#include <cmath>
+// summary a person can read. The stages live in compute/; this file parses
+// the command line and lines them up.
+#include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "recordings/csv_result_writer.h"
-#include "recordings/edf_plus_writer.h"
-#include "recordings/file_recording.h"
-#include "recordings/output_file.h"
-#include "recordings/progress_line.h"
-#include "recordings/result_summary.h"
-#include "recordings/text_numbers.h"
 #include "commands/command.h"
 #include "commands/options.h"
-#include "src/host.h"
+#include "compute/block_computation.h"
+#include "compute/block_line.h"
+#include "compute/block_source.h"
+#include "compute/compute_request.h"
+#include "compute/csv_sink.h"
+#include "compute/edf_sink.h"
+#include "compute/job_files.h"
+#include "compute/setup_sink.h"
+#include "compute/summary_sink.h"
+#include "recordings/text_numbers.h"
+#include "workflow/calibration_checks.h"
+#include "workflow/file_batch.h"
+#include "workflow/job_plan.h"
+#include "workflow/plot_sink.h"
+#include "workflow/where.h"
 
 namespace vxhost {
 namespace {
 
 const char kSynopsis[] =
-    "usage: vxhost compute RECORDING --channel N (--zero READING --hundred READING | --setup FILE)\n"
-    "                      [--output absorbance|transmittance] [--decimals D] [--save-setup FILE]\n"
-    "                      [--bundle DIR] [--trace] -o OUT\n";
+    "usage: vxhost compute RECORDING... --channel N|LABEL READINGS [--channel N|LABEL READINGS]...\n"
+    "                      (-o OUT | --out-dir DIR [--format edf|bdf|csv] [-j N])\n"
+    "                      [--output absorbance|transmittance] [--decimals D] [--by annotations|S|blocks]\n"
+    "                      [--summary FILE.csv|FILE.json] [--plot FILE.png] [--save-setup FILE]\n"
+    "                      [--overwrite] [--bundle DIR] [--trace] [--threads N]\n"
+    "  READINGS: (--zero READING | --zero-from WHERE) (--hundred READING | --hundred-from WHERE),\n"
+    "            or --setup FILE once for every channel\n";
 
 const char kDetails[] =
     "\n"
-    "Computes absorbance (A = 2 - log10(%T)) or %T from signal N of RECORDING (EDF, EDF+, BDF,\n"
-    "GDF or CSV) with the Absorbance extension, block by block, writes OUT and prints a summary\n"
-    "per block: samples, mean, minimum and maximum output, and samples without a value. On a\n"
-    "terminal, a progress line shows on standard error while it works.\n";
+    "Computes absorbance (A = 2 - log10(%T)) or %T from the chosen signals of each RECORDING\n"
+    "(EDF, EDF+, BDF, GDF or CSV) with the Absorbance extension, block by block, writes the\n"
+    "result and prints a summary per step: samples, mean, standard deviation, minimum and\n"
+    "maximum output, samples without a value, and the absorbance of the mean %T (what a\n"
+    "photometer shows). On a terminal, a progress line shows on standard error while it works.\n"
+    "\n"
+    "A reading is typed (--zero 0.05) or taken from the data as the mean of the signal over\n"
+    "WHERE, as the setup dialog takes it from a range: START:END in seconds of recording time,\n"
+    "gaps included, as `vxhost info` shows the blocks (--zero-from 0:10), or annotation:TEXT,\n"
+    "every stretch annotated with TEXT (--hundred-from 'annotation:Blank, 100 %T'). Either\n"
+    "way the host judges it as the setup dialog's OK does.\n";
 
 const char kEpilogue[] =
     "\n"
     "  OUT.csv  one row per sample: time (s), block, the source value in its units and the\n"
     "           output value; NaN where a sample has no value (the absorbance of %T <= 0)\n"
-    "  OUT.edf  continuous EDF+: the recording's signals at signal N's rate and the computed\n"
-    "           one (Absorbance, A, -0.2 .. 3, or Transmittance, %T, -20 .. 120). Each block\n"
-    "           group starts with an annotation of its original time; samples without a value\n"
-    "           are the digital minimum and are listed as \"No value\" annotations; values\n"
-    "           beyond a signal's range are limited to it (the count is printed). Ranges are\n"
-    "           rounded outward to EDF's 8-character fields, in another SI prefix where that\n"
-    "           keeps more of them (V as uV); each signal's range and digital step are printed\n"
+    "  OUT.edf  continuous EDF+: the recording's signals and the computed one, labelled after\n"
+    "           its source (\"Photometer A\", \"Photometer %T\"). Each block group starts with an\n"
+    "           annotation of its original time; samples without a value are the digital\n"
+    "           minimum and are listed as annotations\n"
+    "  OUT.bdf  the same as BDF+, with 24-bit samples (a BDF recording's resolution)\n"
+    "\n"
+    "With several recordings, --out-dir names the folder for the results, each named after its\n"
+    "recording with -absorbance or -transmittance added, and -j N computes N at once in\n"
+    "separate processes; each recording gets one summary line, and a failed one does not stop\n"
+    "the others.\n"
     "\n"
     "A calibration the host does not accept stops the job, with its reason, before anything\n"
-    "is written. OUT and the setup file appear only when complete. Exit status: 0 done, 1 failed,\n"
-    "2 wrong use. vxhost/recordings/README.md describes the formats.\n";
+    "is written. Results appear only when complete. Exit status: 0 done, 1 failed (any\n"
+    "recording), 2 wrong use. vxhost/recordings/README.md describes the formats.\n";
 
 // The most a reference reading's entry holds.
 constexpr size_t kMaxReadingLength = 10;
 
-constexpr int16_t kStoreChannel = 1;
+enum class OutputKind { kCsv, kEdf, kBdf };
 
-struct Request {
-  std::string recording;
-  long channel = 0;
-  std::string zero, hundred, setup, saveSetup, output;
-  bool haveZero = false, haveHundred = false;
-  OutputMode mode = kOutputAbsorbance;
-  bool modeGiven = false;
-  int decimals = 3;
-  bool decimalsGiven = false;
-  std::string bundle = VX_DEFAULT_BUNDLE;
-  bool trace = false;
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The whole command line: the job each recording gets, and how the
+// recordings are run.
+struct CommandRequest {
+  ComputeRequest job;                 // all but the recording (and, with --out-dir, the output)
+  std::vector<std::string> recordings;
+  std::string outDir, format;         // --out-dir, --format
+  int jobs = 0;                       // -j; 0: as many as the cores allow
 };
 
-enum class OutputKind { kCsv, kEdf };
-
-Request Parse(const std::vector<std::string>& args, bool* helpShown) {
-  Request r;
-  bool haveChannel = false;
-  auto reading = [](const char* name, std::string* field, bool* given) {
-    return [=](const std::string& v) {
+CommandRequest Parse(const std::vector<std::string>& args, bool* helpShown) {
+  CommandRequest c;
+  ComputeRequest& r = c.job;
+  // A reading option belongs to the --channel before it.
+  auto current = [&](const char* option) -> ChannelRequest& {
+    if (r.channels.empty())
+      throw UsageError(std::string(option) + " comes after the --channel it is for (--channel N " + option + " ...)");
+    return r.channels.back();
+  };
+  auto typed = [&](const char* option, bool zero) {
+    return [=, &current](const std::string& v) {
       if (v.size() > kMaxReadingLength)
-        throw UsageError(std::string(name) + " '" + v + "' is longer than " + std::to_string(kMaxReadingLength) +
+        throw UsageError(std::string(option) + " '" + v + "' is longer than " + std::to_string(kMaxReadingLength) +
                          " characters, the most a reading's entry holds");
-      *field = v;
-      *given = true;
+      ChannelRequest& ch = current(option);
+      if (!(zero ? ch.zeroFrom : ch.hundredFrom).empty())
+        throw UsageError(std::string("give ") + option + " or " + option + "-from for a channel, not both");
+      (zero ? ch.zero : ch.hundred) = v;
+    };
+  };
+  auto from = [&](const char* option, bool zero) {
+    return [=, &current](const std::string& v) {
+      ParseWhere(option, v);  // refuses a WHERE that no recording could satisfy
+      ChannelRequest& ch = current(option);
+      if (!(zero ? ch.zero : ch.hundred).empty())
+        throw UsageError(std::string("give ") + (zero ? "--zero" : "--hundred") + " or " + option +
+                         " for a channel, not both");
+      (zero ? ch.zeroFrom : ch.hundredFrom) = v;
     };
   };
   const CommandLine line{
       "compute", kSynopsis, kDetails, kEpilogue,
-      {{"--channel", "N", "the recording's signal N (1-based, as `vxhost info` lists them)",
+      {{"--channel", "N|LABEL",
+        "a signal to compute: its number (1-based, as `vxhost info` lists them) or\n"
+        "its label; give it again for more. The reading options after it are its own",
         [&](const std::string& v) {
           int64_t n;
-          if (!ParseInteger(v, &n) || n < 1) throw UsageError("--channel '" + v + "' is not a channel number (1, 2, ...)");
-          r.channel = static_cast<long>(n);
-          haveChannel = true;
+          if (v.empty() || (ParseInteger(v, &n) && n < 1))
+            throw UsageError("--channel '" + v + "' is not a channel number (1, 2, ...) or a label");
+          r.channels.push_back(ChannelRequest{v, "", "", "", ""});
         }},
        {"--zero", "READING",
         "the source reading that stands for 0 %T, as typed in the setup dialog:\n"
         "a number in the signal's units, with or without the unit name, at most\n"
         "10 characters",
-        reading("--zero", &r.zero, &r.haveZero)},
-       {"--hundred", "READING", "the source reading that stands for 100 %T",
-        reading("--hundred", &r.hundred, &r.haveHundred)},
+        typed("--zero", true)},
+       {"--hundred", "READING", "the source reading that stands for 100 %T", typed("--hundred", false)},
+       {"--zero-from", "WHERE", "the 0 %T reading as the signal's mean over WHERE (START:END or\nannotation:TEXT)",
+        from("--zero-from", true)},
+       {"--hundred-from", "WHERE", "the 100 %T reading as the signal's mean over WHERE", from("--hundred-from", false)},
        {"--setup", "FILE",
-        "the settings from a setup file instead (its channel 1, as --save-setup\n"
-        "writes it); the file brings its own output and decimals",
+        "the settings of every channel from a setup file instead (its channels\n"
+        "in the order of the --channel options, as --save-setup writes them);\n"
+        "the file brings its own output and decimals",
         [&](const std::string& v) { r.setup = v; }},
        {"--output", "MODE", "absorbance (default) or transmittance",
         [&](const std::string& v) {
@@ -125,30 +162,91 @@ Request Parse(const std::vector<std::string>& args, bool* helpShown) {
           r.decimals = static_cast<int>(d);
           r.decimalsGiven = true;
         }},
-       {"--save-setup", "FILE", "also write the settings as a setup file (as channel 1)",
+       {"--by", "STEPS",
+        "the summary's steps: annotations (each annotated stretch of the\n"
+        "recording's own), S (every S seconds), blocks; default: block groups",
+        [&](const std::string& v) {
+          double seconds = 0;
+          if (v != "annotations" && v != "blocks" && v != "groups" && !(ParseFiniteNumber(v, &seconds) && seconds > 0))
+            throw UsageError("--by '" + v + "': choose annotations, blocks, or a step in seconds (60)");
+          r.by = v;
+        }},
+       {"--summary", "FILE", "also write the summary's table for programs, as FILE.csv or FILE.json",
+        [&](const std::string& v) {
+          SummaryFormat format;
+          if (!SummaryFormatOf(v, &format))
+            throw UsageError("--summary '" + v + "': the name must end in .csv or .json, which says what to write");
+          r.summaryFile = v;
+        }},
+       {"--plot", "FILE.png", "also draw the computed signal over the whole recording as a PNG\n"
+                              "(with several recordings: the folder for one plot each)",
+        [&](const std::string& v) { r.plotFile = v; }},
+       {"--save-setup", "FILE", "also write the settings as a setup file (channels 1, 2, ... in order)",
         [&](const std::string& v) { r.saveSetup = v; }},
-       {"--bundle", "DIR", "the extension bundle (default: the one this build made)",
+       {"--bundle", "DIR", "the extension bundle (default: the one beside this program)",
         [&](const std::string& v) { r.bundle = v; }},
        {"--trace", nullptr, "print every message delivered to the extension on standard error",
         [&](const std::string&) { r.trace = true; }},
-       {"-o", "OUT", "the result; its name's ending says what to write:",
+       {"--threads", "N",
+        "1 runs every stage on one thread, block after block; 2 or more (default 3)\n"
+        "read and write on threads of their own while the extension computes",
+        [&](const std::string& v) {
+          int64_t n;
+          if (!ParseInteger(v, &n) || n < 1 || n > 64) throw UsageError("--threads '" + v + "': give 1 to 64");
+          r.threads = static_cast<int>(n);
+        }},
+       {"--overwrite", nullptr, "replace results and the --save-setup file where they exist",
+        [&](const std::string&) { r.overwrite = true; }},
+       {"--out-dir", "DIR", "the folder for the results of several recordings (it must exist)",
+        [&](const std::string& v) { c.outDir = v; }},
+       {"--format", "FORMAT", "with --out-dir: edf, bdf or csv (default: bdf for BDF recordings, else edf)",
+        [&](const std::string& v) {
+          if (v != "edf" && v != "bdf" && v != "csv") throw UsageError("--format '" + v + "': choose edf, bdf or csv");
+          c.format = v;
+        }},
+       {"-j", "N", "compute N recordings at once, in separate processes (default: as many\nas the cores allow)",
+        [&](const std::string& v) {
+          int64_t n;
+          if (!ParseInteger(v, &n) || n < 1 || n > 256) throw UsageError("-j '" + v + "': give 1 to 256 jobs at once");
+          c.jobs = static_cast<int>(n);
+        }},
+       {"-o", "OUT", "the result of one recording; its name's ending says what to write:",
         [&](const std::string& v) { r.output = v; }}},
-      [&](const std::string& operand) {
-        if (!r.recording.empty()) throw UsageError("a second recording '" + operand + "'; give one");
-        r.recording = operand;
-      }};
+      [&](const std::string& operand) { c.recordings.push_back(operand); }};
   *helpShown = !ParseCommandLine(line, args);
-  if (*helpShown) return r;
-  if (r.recording.empty()) throw UsageError("give the recording to compute");
-  if (!haveChannel) throw UsageError("give the channel to compute with --channel N (`vxhost info " + r.recording + "` lists them)");
-  if (r.output.empty()) throw UsageError("give the output file with -o OUT (.csv or .edf)");
-  if (!r.setup.empty() && (r.haveZero || r.haveHundred))
-    throw UsageError("give either the two readings (--zero, --hundred) or --setup, not both");
+  if (*helpShown) return c;
+  if (c.recordings.empty()) throw UsageError("give the recording to compute");
+  if (r.channels.empty())
+    throw UsageError("give the channel to compute with --channel N (`vxhost info " + c.recordings[0] + "` lists them)");
+  if (!r.output.empty() && !c.outDir.empty()) throw UsageError("give -o OUT for one recording or --out-dir DIR, not both");
+  if (c.recordings.size() > 1 && c.outDir.empty())
+    throw UsageError("with several recordings, give --out-dir DIR for their results (each named after its recording)");
+  if (r.output.empty() && c.outDir.empty()) throw UsageError("give the output file with -o OUT (.csv or .edf)");
+  if (!c.format.empty() && c.outDir.empty()) throw UsageError("--format goes with --out-dir; with -o, OUT's ending says it");
+  if (c.recordings.size() > 1 && !r.saveSetup.empty())
+    throw UsageError("--save-setup saves one recording's settings; give it in a run on one recording");
+  bool anyReading = false;
+  for (const ChannelRequest& ch : r.channels)
+    anyReading |= !ch.zero.empty() || !ch.hundred.empty() || !ch.zeroFrom.empty() || !ch.hundredFrom.empty();
+  if (!r.setup.empty() && anyReading)
+    throw UsageError("give either the readings (--zero, --hundred, --zero-from, --hundred-from) or --setup, not both");
   if (!r.setup.empty() && (r.modeGiven || r.decimalsGiven))
     throw UsageError("--output and --decimals belong to the readings; a setup file brings its own");
-  if (r.setup.empty() && !(r.haveZero && r.haveHundred))
-    throw UsageError("give the readings for 0 %T and 100 %T (--zero and --hundred), or --setup FILE");
-  return r;
+  if (r.setup.empty())
+    for (const ChannelRequest& ch : r.channels)
+      if ((ch.zero.empty() && ch.zeroFrom.empty()) || (ch.hundred.empty() && ch.hundredFrom.empty()))
+        throw UsageError("--channel " + ch.signal +
+                         ": give the readings for 0 %T and 100 %T (--zero or --zero-from, and --hundred or "
+                         "--hundred-from), or --setup FILE");
+  // The first channel is the one the job's stages compute.
+  const ChannelRequest& first = r.channels.front();
+  r.zero = first.zero;
+  r.hundred = first.hundred;
+  r.haveZero = !first.zero.empty();
+  r.haveHundred = !first.hundred.empty();
+  r.zeroFrom = first.zeroFrom;
+  r.hundredFrom = first.hundredFrom;
+  return c;
 }
 
 OutputKind KindOf(const std::string& path) {
@@ -160,291 +258,144 @@ OutputKind KindOf(const std::string& path) {
   };
   if (ends(".csv")) return OutputKind::kCsv;
   if (ends(".edf")) return OutputKind::kEdf;
-  throw RecordingError(path + ": the output's name must end in .csv or .edf, which says what to write");
+  if (ends(".bdf")) return OutputKind::kBdf;
+  throw RecordingError(path + ": the output's name must end in .csv, .edf or .bdf, which says what to write");
 }
 
-// One signal of a recording, as the store's only channel. Does not own it.
-class OneSignal final : public Recording {
- public:
-  OneSignal(Recording& base, size_t signal) : base_(base), signal_(signal) {
-    signals_.push_back(base.signals()[signal]);
-    for (const BlockInfo& b : base.blocks()) {
-      BlockInfo one = b;
-      one.rangeLow = {b.rangeLow[signal]};
-      one.rangeHigh = {b.rangeHigh[signal]};
-      blocks_.push_back(std::move(one));
-    }
-  }
-  const std::string& path() const override { return base_.path(); }
-  std::string startDateTime() const override { return base_.startDateTime(); }
-  const std::vector<SignalInfo>& signals() const override { return signals_; }
-  const std::vector<BlockInfo>& blocks() const override { return blocks_; }
-  void readBlock(size_t block, size_t signal, float* out) override { base_.readBlock(block, signal_, out); }
-  const std::vector<std::string>& notices() const override { return base_.notices(); }
-
- private:
-  Recording& base_;
-  size_t signal_;
-  std::vector<SignalInfo> signals_;
-  std::vector<BlockInfo> blocks_;
-};
-
-struct Stretch {
-  int64_t first;   // sample of the output file
-  int64_t length;
-};
-
-// Up to 4 decimals, without trailing zeros: 0.5, 43200, -0.2.
-std::string ShortNumber(double s) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.4f", s);
-  std::string t = buf;
-  while (t.back() == '0') t.pop_back();
-  if (t.back() == '.') t.pop_back();
-  return t;
-}
-
-std::string Significant(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.3g", v);
-  return buf;
-}
-
-// How a signal stands in the EDF+ header, for the summary: its range, a unit
-// changed to fit the header, its digital step, and whether that step is
-// coarser than the digits its text column printed.
-std::string EdfSignalLine(const EdfOutputSignal& signal, const EdfHeaderRange& range) {
-  const std::string unit = range.unit.empty() ? "" : " " + range.unit;
-  std::string line = "signal " + signal.label + ": " + range.minText + " .. " + range.maxText + unit;
-  if (range.scale != 1)
-    line += " (its " + (signal.unit.empty() ? std::string("values") : signal.unit + " values") + " x " +
-            Significant(range.scale) + ", so that EDF's 8-character range fields hold them)";
-  line += ", digital step " + Significant(range.step()) + unit;
-  const double step = range.step() / range.scale;
-  if (signal.printedStep > 0 && step > signal.printedStep * (1 + 1e-9))
-    line += "; coarser than the " + Significant(signal.printedStep) + (signal.unit.empty() ? "" : " " + signal.unit) +
-            " its column prints, so its values are rounded to that step (CSV output keeps every printed digit)";
-  return line;
-}
-
-// The job itself; throws RecordingError or HostError, which name the file.
-int Run(const Request& request) {
+// The job: its stages in order. Throws RecordingError or HostError, which
+// name the file.
+int Run(ComputeRequest request) {
   const OutputKind kind = KindOf(request.output);
-  OpenOptions options;
-  options.chosenSignal = static_cast<size_t>(request.channel - 1);
-  std::unique_ptr<FileRecording> recording = OpenRecording(request.recording, options);
-  for (const std::string& n : recording->notices())
-    std::fprintf(stderr, "%s: notice: %s\n", request.recording.c_str(), n.c_str());
-  size_t source = 0;
-  while (recording->fileSignalNumber(source) != static_cast<size_t>(request.channel)) ++source;
-  const SignalInfo sourceInfo = recording->signals()[source];
-
-  HostOptions hostOptions;
-  hostOptions.traceMessages = request.trace;
-  Host host(hostOptions);
-  host.loadBundle(request.bundle);
-  host.attachRecording(std::make_unique<OneSignal>(*recording, source));
-
-  if (!request.setup.empty()) {
-    host.loadSetup(request.setup);
-    if (!host.hasFunction(kStoreChannel))
-      throw HostError(request.setup + ": sets up no channel 1 with the function; save one with --save-setup");
-  } else {
-    ChannelSetup setup;
-    setup.zeroReading = request.zero;
-    setup.fullReading = request.hundred;
-    setup.mode = request.mode;
-    setup.decimals = static_cast<int16_t>(request.decimals);
-    const int16_t code = host.setUpChannel(kStoreChannel, setup);
-    if (code != kConversionAccepted) {
-      std::string text = host.extensionString(kCalibrationTextList, static_cast<int16_t>(kCalibrationTextBase + code));
-      if (text.empty()) text = "the host does not accept the calibration (code " + std::to_string(code) + ")";
-      std::fprintf(stderr, "vxhost compute: %s, signal %ld '%s'%s, --zero '%s' --hundred '%s': %s\n",
-                   request.recording.c_str(), request.channel, sourceInfo.title.c_str(),
-                   sourceInfo.unit.empty() ? " (no unit)" : (" (" + sourceInfo.unit + ")").c_str(),
-                   request.zero.c_str(), request.hundred.c_str(), text.c_str());
-      return kExitFailed;
-    }
+  CheckJobFiles(request);
+  if (request.channels.size() > static_cast<size_t>(kMaxChannels))
+    throw RecordingError(request.recording + ": " + std::to_string(request.channels.size()) +
+                         " --channel options; the host's store holds the computed channels of one run, " +
+                         std::to_string(kMaxChannels) + " at most");
+  std::vector<long> numbers;
+  {
+    const std::unique_ptr<FileRecording> labels = OpenRecording(request.recording);
+    for (const ChannelRequest& c : request.channels) numbers.push_back(FindSignal(*labels, c.signal));
   }
-  const LocalDataType* settings = host.channelSettings(kStoreChannel);
-  const bool absorbance = !settings || settings->outputMode != kOutputTransmittance;
-  const int decimals = settings ? std::clamp<int>(settings->conversion.UDecPlaces, 0, 9) : request.decimals;
-  const char* outputName = absorbance ? "absorbance" : "transmittance";
-  const char* outputUnit = absorbance ? "A" : "%T";
-
-  // Every signal at the chosen rate goes into an EDF+ output beside the
-  // result; a range its header cannot hold stops the job before it starts.
-  std::vector<EdfOutputSignal> signals;
-  if (kind == OutputKind::kEdf) {
-    for (const SignalInfo& s : recording->signals())
-      signals.push_back(EdfOutputSignal{s.title, s.unit, std::min(s.physicalMin, s.physicalMax),
-                                        std::max(s.physicalMin, s.physicalMax), s.printedStep});
-    signals.push_back(absorbance ? EdfOutputSignal{"Absorbance", "A", -0.2, 3.0}
-                                 : EdfOutputSignal{"Transmittance", "%T", -20.0, 120.0});
-    for (const EdfOutputSignal& s : signals) {
-      EdfHeaderRange range;
-      std::string why;
-      if (!FitEdfHeaderRange(s, &range, &why))
-        throw RecordingError(request.output + ": cannot be written as EDF+: " + why + "; write CSV instead");
+  request.channel = numbers.front();
+  BlockSource source(request.recording, numbers);
+  source.printNotices(kind != OutputKind::kCsv);
+  const std::vector<TimedAnnotation> annotations = RecordingAnnotations(source.recording());
+  const std::vector<Stretch> steps = SummarySteps(request, source, annotations);
+  BlockComputation computation(request, source);
+  std::vector<std::vector<std::string>> readings = TakeReadingsFromData(request, source, computation, annotations);
+  std::string refusal;
+  if (!computation.setUp(&refusal)) {
+    std::fprintf(stderr, "vxhost compute: %s\n", refusal.c_str());
+    return kExitFailed;
+  }
+  bool reversedSaid = false;
+  for (size_t k = 0; k < source.channelCount(); ++k) {
+    const int16_t channel = static_cast<int16_t>(BlockComputation::kChannel + k);
+    if (request.setup.empty()) {
+      computation.host().noteReadingSources(channel, request.channels[k].zeroFrom, request.channels[k].hundredFrom);
+    } else {
+      readings[k] = SetupReadingLines(request, computation, k);
+      std::string note;
+      if (!MatchSetupUnits(computation.host(), channel, source.channelInfo(k), request.setup, &note, &refusal)) {
+        std::fprintf(stderr, "vxhost compute: %s\n", refusal.c_str());
+        return kExitFailed;
+      }
+      if (!note.empty()) {
+        readings[k].push_back(note);
+        computation.describeOutput();
+      }
     }
+    WarnAboutCalibration(computation, source, k, &reversedSaid);
+  }
+
+  // The computed signals are labelled after their sources, as the EDF+
+  // result labels them.
+  std::vector<StepTable> tables;
+  std::vector<std::string> labels;
+  for (const SignalInfo& s : source.recording().signals()) labels.push_back(s.title);
+  for (size_t k = 0; k < source.channelCount(); ++k) {
+    const ComputedOutput& output = computation.output(k);
+    StepTable table;
+    table.signal = ComputedLabel(source.channelInfo(k).title, output.unit, labels);
+    labels.push_back(table.signal);
+    table.unit = output.unit;
+    table.decimals = output.decimals;
+    table.calibration = Calibration{output.offset, output.scale};
+    table.steps = steps;
+    tables.push_back(std::move(table));
   }
 
   // Only a job that can run creates its files.
-  PendingOutput output(request.output);
-  std::unique_ptr<PendingOutput> setupOutput;
-  if (!request.saveSetup.empty()) setupOutput = std::make_unique<PendingOutput>(request.saveSetup);
-
-  const std::vector<BlockInfo>& blocks = recording->blocks();
-  const int blockCount = host.lastBlock();
-  int64_t totalSamples = 0;
-  for (const BlockInfo& b : blocks) totalSamples += b.length;
-  const double rate = sourceInfo.sampleRate;
-
-  std::vector<BlockResult> results;
-  std::vector<float> sourceValues(kMaxBlockLength);
-  std::vector<Stretch> noValue;
-  std::vector<int64_t> groupFirstSample;   // output sample where each group starts
-  std::vector<double> groupStartSeconds;   // and its original start
-  FILE* scratch = nullptr;
-  struct ScratchCloser { FILE*& f; ~ScratchCloser() { if (f) std::fclose(f); } } scratchCloser{scratch};
-  std::unique_ptr<CsvResultWriter> csv;
+  std::vector<std::unique_ptr<BlockSink>> files;
   if (kind == OutputKind::kCsv)
-    csv = std::make_unique<CsvResultWriter>(output.temporaryPath(), sourceInfo.title, sourceInfo.unit, outputName,
-                                            outputUnit, decimals, request.output);
+    files.push_back(std::make_unique<CsvSink>(request.output, request, source, computation));
   else
-    scratch = OpenScratchFile(request.output);
-
-  {
-    ProgressLine progress(stderr, "computing", blockCount, totalSamples);
-    int64_t done = 0;
-    // Wider than the 16-bit block numbers, which end at the last block.
-    for (int32_t b = 1; b <= blockCount; ++b) {
-      const BlockInfo& info = blocks[static_cast<size_t>(b - 1)];
-      const std::vector<double> values = host.computedValues(kStoreChannel, static_cast<int16_t>(b));
-      BlockResult r;
-      r.block = b;
-      r.group = info.group;
-      r.startSeconds = info.startSeconds;
-      r.add(values.data(), values.size());
-      results.push_back(r);
-      if (groupFirstSample.size() < static_cast<size_t>(info.group)) {
-        groupFirstSample.push_back(done);
-        groupStartSeconds.push_back(info.startSeconds);
-      }
-      if (csv) {
-        recording->readBlock(static_cast<size_t>(b - 1), source, sourceValues.data());
-        csv->writeBlock(b, info.startSeconds, rate, sourceValues.data(), values.data(), values.size());
-      } else {
-        std::vector<float> asFloat(values.begin(), values.end());
-        if (std::fwrite(asFloat.data(), sizeof(float), asFloat.size(), scratch) != asFloat.size())
-          throw RecordingError(request.output + ": cannot write the scratch file beside it (is the disk full?)");
-        for (size_t i = 0; i < values.size(); ++i) {
-          if (!std::isnan(values[i])) continue;
-          const int64_t at = done + static_cast<int64_t>(i);
-          if (!noValue.empty() && noValue.back().first + noValue.back().length == at)
-            ++noValue.back().length;
-          else
-            noValue.push_back(Stretch{at, 1});
-        }
-      }
-      done += static_cast<int64_t>(values.size());
-      progress.update(b, done);
-    }
+    files.push_back(std::make_unique<EdfSink>(request.output, request.overwrite, kind == OutputKind::kBdf, source,
+                                              computation));
+  if (!request.saveSetup.empty())
+    files.push_back(std::make_unique<SetupSink>(request.saveSetup, request.overwrite, computation));
+  for (size_t k = 0; k < source.channelCount() && !request.plotFile.empty(); ++k) {
+    const ComputedOutput& output = computation.output(k);
+    PlotDescription plot;
+    plot.title = BaseName(request.recording) + ": " + tables[k].signal + ", the " + output.name + " of '" +
+                 source.channelInfo(k).title + "'";
+    plot.unit = output.unit;
+    plot.groups = GroupSteps(source.recording().blocks(), source.signalInfo().sampleRate);
+    plot.steps = steps;
+    files.push_back(std::make_unique<PlotSink>(PlotFileOf(request.plotFile, k), request.overwrite, source, k,
+                                               std::move(plot)));
   }
+  auto summary = std::make_unique<SummarySink>(request, source, computation, std::move(tables), readings);
+  SummarySink& printed = *summary;
+  files.push_back(std::move(summary));
 
-  std::string wrote;
-  std::vector<std::string> signalLines;
-  if (csv) {
-    csv->close();
-    wrote = "CSV, " + CountOf(totalSamples, "row", "rows");
-  } else {
-    const int64_t groups = static_cast<int64_t>(groupFirstSample.size());
-    EdfRecordPlan plan;
-    std::string why;
-    // One annotation per group start and per stretch without a value, and
-    // one for the padding of the last record.
-    if (!PlanEdfRecords(rate, signals.size(), totalSamples, groups + static_cast<int64_t>(noValue.size()) + 1, &plan,
-                        &why))
-      throw RecordingError(request.output + ": cannot be written as EDF+: " + why + "; write CSV instead");
-    const std::string note = std::string(outputName) + " of " + sourceInfo.title;
-    EdfPlusWriter edf(output.temporaryPath(), signals, plan, recording->startDateTime(), note, request.output);
-    for (int64_t g = 0; g < groups; ++g)
-      edf.annotate(static_cast<double>(groupFirstSample[g]) / rate, -1,
-                   "Group " + std::to_string(g + 1) + " recorded at +" + ShortNumber(groupStartSeconds[g]) + " s");
-    for (const Stretch& s : noValue)
-      edf.annotate(static_cast<double>(s.first) / rate, static_cast<double>(s.length) / rate, "No value");
+  std::vector<BlockSink*> sinks;
+  for (auto& f : files) sinks.push_back(f.get());
+  LineOptions line;
+  line.pipelined = request.threads > 1;
+  PassBlocks(source, computation, sinks, line);
+  for (auto& f : files) f->commit();
 
-    std::rewind(scratch);
-    const size_t n = recording->signals().size();
-    std::vector<std::vector<float>> columns(n + 1, std::vector<float>(kMaxBlockLength));
-    std::vector<const float*> pointers;
-    for (auto& c : columns) pointers.push_back(c.data());
-    std::vector<size_t> copied;
-    std::vector<float*> copiedColumns;
-    for (size_t k = 0; k < n; ++k) {
-      copied.push_back(k);
-      copiedColumns.push_back(columns[k].data());
-    }
-    ProgressLine progress(stderr, "writing", blockCount, totalSamples);
-    int64_t done = 0;
-    for (size_t b = 0; b < blocks.size(); ++b) {
-      const size_t length = static_cast<size_t>(blocks[b].length);
-      recording->readBlockSignals(b, copied, copiedColumns.data());
-      if (std::fread(columns[n].data(), sizeof(float), length, scratch) != length)
-        throw RecordingError(request.output + ": cannot read back the scratch file beside it");
-      edf.append(pointers, length);
-      done += static_cast<int64_t>(length);
-      progress.update(static_cast<int>(b + 1), done);
-    }
-    const int64_t padding = edf.paddingSamples();
-    if (padding > 0)
-      edf.annotate(static_cast<double>(totalSamples) / rate, static_cast<double>(padding) / rate,
-                   "Padding, not recorded");
-    edf.close();
-    wrote = "EDF+, " + std::to_string(signals.size()) + " signals, records of " + ShortNumber(plan.recordSeconds()) +
-            " s, " + CountOf(groups + static_cast<int64_t>(noValue.size()) + (padding > 0), "annotation", "annotations");
-    for (size_t k = 0; k < signals.size(); ++k) {
-      const EdfHeaderRange& range = edf.headerRange(k);
-      const std::string unit = range.unit.empty() ? "" : " " + range.unit;
-      if (edf.limitedSamples(k) > 0)
-        wrote += "; " + std::to_string(edf.limitedSamples(k)) + " values of " + signals[k].label + " beyond " +
-                 range.minText + " .. " + range.maxText + unit + " limited to that range";
-      signalLines.push_back(EdfSignalLine(signals[k], range));
-    }
-  }
-  if (setupOutput) setupOutput->write(host.setupText());
-  output.commit();
-  if (setupOutput) setupOutput->commit();
-
-  std::printf("%s: signal %ld '%s'%s at %g/s, %s in %s\n", request.recording.c_str(), request.channel,
-              sourceInfo.title.c_str(), sourceInfo.unit.empty() ? "" : (" (" + sourceInfo.unit + ")").c_str(), rate,
-              CountOf(blockCount, "block", "blocks").c_str(),
-              CountOf(results.empty() ? 0 : results.back().group, "group", "groups").c_str());
-  if (request.setup.empty())
-    std::printf("calibration: 0 %%T = %s, 100 %%T = %s; output %s (%s), %d decimals\n", request.zero.c_str(),
-                request.hundred.c_str(), outputName, outputUnit, decimals);
-  else
-    std::printf("calibration: from %s; output %s (%s), %d decimals\n", request.setup.c_str(), outputName, outputUnit,
-                decimals);
-  PrintResultTable(stdout, results, decimals);
-  std::printf("wrote %s (%s)\n", request.output.c_str(), wrote.c_str());
-  for (const std::string& line : signalLines) std::printf("  %s\n", line.c_str());
-  if (setupOutput) std::printf("wrote %s (setup of channel 1)\n", request.saveSetup.c_str());
+  std::vector<const BlockSink*> wrote;
+  for (auto& f : files)
+    if (!f->path().empty()) wrote.push_back(f.get());
+  printed.print(stdout, wrote);
   return 0;
 }
 
 int ComputeCommand(const std::vector<std::string>& args) {
-  Request request;
+  // A file size limit then fails a write, which names the output, instead
+  // of ending the process.
+  std::signal(SIGXFSZ, SIG_IGN);
+  CommandRequest command;
+  ComputeRequest request;
   try {
     bool helpShown = false;
-    request = Parse(args, &helpShown);
+    command = Parse(args, &helpShown);
     if (helpShown) return 0;
+    request = command.job;
+    request.recording = command.recordings.front();
+    if (!command.outDir.empty()) {
+      // What no run over these recordings could do is wrong use, refused
+      // before anything runs. A setup file's mode names the results; one
+      // that cannot be read is its jobs' failure, named there.
+      OutputMode mode = request.mode;
+      try {
+        mode = BatchOutputMode(request);
+      } catch (const HostError&) {
+      }
+      CheckBatch(BatchRequest{command.job, command.recordings, command.outDir, command.format, command.jobs}, mode);
+    }
   } catch (const UsageError& e) {
     std::fprintf(stderr, "vxhost compute: %s\n\n%s`vxhost compute --help` describes every option.\n", e.what(),
                  kSynopsis);
     return kExitUsage;
   }
   try {
+    if (command.recordings.size() > 1)
+      return RunBatch(BatchRequest{command.job, command.recordings, command.outDir, command.format, command.jobs});
+    if (!command.outDir.empty())
+      request.output = BatchOutputName(request.recording, command.outDir, command.format, BatchOutputMode(request));
     return Run(request);
   } catch (const RecordingError& e) {
     std::fprintf(stderr, "vxhost compute: %s\n", e.what());

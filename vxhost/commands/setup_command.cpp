@@ -153,7 +153,8 @@ int Run(const Request& request) {
   if (!request.setup.empty()) host.loadSetup(request.setup);
   // Checked before the dialog, so that OK never loses its file.
   std::unique_ptr<PendingOutput> setupOutput;
-  if (!request.saveSetup.empty()) setupOutput = std::make_unique<PendingOutput>(request.saveSetup);
+  // As before: the setup file named replaces one that is there.
+  if (!request.saveSetup.empty()) setupOutput = std::make_unique<PendingOutput>(request.saveSetup, /*overwrite=*/true);
 
   DialogHost& dialogs = host.state().dialogs();
   dialogs.fitScreenToDialog = true;
@@ -208,7 +209,7 @@ int Run(const Request& request) {
   std::printf("%s: set up\n", what.c_str());
   PrintSettings(host, *settings, signal);
   if (setupOutput) {
-    host.saveSetup(setupOutput->temporaryPath());
+    setupOutput->write(host.setupText());
     setupOutput->commit();
     std::printf("wrote %s (setup of channel 1)\n", request.saveSetup.c_str());
   }

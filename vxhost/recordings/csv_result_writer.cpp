@@ -4,16 +4,23 @@
 #include "recordings/csv_result_writer.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
+#include "recordings/decimal_text.h"
 #include "recordings/file_recording.h"
 
 namespace vxhost {
 
 namespace {
 
-// A header field: quoted when it holds the separator or a quote.
+constexpr size_t kBufferBytes = 1 << 20;
+// The longest row: the time, a block number, and a source and an output
+// number per computed channel, with separators.
+size_t RowRoom(size_t channels) { return (2 + 2 * channels) * kDecimalTextRoom; }
+
+// A field of the column line: quoted when it holds the separator or a quote.
 std::string CsvField(const std::string& text) {
   if (text.find_first_of(",\"\n") == std::string::npos) return text;
   std::string q = "\"";
@@ -24,44 +31,90 @@ std::string CsvField(const std::string& text) {
   return q + "\"";
 }
 
-std::string WithUnit(const std::string& name, const std::string& unit) {
-  return unit.empty() ? name : name + " (" + unit + ")";
-}
-
 }  // namespace
 
-CsvResultWriter::CsvResultWriter(const std::string& path, const std::string& sourceTitle,
-                                 const std::string& sourceUnit, const std::string& outputName,
-                                 const std::string& outputUnit, int decimals, const std::string& shownAs)
-    : name_(shownAs.empty() ? path : shownAs), decimals_(decimals) {
+std::string CsvColumnName(const std::string& name, const std::string& unit) {
+  return CsvField(unit.empty() ? name : name + " (" + unit + ")");
+}
+
+CsvResultWriter::CsvResultWriter(const std::string& path, const CsvResultHeader& header, const std::string& shownAs)
+    : path_(shownAs.empty() ? path : shownAs), rate_(header.sampleRate), rowRoom_(RowRoom(1 + header.more.size())) {
+  decimals_.push_back(header.decimals);
+  for (const CsvResultHeader::Pair& p : header.more) decimals_.push_back(p.decimals);
   file_ = std::fopen(path.c_str(), "wb");
-  if (!file_) throw RecordingError(name_ + ": cannot write: " + std::strerror(errno));
-  buffer_.resize(1 << 16);
-  std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
-  std::fprintf(file_, "time (s),block,%s,%s\n", CsvField(WithUnit(sourceTitle, sourceUnit)).c_str(),
-               CsvField(WithUnit(outputName, outputUnit)).c_str());
+  if (!file_) throw RecordingError(path_ + ": cannot write: " + std::strerror(errno));
+  // The buffer is ours; stdio passes large writes straight on.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+  buffer_.resize(kBufferBytes + rowRoom_);
+  std::string head = std::string(kCsvResultMark) + "\n";
+  head += "# start: " + (header.startDateTime.empty() ? std::string("unknown") : header.startDateTime) + "\n";
+  char rate[64];
+  std::snprintf(rate, sizeof rate, "%.17g", header.sampleRate);
+  head += std::string("# rate: ") + rate + "/s\n";
+  for (const std::string& n : header.notes) head += "# " + n + "\n";
+  head += "time (s),block," + CsvColumnName(header.sourceTitle, header.sourceUnit) + "," +
+          CsvColumnName(header.outputName, header.outputUnit);
+  for (const CsvResultHeader::Pair& p : header.more)
+    head += "," + CsvColumnName(p.sourceTitle, p.sourceUnit) + "," + CsvColumnName(p.outputName, p.outputUnit);
+  head += "\n";
+  std::memcpy(buffer_.data(), head.data(), std::min(head.size(), buffer_.size()));
+  used_ = std::min(head.size(), buffer_.size());
 }
 
 CsvResultWriter::~CsvResultWriter() {
   if (file_) std::fclose(file_);
 }
 
-void CsvResultWriter::writeBlock(int block, double startSeconds, double sampleRate, const float* source,
-                                 const double* output, size_t n) {
+void CsvResultWriter::flush() {
+  if (used_ > 0 && std::fwrite(buffer_.data(), 1, used_, file_) != used_) failed_ = true;
+  used_ = 0;
+  if (failed_) throw RecordingError(path_ + ": could not write all of the result (is the disk full, or a file size limit reached?)");
+}
+
+void CsvResultWriter::writeBlock(int block, double startSeconds, const float* source, const double* output,
+                                 size_t n) {
+  writeBlock(block, startSeconds, std::vector<const float*>{source}, std::vector<const double*>{output}, n);
+}
+
+void CsvResultWriter::writeBlock(int block, double startSeconds, const std::vector<const float*>& sources,
+                                 const std::vector<const double*>& outputs, size_t n) {
+  char blockText[16];
+  const size_t blockLength = static_cast<size_t>(std::to_chars(blockText, blockText + sizeof blockText, block).ptr - blockText);
+  char* const limit = buffer_.data() + kBufferBytes;
+  char* at = buffer_.data() + used_;
+  const size_t pairs = std::min(sources.size(), outputs.size());
   for (size_t i = 0; i < n; ++i) {
-    const double t = startSeconds + static_cast<double>(i) / sampleRate;
-    if (std::isnan(output[i]))
-      std::fprintf(file_, "%.6f,%d,%.7g,NaN\n", t, block, source[i]);
-    else
-      std::fprintf(file_, "%.6f,%d,%.7g,%.*f\n", t, block, source[i], decimals_, output[i]);
+    if (at >= limit) {
+      used_ = static_cast<size_t>(at - buffer_.data());
+      flush();
+      at = buffer_.data();
+    }
+    const double t = startSeconds + static_cast<double>(i) / rate_;
+    at = FixedText(at, t, 6);
+    *at++ = ',';
+    std::memcpy(at, blockText, blockLength);
+    at += blockLength;
+    for (size_t k = 0; k < pairs; ++k) {
+      *at++ = ',';
+      at = GeneralText(at, static_cast<double>(sources[k][i]), 7);
+      *at++ = ',';
+      if (std::isnan(outputs[k][i])) {
+        std::memcpy(at, "NaN", 3);
+        at += 3;
+      } else {
+        at = FixedText(at, outputs[k][i], decimals_[k]);
+      }
+    }
+    *at++ = '\n';
   }
+  used_ = static_cast<size_t>(at - buffer_.data());
 }
 
 void CsvResultWriter::close() {
-  bool failed = std::ferror(file_) != 0;
-  failed |= std::fclose(file_) != 0;
+  flush();
+  const bool failed = std::fclose(file_) != 0;
   file_ = nullptr;
-  if (failed) throw RecordingError(name_ + ": could not write all of the result (is the disk full?)");
+  if (failed) throw RecordingError(path_ + ": could not write all of the result (is the disk full, or a file size limit reached?)");
 }
 
 }  // namespace vxhost

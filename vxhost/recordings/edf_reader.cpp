@@ -338,10 +338,7 @@ void EdfReader::readDigital(const std::vector<EdfSampleRange>& ranges, int32_t* 
 }
 
 void EdfReader::readPhysical(const std::vector<EdfSampleRange>& ranges, float* const* out) const {
-  read(ranges, out, [this](size_t k, int32_t d) {
-    const EdfSignalHeader& s = header_.signals[k];
-    return static_cast<float>(s.physicalMin + (static_cast<double>(d) - static_cast<double>(s.digitalMin)) * gain_[k]);
-  });
+  read(ranges, out, [this](size_t k, int32_t d) { return physicalValue(k, d); });
 }
 
 }  // namespace vxhost

@@ -96,6 +96,14 @@ class EdfReader {
   // the file or a read that fails.
   void readDigital(const std::vector<EdfSampleRange>& ranges, int32_t* const* out) const;
   void readPhysical(const std::vector<EdfSampleRange>& ranges, float* const* out) const;
+  // The physical value readPhysical() gives for a digital value of a signal.
+  float physicalValue(size_t signal, int32_t digital) const {
+    const EdfSignalHeader& s = header_.signals[signal];
+    return static_cast<float>(s.physicalMin +
+                              (static_cast<double>(digital) - static_cast<double>(s.digitalMin)) * gain_[signal]);
+  }
+  // Physical units per digital step (negative for an inverted range).
+  double gain(size_t signal) const { return gain_[signal]; }
 
   // Bytes read at once when records are small; larger records are read
   // signal by signal in pieces of this size.

@@ -1,5 +1,6 @@
 #include "recordings/edf_recording.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "recordings/edf_reader.h"
@@ -35,6 +36,19 @@ class EdfRecording final : public RecordFileRecording {
   const std::string& path() const override { return reader_->name(); }
   std::string startDateTime() const override { return reader_->header().startDateTime; }
   const EdfReader* edfReader() const override { return reader_.get(); }
+
+  bool sampleValueOfReading(size_t signal, double reading, float* value) const override {
+    if (signal >= kept_.signals.size()) return false;
+    const size_t k = kept_.fileIndex[signal];
+    const EdfSignalHeader& s = reader_->header().signals[k];
+    const double gain = reader_->gain(k);
+    const double level = std::round((reading - s.physicalMin) / gain + static_cast<double>(s.digitalMin));
+    if (!(level >= static_cast<double>(s.digitalMin) && level <= static_cast<double>(s.digitalMax))) return false;
+    const float v = reader_->physicalValue(k, static_cast<int32_t>(level));
+    if (std::fabs(static_cast<double>(v) - reading) > std::fabs(gain) / 4) return false;
+    *value = v;
+    return true;
+  }
 
   void readBlock(size_t block, size_t signal, float* out) override { readBlockSignals(block, {signal}, &out); }
 

@@ -6,6 +6,8 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -82,7 +84,16 @@ void HostState::trace(const std::string& line) {
 
 // ---- Calls into the extension ---------------------------------------------------
 
+void HostState::checkMainThread(const char* what) const {
+  if (std::this_thread::get_id() == mainThread) return;
+  // A host that calls its extension from two threads breaks the extension's
+  // one promise it relies on; there is no safe way on.
+  std::fprintf(stderr, "vxhost: %s ran on a thread other than the host's main thread; stopping\n", what);
+  std::abort();
+}
+
 int32_t HostState::call(int16_t selector, void* params) {
+  checkMainThread("Main1");
   if (!main1) throw HostError("vxhost: no bundle is loaded; load one before calling the extension");
   ActiveScope scope(this);
   const bool outer = callDepth == 0;
@@ -399,15 +410,23 @@ std::vector<float> HostState::compute(int16_t channel, int16_t block) {
                     "settings yet, or its source has no data there)");
 
   Store::Samples& source = store.recorded(channel, block);
+  std::vector<float> out = runComputeBlock(*f, channel, block, source);
+  // Offered samples have served their purpose; the store may drop them now.
+  source.offered = false;
+  return store.putComputed(channel, block, std::move(out)).data;
+}
+
+std::vector<float> HostState::runComputeBlock(ChannelFunction& f, int16_t channel, int16_t block,
+                                              Store::Samples& source) {
   struct HostLock {
     Store::Samples& s;
     explicit HostLock(Store::Samples& x) : s(x) { ++s.hostLocks; }
     ~HostLock() { --s.hostLocks; }
   } hold(source);
-  std::vector<float> out(static_cast<size_t>(store.layout(block).length), 0.0f);
+  std::vector<float> out(source.data.size(), 0.0f);
   float* destination = out.data();
   ComputeBlockParams params{};
-  params.instance = f->instance;
+  params.instance = f.instance;
   params.source = &source.master;
   params.destination = &destination;
   params.channel = channel;
@@ -421,13 +440,43 @@ std::vector<float> HostState::compute(int16_t channel, int16_t block) {
   if (outer ? !pendingFailure.empty() : pendingFailure != failureBefore)
     throw HostError("channel " + std::to_string(channel) + ", block " + std::to_string(block) +
                     " could not be computed: " + pendingFailure);
-  return store.putComputed(channel, block, std::move(out)).data;
+  return out;
+}
+
+std::vector<double> HostState::outputValues(int16_t channel, const std::vector<float>& samples) {
+  ChannelFunction* f = function(channel);
+  UnitConversion conversion{};
+  GetOutputConversionParams params{};
+  params.instance = f->instance;
+  params.request = 1;
+  params.conversion = &conversion;
+  call(kSelGetOutputConversion, &params);
+  const double unitScale = f->outputUnits.unitScale;
+  std::vector<double> values;
+  values.reserve(samples.size());
+  for (float y : samples) {
+    const double v = static_cast<double>(y) * unitScale;
+    values.push_back(conversion.UCvtOn ? conversion.UOffset + conversion.UScale * v : v);
+  }
+  return values;
 }
 
 // ---- Host ---------------------------------------------------------------------------
 
 Host::Host(HostOptions options) : state_(std::make_unique<HostState>(options)) {}
 Host::~Host() = default;
+
+std::string DefaultBundlePath() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return VX_DEFAULT_BUNDLE;
+  const std::filesystem::path root = program.parent_path().parent_path();
+  const std::filesystem::path built = root / "Absorbance.bundle";
+  const std::filesystem::path installed = root / "lib" / "absorbance" / "Absorbance.bundle";
+  if (std::filesystem::is_directory(built, error)) return built.string();
+  if (std::filesystem::is_directory(installed, error)) return installed.string();
+  return built.string();
+}
 
 void Host::loadBundle(const std::string& path) { state_->load(path); }
 bool Host::loaded() const { return state_->main1 != nullptr; }
@@ -474,6 +523,10 @@ ChannelUnits Host::sourceUnits(int16_t channel, int16_t block) const {
     throw HostError("channel " + std::to_string(channel) + ", block " + std::to_string(block) +
                     " is not in the store");
   return state_->store.sourceUnits(channel, block);
+}
+
+std::string Host::formatSourceValue(int16_t channel, double value) const {
+  return FormatValue(value, sourceUnits(channel, 1), true, false);
 }
 
 std::vector<float> Host::recordedSamples(int16_t channel, int16_t block) {
@@ -549,11 +602,16 @@ int16_t Host::setUpChannel(int16_t channel, const ChannelSetup& setup) {
   SetEntry(conversion.TextEntry[2], setup.fullReading);
   conversion.UDecPlaces = setup.decimals;
 
-  const int16_t code = EvaluateConversion(conversion, s.store.sourceUnits(channel, 1));
+  const int16_t code = EvaluateConversion(conversion, s.store.sourceUnits(channel, 1), &s.store);
   if (code != kConversionAccepted) return code;
 
   // The dialog's two broadcasts, each delivered and followed by notification 100.
   s.ensureInstance(channel);
+  if (ChannelFunction* f = s.function(channel)) {
+    f->zeroFrom.clear();
+    f->hundredFrom.clear();
+    f->loadedReadings.reset();
+  }
   s.messages.broadcastValue(s.messages.idFor(kChangeUnitsMessage, s.extensionId), channel,
                             static_cast<int16_t>(setup.mode));
   s.messages.broadcastData(static_cast<int16_t>(s.messages.idFor(kChangeConversionMessage, s.extensionId)), channel,
@@ -592,11 +650,46 @@ SetupDialogRun Host::runSetupDialog(int16_t channel) {
 
 bool Host::hasFunction(int16_t channel) const { return state_->function(channel) != nullptr; }
 
+void Host::noteReadingSources(int16_t channel, const std::string& zeroFrom, const std::string& hundredFrom) {
+  ChannelFunction* f = state_->function(channel);
+  if (!f) throw HostError("channel " + std::to_string(channel) + " does not use the function; set it up first");
+  f->zeroFrom = zeroFrom;
+  f->hundredFrom = hundredFrom;
+}
+
+const SetupReadings* Host::loadedReadings(int16_t channel) const {
+  const ChannelFunction* f = state_->function(channel);
+  return f && f->loadedReadings ? &*f->loadedReadings : nullptr;
+}
+
 const LocalDataType* Host::channelSettings(int16_t channel) const { return state_->settingsOf(channel); }
 
 std::vector<float> Host::computedSamples(int16_t channel, int16_t block) {
   if (!loaded()) throw HostError("vxhost: no bundle is loaded; load one before computing");
   return state_->compute(channel, block);
+}
+
+void Host::offerRecordedSamples(int16_t channel, int16_t block, std::vector<float> values) {
+  Store& store = state_->store;
+  if (!store.validChannel(channel) || !store.validBlock(block))
+    throw HostError("channel " + std::to_string(channel) + ", block " + std::to_string(block) +
+                    ": the store has no such channel or block to offer samples of");
+  if (values.size() != static_cast<size_t>(store.layout(block).length))
+    throw HostError("block " + std::to_string(block) + " holds " + std::to_string(store.layout(block).length) +
+                    " samples; " + std::to_string(values.size()) + " were offered");
+  store.offer(channel, block, std::move(values));
+}
+
+std::vector<double> Host::computedValuesOf(int16_t channel, int16_t block, std::vector<float> values) {
+  if (!loaded()) throw HostError("vxhost: no bundle is loaded; load one before computing");
+  ChannelFunction* f = state_->function(channel);
+  if (!f) throw HostError("channel " + std::to_string(channel) + " does not use the function; set it up first");
+  if (!state_->store.validBlock(block)) throw HostError("block " + std::to_string(block) + " does not exist");
+  Store::Samples source;
+  source.data = std::move(values);
+  state_->store.toStoredValues(channel, block, &source.data);
+  source.master = source.data.data();
+  return state_->outputValues(channel, state_->runComputeBlock(*f, channel, block, source));
 }
 
 UnitConversion Host::outputConversion(int16_t channel) {
@@ -612,16 +705,7 @@ UnitConversion Host::outputConversion(int16_t channel) {
 }
 
 std::vector<double> Host::computedValues(int16_t channel, int16_t block) {
-  const std::vector<float> samples = computedSamples(channel, block);
-  const UnitConversion conversion = outputConversion(channel);
-  const double unitScale = state_->function(channel)->outputUnits.unitScale;
-  std::vector<double> values;
-  values.reserve(samples.size());
-  for (float y : samples) {
-    const double v = static_cast<double>(y) * unitScale;
-    values.push_back(conversion.UCvtOn ? conversion.UOffset + conversion.UScale * v : v);
-  }
-  return values;
+  return state_->outputValues(channel, computedSamples(channel, block));
 }
 
 void Host::deliverMessage(int16_t channel, uint16_t kind, uint16_t payloadFormat, int16_t value,

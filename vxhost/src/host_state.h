@@ -11,10 +11,12 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "src/host.h"
+#include "src/setup_readings.h"
 
 namespace vxhost {
 
@@ -146,8 +148,13 @@ class Store {
   const std::string& channelUnit(int16_t channel) const { return channels_[channel - 1].unit; }
 
   // Units of a channel's recorded data in a block; block -1 means the
-  // channel's current units, those of the last block.
+  // channel's current units, those of the last block. The record carries
+  // the channel and block in bytes of the host's own (UnitsOrigin).
   ChannelUnits sourceUnits(int16_t channel, int16_t block) const;
+  // The stored sample that a sample standing for `reading` (in the units of
+  // the channel in the block) becomes, as Recording::sampleValueOfReading
+  // finds it; false when none stands for it exactly.
+  bool storedSampleOfReading(int16_t channel, int16_t block, double reading, float* stored) const;
 
   // Loaded samples of one channel in one block, in one family.
   struct Samples {
@@ -157,9 +164,16 @@ class Store {
     int32_t hostLocks = 0;     // the host's own, while it computes
     int32_t reportedLocks = 0; // extension's locks already reported as never released
     uint64_t lastUse = 0;
+    bool offered = false;      // recorded samples read elsewhere, kept until computed
   };
   // The recorded samples, read from the recording when not loaded.
   Samples& recorded(int16_t channel, int16_t block);
+  // Recorded samples read elsewhere, in the channel's units; kept (never the
+  // least recently used one dropped) until release(). Replaces what was loaded.
+  Samples& offer(int16_t channel, int16_t block, std::vector<float> values);
+  // Values in the channel's units in the block turned into stored samples,
+  // as every read of recorded samples turns them.
+  void toStoredValues(int16_t channel, int16_t block, std::vector<float>* values) const;
   // The loaded entry, or nullptr; loads nothing.
   Samples* find(SampleFamily family, int16_t channel, int16_t block);
   Samples& putComputed(int16_t channel, int16_t block, std::vector<float> data);
@@ -182,6 +196,7 @@ class Store {
   };
   using Key = std::array<int32_t, 3>;  // family, channel, block
   Samples& insert(const Key& key, std::vector<float> data);
+  static bool held(const Samples& s) { return s.locks || s.hostLocks || s.offered; }
   void enforceLimit();
 
   HostState& host_;
@@ -205,16 +220,28 @@ ChannelUnits PhysicalUnits(const std::string& unitUtf8, double low, double high)
 std::string FormatValue(double value, const ChannelUnits& units, bool withUnit, bool scaled);
 std::string FormatValueEx(double value, const ScaleUnits& units, bool valueInUnits, bool withUnit,
                           bool convert);
-// The judgement of HostEvaluateConversion; writes UOffset and UScale on code 0.
-int16_t EvaluateConversion(UnitConversion& conversion, const ChannelUnits& units);
-// Its last step, for a line that arrives made (a setup file): kLineNotFinite
-// unless the scale is a normal number and the offset finite.
+// A calibration line that arrives made (a setup file), judged as
+// EvaluateConversion's last step: kLineNotFinite unless the scale is a
+// normal number and the offset finite.
 int16_t JudgeCalibrationLine(double scale, double offset);
 
 // Conversions between the three forms of a unit conversion.
 VXSetUnitConvertPtr3 ToMessageBlock(const UnitConversion& conversion);
 VXDiskSetUnitConvertRec ToDiskRecord(const VXSetUnitConvertPtr3& block);
 UnitConversion FromDiskRecord(const VXDiskSetUnitConvertRec& record);
+
+// Where a units record came from, in bytes the extension does not read
+// (reserved58): the store's channel and block, or false for units that are
+// not a channel's (the default units, a record the extension made).
+void MarkUnitsOrigin(ChannelUnits* units, int16_t channel, int16_t block);
+bool UnitsOrigin(const ChannelUnits& units, int16_t* channel, int16_t* block);
+// The judgement of HostEvaluateConversion: judges the calibration against
+// the units and, on code 0, writes UOffset and UScale, anchored:
+// where the store holds a sample that stands exactly for a reading, the
+// calibration maps that stored sample exactly onto its reference value, so
+// that a sample at the 0 %T reading has no value in absorbance rather than
+// one of floating-point noise. `store` may be nullptr.
+int16_t EvaluateConversion(UnitConversion& conversion, const ChannelUnits& units, const Store* store = nullptr);
 
 // Text helpers: PStr (MacRoman) to and from UTF-8.
 std::string PStrToUtf8(const unsigned char* pstr);
@@ -280,6 +307,10 @@ struct ChannelFunction {
   bool hasConversion = false;
   VXDiskSetUnitConvertRec lastConversion{};
   double rangeUpper = kFullScale, rangeLower = -kFullScale;  // display range, stored values
+  // Where the readings came from, kept in setup files; "" for typed.
+  std::string zeroFrom, hundredFrom;
+  // What the setup file that set the channel up said of it in words.
+  std::optional<SetupReadings> loadedReadings;
 };
 
 // ---- The host ----------------------------------------------------------------
@@ -290,6 +321,10 @@ class HostState {
   ~HostState();
 
   HostOptions options;
+  // The thread that made the host: the extension is called there only, and
+  // its host entries answer there only (CheckMainThread stops otherwise).
+  const std::thread::id mainThread = std::this_thread::get_id();
+  void checkMainThread(const char* what) const;
   FaultInjection faults;
   Memory memory{*this};
   Store store{*this};
@@ -334,6 +369,10 @@ class HostState {
                int32_t size, bool notify);
   void settingsChanged(int16_t channel);
   std::vector<float> compute(int16_t channel, int16_t block);
+  // Selector 8 on the given source samples (stored form) of the channel in
+  // the block, into a new array.
+  std::vector<float> runComputeBlock(ChannelFunction& f, int16_t channel, int16_t block, Store::Samples& source);
+  std::vector<double> outputValues(int16_t channel, const std::vector<float>& samples);
   std::set<std::pair<int16_t, int16_t>> computing;  // (channel, block) whose computation is running
   // Disposes the channel's instance and settings; the channel no longer
   // uses the function.

@@ -51,6 +51,16 @@ class Recording {
   virtual void readBlock(size_t block, size_t signal, float* out) = 0;
   // What the reader left out or repaired, one line each, for the user.
   virtual const std::vector<std::string>& notices() const = 0;
+  // The value readBlock() gives for a sample that stands for `reading` (in
+  // the signal's units), so that a calibration can map that very value onto
+  // its reference: the nearest digital level where the file stores levels,
+  // when the reading lies within a quarter of a step of it (false when it
+  // does not); the reading itself as a float where samples are numbers.
+  virtual bool sampleValueOfReading(size_t signal, double reading, float* value) const {
+    (void)signal;
+    *value = static_cast<float>(reading);
+    return true;
+  }
 };
 
 }  // namespace vxhost

@@ -110,7 +110,19 @@ ChannelUnits Store::sourceUnits(int16_t channel, int16_t block) const {
   if (block == -1) block = lastBlock();
   if (!validBlock(block)) return DefaultUnits();
   const BlockRecord& b = blocks_[block - 1];
-  return PhysicalUnits(channels_[channel - 1].unit, b.rangeLow[channel - 1], b.rangeHigh[channel - 1]);
+  ChannelUnits units = PhysicalUnits(channels_[channel - 1].unit, b.rangeLow[channel - 1], b.rangeHigh[channel - 1]);
+  MarkUnitsOrigin(&units, channel, block);
+  return units;
+}
+
+bool Store::storedSampleOfReading(int16_t channel, int16_t block, double reading, float* stored) const {
+  if (!recording_ || !validChannel(channel) || !validBlock(block)) return false;
+  float value = 0;
+  if (!recording_->sampleValueOfReading(static_cast<size_t>(channel - 1), reading, &value)) return false;
+  std::vector<float> one{value};
+  toStoredValues(channel, block, &one);
+  *stored = one[0];
+  return true;
 }
 
 Store::Samples& Store::insert(const Key& key, std::vector<float> data) {
@@ -140,9 +152,27 @@ Store::Samples& Store::recorded(int16_t channel, int16_t block) {
   } catch (const std::exception& e) {
     throw HostError(e.what());
   }
-  const double unitScale = b.unitScale[channel - 1];
-  for (float& x : data) x = static_cast<float>(x / unitScale);
+  toStoredValues(channel, block, &data);
   return insert(key, std::move(data));
+}
+
+void Store::toStoredValues(int16_t channel, int16_t block, std::vector<float>* values) const {
+  const double unitScale = blocks_[block - 1].unitScale[channel - 1];
+  for (float& x : *values) x = static_cast<float>(x / unitScale);
+}
+
+Store::Samples& Store::offer(int16_t channel, int16_t block, std::vector<float> values) {
+  toStoredValues(channel, block, &values);
+  const Key key{static_cast<int32_t>(SampleFamily::kRecorded), channel, block};
+  auto it = loaded_.find(key);
+  // Locked samples stay as the extension sees them.
+  if (it != loaded_.end() && (it->second->locks || it->second->hostLocks)) {
+    it->second->lastUse = ++useClock_;
+    return *it->second;
+  }
+  Samples& samples = insert(key, std::move(values));
+  samples.offered = true;
+  return samples;
 }
 
 Store::Samples* Store::find(SampleFamily family, int16_t channel, int16_t block) {
@@ -159,7 +189,7 @@ Store::Samples& Store::putComputed(int16_t channel, int16_t block, std::vector<f
 void Store::dropComputed(int16_t channel) {
   for (auto it = loaded_.begin(); it != loaded_.end();) {
     const bool ours = it->first[0] == static_cast<int32_t>(SampleFamily::kComputed) && it->first[1] == channel;
-    if (ours && !it->second->locks && !it->second->hostLocks)
+    if (ours && !held(*it->second))
       it = loaded_.erase(it);
     else
       ++it;
@@ -168,7 +198,7 @@ void Store::dropComputed(int16_t channel) {
 
 void Store::dropUnlocked() {
   for (auto it = loaded_.begin(); it != loaded_.end();) {
-    if (!it->second->locks && !it->second->hostLocks)
+    if (!held(*it->second))
       it = loaded_.erase(it);
     else
       ++it;
@@ -180,7 +210,7 @@ void Store::enforceLimit() {
   while (loaded_.size() > limit) {
     auto oldest = loaded_.end();
     for (auto it = loaded_.begin(); it != loaded_.end(); ++it) {
-      if (it->second->locks || it->second->hostLocks) continue;
+      if (held(*it->second)) continue;
       if (oldest == loaded_.end() || it->second->lastUse < oldest->second->lastUse) oldest = it;
     }
     // Everything left is locked; it goes once it is released.

@@ -195,7 +195,45 @@ int16_t JudgeCalibrationLine(double scale, double offset) {
   return kConversionAccepted;
 }
 
-int16_t EvaluateConversion(UnitConversion& conversion, const ChannelUnits& units) {
+namespace {
+constexpr UInt8 kOriginTag[2] = {'v', 'x'};
+
+// %T of a stored sample as the extension's transform forms it: the sample
+// widened to double, times UScale x unitScale, plus UOffset.
+double PercentOf(float stored, double scale, double offset, double unitScale) {
+  const double inputScale = scale * unitScale;
+  return static_cast<double>(stored) * inputScale + offset;
+}
+
+// The offset that maps `stored` exactly onto `reference` with this scale,
+// if the plain one or one of the doubles next to it does.
+std::optional<double> ExactOffset(float stored, double scale, double reference, double unitScale) {
+  const double plain = reference - static_cast<double>(stored) * (scale * unitScale);
+  double up = plain, down = plain;
+  for (int step = 0; step < 4; ++step) {
+    if (PercentOf(stored, scale, up, unitScale) == reference) return up;
+    if (PercentOf(stored, scale, down, unitScale) == reference) return down;
+    up = std::nextafter(up, HUGE_VAL);
+    down = std::nextafter(down, -HUGE_VAL);
+  }
+  return std::nullopt;
+}
+}  // namespace
+
+void MarkUnitsOrigin(ChannelUnits* units, int16_t channel, int16_t block) {
+  std::memcpy(units->reserved58, kOriginTag, 2);
+  std::memcpy(units->reserved58 + 2, &channel, 2);
+  std::memcpy(units->reserved58 + 4, &block, 2);
+}
+
+bool UnitsOrigin(const ChannelUnits& units, int16_t* channel, int16_t* block) {
+  if (std::memcmp(units.reserved58, kOriginTag, 2) != 0) return false;
+  std::memcpy(channel, units.reserved58 + 2, 2);
+  std::memcpy(block, units.reserved58 + 4, 2);
+  return true;
+}
+
+int16_t EvaluateConversion(UnitConversion& conversion, const ChannelUnits& units, const Store* store) {
   const std::string unit = Trim(PStrBytes(units.unitName, sizeof units.unitName));
   double r0 = 0, r100 = 0;
   const Reading zero = ParseReading(PStrBytes(conversion.TextEntry[0], 12), unit, &r0);
@@ -219,6 +257,31 @@ int16_t EvaluateConversion(UnitConversion& conversion, const ChannelUnits& units
   if (const int16_t code = JudgeCalibrationLine(scale, offset)) return code;
   conversion.UScale = scale;
   conversion.UOffset = offset;
+
+  // The 0 %T reading first: a sample there must have no value, not the
+  // absorbance of rounding noise. Then, where a scale a few steps of a
+  // double away allows it, the 100 %T reading too.
+  int16_t channel = 0, block = 0;
+  float s0 = 0, s100 = 0;
+  if (!store || !UnitsOrigin(units, &channel, &block) || !store->storedSampleOfReading(channel, block, r0, &s0))
+    return kConversionAccepted;
+  const std::optional<double> exact = ExactOffset(s0, scale, *v0, units.unitScale);
+  if (!exact) return kConversionAccepted;
+  conversion.UOffset = *exact;
+  if (!store->storedSampleOfReading(channel, block, r100, &s100)) return kConversionAccepted;
+  double up = scale, down = scale;
+  for (int step = 0; step <= 64; ++step) {
+    for (double candidate : {up, down}) {
+      const std::optional<double> o = ExactOffset(s0, candidate, *v0, units.unitScale);
+      if (o && PercentOf(s100, candidate, *o, units.unitScale) == *v100) {
+        conversion.UScale = candidate;
+        conversion.UOffset = *o;
+        return kConversionAccepted;
+      }
+    }
+    up = std::nextafter(up, HUGE_VAL);
+    down = std::nextafter(down, -HUGE_VAL);
+  }
   return kConversionAccepted;
 }
 

@@ -25,6 +25,17 @@ namespace {
 const std::string kRoot = VX_SOURCE_DIR;
 const std::string kExample = std::string(VX_EXAMPLE_DIR) + "/photometer.edf";
 
+// A CSV result without its leading comment lines.
+std::string Rows(const std::string& csv) {
+  size_t at = 0;
+  while (at < csv.size() && csv[at] == '#') {
+    const size_t end = csv.find('\n', at);
+    if (end == std::string::npos) return std::string();
+    at = end + 1;
+  }
+  return csv.substr(at);
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
@@ -101,9 +112,10 @@ std::vector<double> BlockMeans(const std::string& summary) {
   std::string line;
   while (std::getline(lines, line)) {
     std::istringstream fields(line);
-    int block, group, samples;
-    double start, mean;
-    if (fields >> block >> group >> start >> samples >> mean) means.push_back(mean);
+    // A step's row: start, end, samples, mean, ... (one step per block group).
+    double start, end, mean;
+    long samples;
+    if (fields >> start >> end >> samples >> mean) means.push_back(mean);
   }
   return means;
 }
@@ -163,7 +175,8 @@ TEST(ExampleRuns, TypingTheButtonsTextsGivesTheSameFileAndShortReadingsTheSameLi
   EXPECT_NEAR(scaleA, 100.0 / 4.75, 1e-9);
   ASSERT_EQ(Compute(dir, "ranges.setup", "ranges.csv").code, 0);
   ASSERT_EQ(Compute(dir, "short.setup", "short.csv").code, 0);
-  EXPECT_EQ(ReadFile(dir / "short.csv"), ReadFile(dir / "ranges.csv"));
+  // The results' comment lines quote the readings as typed; the rows must agree.
+  EXPECT_EQ(Rows(ReadFile(dir / "short.csv")), Rows(ReadFile(dir / "ranges.csv")));
 }
 
 TEST(ExampleRuns, ADefaultChannelOpensInTransmittanceWithTwoDecimals) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "hostcontrol/main_thread.h"
 #include "cfstring/string_object.h"
 #include "textencoding/utf8.h"
 #include "toolbox/textencoding.h"
@@ -165,6 +166,7 @@ TB_API CFStringRef __CFStringMakeConstantString(const char* cStr) {
 }
 
 TB_API CFMutableStringRef CFStringCreateMutable(CFAllocatorRef, CFIndex maxLength) {
+  tb::CheckMainThread("CoreFoundation strings");
   __CFString* s = new (std::nothrow) __CFString;
   if (!s) return nullptr;
   s->isMutable = true;
@@ -174,6 +176,7 @@ TB_API CFMutableStringRef CFStringCreateMutable(CFAllocatorRef, CFIndex maxLengt
 
 TB_API CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* cStr,
                                              CFStringEncoding encoding) {
+  tb::CheckMainThread("CoreFoundation strings");
   try {
     __CFString* s = new __CFString;
     if (!DecodeBytes(cStr, std::strlen(cStr), encoding, s->units)) {

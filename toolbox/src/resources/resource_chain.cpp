@@ -10,6 +10,7 @@
 
 #include "hostcontrol/main_thread.h"
 #include "resources/resource_file.h"
+#include "hostcontrol/main_thread.h"
 #include "toolbox/resources.h"
 
 namespace {

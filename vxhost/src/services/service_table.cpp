@@ -22,6 +22,7 @@ HostState& Serving(const char* entry) {
     std::fprintf(stderr, "vxhost: %s was called while no host call was running; stopping\n", entry);
     std::abort();
   }
+  host->checkMainThread(entry);
   FaultInjection& f = host->faults;
   if (++f.entryCalls == f.throwAtEntryCall) {
     f.thrownBy = entry;

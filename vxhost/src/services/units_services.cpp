@@ -32,7 +32,7 @@ Boolean HostEvaluateConversion(const EntryCall& call, UnitConversion* conversion
   if (!call.given(code, "the code field") || !call.given(conversion, "the conversion") ||
       !call.given(units, "the units record"))
     return false;
-  *code = EvaluateConversion(*conversion, *units);
+  *code = EvaluateConversion(*conversion, *units, &call.host.store);
   return *code == kConversionAccepted;
 }
 

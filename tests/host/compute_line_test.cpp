@@ -1,0 +1,166 @@
+// The compute job's line of stages driven directly: a fault in any stage,
+// serial or pipelined, stops every stage and comes out of PassBlocks as
+// that stage threw it; the sinks see the blocks before it, in order, and
+// are never finished.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "compute/block_computation.h"
+#include "compute/block_line.h"
+#include "compute/block_source.h"
+#include "edf_plus_file.h"
+
+using namespace vxhost;
+
+namespace {
+
+// A sink that keeps the blocks' numbers and may fail at one of them.
+class Recorder : public BlockSink {
+ public:
+  explicit Recorder(int failAt = -1) : failAt_(failAt) {}
+  void take(const ComputedBlock& block) override {
+    if (static_cast<int>(block.source.index) == failAt_)
+      throw RecordingError("out.edf: could not write data record 9 (is the disk full, or a file size limit reached?)");
+    taken.push_back(static_cast<int>(block.source.index));
+    samples += static_cast<int64_t>(block.values.size());
+  }
+  void finish() override { finished = true; }
+  std::vector<int> taken;
+  int64_t samples = 0;
+  bool finished = false;
+
+ private:
+  int failAt_;
+};
+
+// 40 blocks of 1000 samples: an EDF+D file of 40 one-second records with
+// gaps between them, each one a block group of its own.
+class ComputeLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/vxline-XXXXXX.edf";
+    const int fd = ::mkstemps(name, 4);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    path_ = name;
+    edfplusfile::Layout layout;
+    layout.reserved = "EDF+D";
+    edfplusfile::Signal s;
+    s.label = "Photometer";
+    s.unit = "V";
+    s.physicalMin = -0.1;
+    s.physicalMax = 5;
+    s.samplesPerRecord = 1000;
+    layout.signals = {s};
+    std::string bytes = edfplusfile::Header(layout, 40);
+    std::vector<double> row(1000, 2.4);
+    for (int r = 0; r < 40; ++r) edfplusfile::AppendRecord(layout, &bytes, 2.0 * r, {row.data()});
+    header_ = 3 * 256;
+    record_ = 2 * 1000 + layout.annotationBytes;
+    FILE* f = std::fopen(path_.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    request_.recording = path_;
+    request_.channel = 1;
+    request_.zero = "0.05";
+    request_.hundred = "4.8";
+    request_.haveZero = request_.haveHundred = true;
+  }
+  void TearDown() override { ::unlink(path_.c_str()); }
+
+  std::string path_;
+  long header_ = 0, record_ = 0;
+  ComputeRequest request_;
+};
+
+TEST_F(ComputeLine, AReadFaultStopsEveryStageWithTheReadersMessage) {
+  for (bool pipelined : {false, true}) {
+    SCOPED_TRACE(pipelined ? "pipelined" : "one thread");
+    BlockSource source(path_, 1);
+    BlockComputation computation(request_, source);
+    std::string refusal;
+    ASSERT_TRUE(computation.setUp(&refusal)) << refusal;
+    // The file loses its last 30 records after it was opened.
+    ASSERT_EQ(::truncate(path_.c_str(), header_ + 10 * record_), 0);
+    Recorder sink;
+    LineOptions options;
+    options.pipelined = pipelined;
+    try {
+      PassBlocks(source, computation, {&sink}, options);
+      ADD_FAILURE() << "the job went on";
+    } catch (const RecordingError& e) {
+      EXPECT_NE(std::string(e.what()).find(path_), std::string::npos) << e.what();
+    }
+    // In order; pipelined, the blocks in flight when the fault came are dropped.
+    ASSERT_LE(sink.taken.size(), 10u);
+    if (!pipelined) {
+      EXPECT_EQ(sink.taken.size(), 10u);
+    }
+    for (size_t i = 0; i < sink.taken.size(); ++i) EXPECT_EQ(sink.taken[i], static_cast<int>(i));
+    EXPECT_FALSE(sink.finished);
+    SetUp();  // the whole file again
+  }
+}
+
+TEST_F(ComputeLine, AWriteFaultStopsEveryStageWithTheSinksMessage) {
+  for (bool pipelined : {false, true}) {
+    SCOPED_TRACE(pipelined ? "pipelined" : "one thread");
+    BlockSource source(path_, 1);
+    BlockComputation computation(request_, source);
+    std::string refusal;
+    ASSERT_TRUE(computation.setUp(&refusal)) << refusal;
+    Recorder failing(7), other;
+    LineOptions options;
+    options.pipelined = pipelined;
+    options.blocksAhead = 2;
+    try {
+      PassBlocks(source, computation, {&other, &failing}, options);
+      ADD_FAILURE() << "the job went on";
+    } catch (const RecordingError& e) {
+      EXPECT_EQ(std::string(e.what()), "out.edf: could not write data record 9 (is the disk full, or a file size limit reached?)");
+    }
+    EXPECT_EQ(failing.taken, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(other.taken.size(), 8u);  // the first sink took block 7 before the second failed on it
+    EXPECT_FALSE(other.finished);
+  }
+}
+
+TEST_F(ComputeLine, AComputationFaultStopsEveryStageWithTheHostsMessage) {
+  for (bool pipelined : {false, true}) {
+    SCOPED_TRACE(pipelined ? "pipelined" : "one thread");
+    BlockSource source(path_, 1);
+    BlockComputation computation(request_, source);  // never set up: the host refuses to compute
+    Recorder sink;
+    LineOptions options;
+    options.pipelined = pipelined;
+    EXPECT_THROW(PassBlocks(source, computation, {&sink}, options), HostError);
+    EXPECT_TRUE(sink.taken.empty());
+    EXPECT_FALSE(sink.finished);
+  }
+}
+
+TEST_F(ComputeLine, EveryBlockReachesEverySinkInOrderAndTheSinksAreFinished) {
+  for (bool pipelined : {false, true}) {
+    BlockSource source(path_, 1);
+    BlockComputation computation(request_, source);
+    std::string refusal;
+    ASSERT_TRUE(computation.setUp(&refusal)) << refusal;
+    Recorder a, b;
+    LineOptions options;
+    options.pipelined = pipelined;
+    options.blocksAhead = 1;
+    PassBlocks(source, computation, {&a, &b}, options);
+    std::vector<int> all;
+    for (int i = 0; i < 40; ++i) all.push_back(i);
+    EXPECT_EQ(a.taken, all);
+    EXPECT_EQ(b.taken, all);
+    EXPECT_EQ(a.samples, 40000);
+    EXPECT_TRUE(a.finished && b.finished);
+  }
+}
+
+}  // namespace
