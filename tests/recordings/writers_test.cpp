@@ -351,6 +351,7 @@ TEST(CsvResultWriter, CommentLinesThenRowsWithPrintfsDigitsAndNaN) {
             "# start: 2024-05-01 10:00:00\n"
             "# rate: 100/s\n"
             "# calibration: 0 %T = 0.05 V\n"
+            "# computed columns: 4\n"
             "time (s),block,\"Detector, left (V)\",absorbance (A)\n"
             "30.000000,4,0.5,0.301\n"
             "30.010000,4,0.25,NaN\n"

@@ -49,6 +49,8 @@ CsvResultWriter::CsvResultWriter(const std::string& path, const CsvResultHeader&
   std::snprintf(rate, sizeof rate, "%.17g", header.sampleRate);
   head += std::string("# rate: ") + rate + "/s\n";
   for (const std::string& n : header.notes) head += "# " + n + "\n";
+  // Read back as a recording, NaN is "no value" in this column only.
+  head += "# computed columns: 4\n";
   head += "time (s),block," + CsvColumnName(header.sourceTitle, header.sourceUnit) + "," +
           CsvColumnName(header.outputName, header.outputUnit) + "\n";
   std::memcpy(buffer_.data(), head.data(), std::min(head.size(), buffer_.size()));
