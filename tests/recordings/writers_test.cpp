@@ -213,6 +213,15 @@ TEST(EdfDigitalScale, NearestLevelHalvesAwayFromZeroNeverTheMinimumForAValue) {
   EXPECT_EQ(whole.encode(3.5, &beyond), 4);
   EXPECT_EQ(whole.encode(0.5, &beyond), 1);
   EXPECT_EQ(whole.encode(0.4, &beyond), 1);
+  // Away from zero of the digital value, also below it.
+  EdfDigitalScale signed_ = whole;
+  signed_.digitalMin = -10;
+  signed_.digitalMax = 10;
+  signed_.low = 1;
+  signed_.high = 20;
+  EXPECT_EQ(signed_.encode(9.5, &beyond), -1);
+  EXPECT_EQ(signed_.encode(10.5, &beyond), 1);
+  EXPECT_EQ(signed_.encode(7.5, &beyond), -3);
 }
 
 // Digital values go into the file bit for bit, the extremes included, in
