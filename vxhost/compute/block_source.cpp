@@ -3,52 +3,38 @@
 #include <cstdio>
 
 #include "recordings/edf_reader.h"
+#include "recordings/one_signal.h"
 
 namespace vxhost {
 
 namespace {
 
-// One signal of a recording, as the store's only channel: the extension
-// reads the channel's own recorded data, the store holds at most 32
-// channels, and a long recording then streams one signal's blocks. Its
-// samples come offered by the job; a block that was not offered is read
-// through a recording of the view's own, so that the job's reader stays
+// The layout of the job's recording with a reader of its own, opened only
+// if the store asks for samples it was not offered: the job's reader stays
 // with the reading thread.
-class OneSignal final : public Recording {
+class OwnReader final : public Recording {
  public:
-  OneSignal(const FileRecording& base, size_t signal, long channel)
-      : base_(base), signal_(signal), channel_(channel) {
-    signals_.push_back(base.signals()[signal]);
-    for (const BlockInfo& b : base.blocks()) {
-      BlockInfo one = b;
-      one.rangeLow = {b.rangeLow[signal]};
-      one.rangeHigh = {b.rangeHigh[signal]};
-      blocks_.push_back(std::move(one));
-    }
-  }
+  OwnReader(const FileRecording& base, long channel) : base_(base), channel_(channel) {}
   const std::string& path() const override { return base_.path(); }
   std::string startDateTime() const override { return base_.startDateTime(); }
-  const std::vector<SignalInfo>& signals() const override { return signals_; }
-  const std::vector<BlockInfo>& blocks() const override { return blocks_; }
-  void readBlock(size_t block, size_t, float* out) override {
+  const std::vector<SignalInfo>& signals() const override { return base_.signals(); }
+  const std::vector<BlockInfo>& blocks() const override { return base_.blocks(); }
+  void readBlock(size_t block, size_t signal, float* out) override {
     if (!own_) {
       OpenOptions options;
       options.chosenSignal = static_cast<size_t>(channel_ - 1);
       own_ = OpenRecording(base_.path(), options);
     }
-    own_->readBlock(block, signal_, out);
+    own_->readBlock(block, signal, out);
   }
   const std::vector<std::string>& notices() const override { return base_.notices(); }
-  bool sampleValueOfReading(size_t, double reading, float* value) const override {
-    return base_.sampleValueOfReading(signal_, reading, value);
+  bool sampleValueOfReading(size_t signal, double reading, float* value) const override {
+    return base_.sampleValueOfReading(signal, reading, value);
   }
 
  private:
   const FileRecording& base_;
-  size_t signal_;
   long channel_;
-  std::vector<SignalInfo> signals_;
-  std::vector<BlockInfo> blocks_;
   std::unique_ptr<FileRecording> own_;
 };
 
@@ -90,7 +76,10 @@ double BlockSource::startOffsetSeconds() const {
 }
 
 std::unique_ptr<Recording> BlockSource::storeView() const {
-  return std::make_unique<OneSignal>(*recording_, signal_, channel_);
+  // The chosen signal alone: the store holds at most 32 channels, and a long
+  // recording then streams one signal's blocks.
+  if (!ownReader_) ownReader_ = std::make_unique<OwnReader>(*recording_, channel_);
+  return std::make_unique<OneSignal>(*ownReader_, signal_);
 }
 
 void BlockSource::read(size_t index, SourceBlock* block) {

@@ -86,6 +86,7 @@ class BlockSource {
   int64_t totalSamples_ = 0;
   std::vector<int64_t> firstSample_;   // per block
   SourceNeeds needs_;
+  mutable std::unique_ptr<Recording> ownReader_;  // behind storeView()
 };
 
 }  // namespace vxhost

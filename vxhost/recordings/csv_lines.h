@@ -8,12 +8,17 @@
 #define _FILE_OFFSET_BITS 64
 #endif
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "recordings/file_recording.h"
 #include "recordings/text_numbers.h"
 
 namespace vxhost {
@@ -79,5 +84,49 @@ inline void Split(std::string_view line, char sep, std::vector<std::string_view>
     at = next + 1;
   }
 }
+
+// What the two CSV readers share: the file, open for the recording's life
+// (closed also when a constructor refuses it), and the layout they fill
+// while they scan it. Every column of values is a signal.
+class CsvFileRecording : public FileRecording {
+ public:
+  const std::string& path() const override { return path_; }
+  std::string startDateTime() const override { return start_; }
+  const std::vector<SignalInfo>& signals() const override { return signals_; }
+  const std::vector<BlockInfo>& blocks() const override { return blocks_; }
+  const std::vector<std::string>& notices() const override { return notices_; }
+  const std::string& formatName() const override { return formatName_; }
+  size_t fileSignalCount() const override { return signals_.size(); }
+  size_t fileSignalNumber(size_t kept) const override { return kept + 1; }
+
+ protected:
+  // Opens the file; throws RecordingError naming it.
+  CsvFileRecording(const std::string& path, std::string formatName) : path_(path), formatName_(std::move(formatName)) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) throw RecordingError(path + ": cannot open the recording: " + std::strerror(errno));
+    file_.reset(f);
+  }
+  // After the scan: refuses a chosen signal the file does not have, calling
+  // its columns `what` ("channel", "signal").
+  void checkChosen(const OpenOptions& options, const char* what) const {
+    if (options.chosenSignal >= signals_.size())
+      throw RecordingError(path_ + ": has no " + what + " " + std::to_string(options.chosenSignal + 1) + "; its " + what +
+                           "s are 1 to " + std::to_string(signals_.size()));
+  }
+  FILE* file() const { return file_.get(); }
+
+  std::string path_;
+  std::string start_;
+  std::vector<SignalInfo> signals_;
+  std::vector<BlockInfo> blocks_;
+  std::vector<std::string> notices_;
+
+ private:
+  struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+  };
+  const std::string formatName_;
+  std::unique_ptr<FILE, FileCloser> file_;
+};
 
 }  // namespace vxhost

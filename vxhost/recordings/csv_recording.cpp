@@ -59,26 +59,12 @@ struct FileBlock {
   std::vector<int64_t> outside;                // values beyond the explicit range, per channel
 };
 
-class CsvRecording final : public FileRecording {
+class CsvRecording final : public CsvFileRecording {
  public:
-  CsvRecording(const std::string& path, const OpenOptions& options) : path_(path) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) throw RecordingError(path + ": cannot open the recording: " + std::strerror(errno));
-    file_.reset(f);  // closed by the member even when the check below refuses the file
+  CsvRecording(const std::string& path, const OpenOptions& options) : CsvFileRecording(path, "CSV") {
     Scan();
-    if (options.chosenSignal >= signals_.size())
-      throw RecordingError(path + ": has no channel " + std::to_string(options.chosenSignal + 1) + "; its channels are 1 to " +
-                           std::to_string(signals_.size()));
+    checkChosen(options, "channel");
   }
-
-  const std::string& path() const override { return path_; }
-  std::string startDateTime() const override { return start_; }
-  const std::vector<SignalInfo>& signals() const override { return signals_; }
-  const std::vector<BlockInfo>& blocks() const override { return blocks_; }
-  const std::vector<std::string>& notices() const override { return notices_; }
-  const std::string& formatName() const override { return formatName_; }
-  size_t fileSignalCount() const override { return signals_.size(); }
-  size_t fileSignalNumber(size_t kept) const override { return kept + 1; }
 
   void readBlock(size_t block, size_t signal, float* out) override {
     if (block >= blocks_.size() || signal >= signals_.size())
@@ -88,7 +74,7 @@ class CsvRecording final : public FileRecording {
     if (cachedBlock_ != block) {
       cachedBlock_ = std::numeric_limits<size_t>::max();
       cache_.resize(length * n);
-      LineReader lines(file_.get());
+      LineReader lines(file());
       lines.SeekTo(chunks_[block].offset, chunks_[block].line);
       std::string_view text;
       std::vector<std::string_view> fields;
@@ -134,7 +120,7 @@ class CsvRecording final : public FileRecording {
   }
 
   void Scan() {
-    LineReader lines(file_.get());
+    LineReader lines(file());
     std::string_view text;
     std::vector<std::string_view> fields;
     bool sepKnown = false;
@@ -341,21 +327,11 @@ class CsvRecording final : public FileRecording {
     }
   }
 
-  std::string path_;
-  const std::string formatName_ = "CSV";
-  struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-  };
-  std::unique_ptr<FILE, FileCloser> file_;  // open for the recording's life
   char sep_ = ',';
   std::vector<std::string> names_, units_;
   std::vector<int> lastDigit_;     // per channel: LastDigitExponent of its finest value
   double rate_ = 0;
-  std::string start_;
-  std::vector<SignalInfo> signals_;
-  std::vector<BlockInfo> blocks_;
   std::vector<RowsAt> chunks_;     // where each store block's rows begin
-  std::vector<std::string> notices_;
   size_t cachedBlock_ = std::numeric_limits<size_t>::max();
   std::vector<float> cache_;       // the cached block, channel after channel
 };

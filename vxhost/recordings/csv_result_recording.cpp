@@ -62,32 +62,19 @@ struct RowsAt {
   int64_t line;
 };
 
-class CsvResultRecording final : public FileRecording {
+class CsvResultRecording final : public CsvFileRecording {
  public:
-  CsvResultRecording(const std::string& path, const OpenOptions& options) : path_(path) {
-    file_ = std::fopen(path.c_str(), "rb");
-    if (!file_) throw RecordingError(path + ": cannot open the recording: " + std::strerror(errno));
+  CsvResultRecording(const std::string& path, const OpenOptions& options)
+      : CsvFileRecording(path, "CSV (a vxhost result)") {
     Scan();
-    if (options.chosenSignal >= signals_.size())
-      throw RecordingError(path + ": has no signal " + std::to_string(options.chosenSignal + 1) + "; its signals are 1 to " +
-                           std::to_string(signals_.size()));
+    checkChosen(options, "signal");
   }
-  ~CsvResultRecording() override { std::fclose(file_); }
-
-  const std::string& path() const override { return path_; }
-  std::string startDateTime() const override { return start_; }
-  const std::vector<SignalInfo>& signals() const override { return signals_; }
-  const std::vector<BlockInfo>& blocks() const override { return blocks_; }
-  const std::vector<std::string>& notices() const override { return notices_; }
-  const std::string& formatName() const override { return formatName_; }
-  size_t fileSignalCount() const override { return signals_.size(); }
-  size_t fileSignalNumber(size_t kept) const override { return kept + 1; }
 
   void readBlock(size_t block, size_t signal, float* out) override {
     if (block >= blocks_.size() || signal >= signals_.size())
       throw RecordingError(path_ + ": no block " + std::to_string(block + 1) + " of signal " + std::to_string(signal + 1));
     const size_t length = static_cast<size_t>(blocks_[block].length);
-    LineReader lines(file_);
+    LineReader lines(file());
     lines.SeekTo(rows_[block].offset, rows_[block].line);
     std::string_view text;
     std::vector<std::string_view> fields;
@@ -119,7 +106,7 @@ class CsvResultRecording final : public FileRecording {
   }
 
   void Scan() {
-    LineReader lines(file_);
+    LineReader lines(file());
     std::string_view text;
     std::vector<std::string_view> fields;
     bool columnsKnown = false;
@@ -248,17 +235,10 @@ class CsvResultRecording final : public FileRecording {
     }
   }
 
-  std::string path_;
-  const std::string formatName_ = "CSV (a vxhost result)";
-  FILE* file_ = nullptr;  // owned
   double rate_ = 0;
-  std::string start_;
   size_t columns_ = 0;
   std::vector<bool> computed_;  // per column of values: NaN means no value there
-  std::vector<SignalInfo> signals_;
-  std::vector<BlockInfo> blocks_;
   std::vector<RowsAt> rows_;    // per block
-  std::vector<std::string> notices_;
 };
 
 }  // namespace
