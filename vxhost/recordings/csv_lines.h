@@ -66,6 +66,13 @@ class LineReader {
   int64_t line_ = 0;
 };
 
+// A number in a message: "%g".
+inline std::string FormatNumber(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
 inline bool IsBlankOrComment(std::string_view s) {
   s = TrimSpaces(s);
   return s.empty() || s.front() == '#';

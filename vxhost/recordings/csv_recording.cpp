@@ -20,12 +20,6 @@ namespace vxhost {
 
 namespace {
 
-std::string FormatNumber(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", v);
-  return buf;
-}
-
 std::string Lower(std::string_view s) {
   std::string t(s);
   for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -13,12 +13,6 @@ namespace vxhost {
 
 namespace {
 
-std::string FormatNumber(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.10g", v);
-  return buf;
-}
-
 // The fields of the column line, where a name with a comma is quoted.
 std::vector<std::string> ColumnNames(std::string_view line) {
   std::vector<std::string> names(1);
