@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# The main job on the bundled example: sets the machine up, builds, and
-# computes absorbance from the generated photometer recording with its two
-# reference readings (examples/README.md), printing the per-block summary.
-# The result goes to <build>/examples/photometer-absorbance.edf.
+# The worked example of the README on the bundled recording: sets the
+# machine up, builds, takes the two reference readings from the recording's
+# own dark and blank annotations, and prints the summary per annotated step.
+# The results go to <build>/examples/: photometer-absorbance.edf, its plot
+# photometer-absorbance.png and the table photometer-steps.csv.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 "$ROOT/scripts/setup.sh"
 BUILD_DIR="$BUILD_DIR" "$ROOT/scripts/build.sh" >/dev/null
-"$BUILD_DIR/bin/vxhost" compute "$BUILD_DIR/examples/photometer.edf" --channel 1 \
-  --zero 0.05 --hundred 4.8 --overwrite -o "$BUILD_DIR/examples/photometer-absorbance.edf"
+EXAMPLES="$BUILD_DIR/examples"
+"$BUILD_DIR/bin/vxhost" compute "$EXAMPLES/photometer.edf" --channel Photometer \
+  --zero-from 'annotation:Dark (shutter closed), 0 %T' --hundred-from 'annotation:Blank, 100 %T' \
+  --by annotations --summary "$EXAMPLES/photometer-steps.csv" --plot "$EXAMPLES/photometer-absorbance.png" \
+  --overwrite -o "$EXAMPLES/photometer-absorbance.edf"

@@ -146,6 +146,12 @@ TEST_F(DialogEntries, WhatAnEntryCannotUseIsReportedAndChangesNothing) {
       {"HostBeginModal: dialog ", [&] { ENTRY(host_, HostBeginModal, never); }},
       {"HostModalDialog: the place for the item hit is null",
        [&] { ENTRY(host_, HostModalDialog, ModalFilterUPP(nullptr), static_cast<SInt16*>(nullptr)); }},
+      {"HostModalDialog: called outside HostBeginModal .. HostEndModal", [&] {
+         // With no input attached either, nobody could close it: Cancel at once.
+         SInt16 item = 0;
+         ENTRY(host_, HostModalDialog, ModalFilterUPP(nullptr), &item);
+         EXPECT_EQ(item, 2);
+       }},
       {"HostSetCursorKind: cursor kind 6 is not one of the host's (0 to 5); the arrow is shown",
        [&] { ENTRY(host_, HostSetCursorKind, SInt16(6)); EXPECT_EQ(host_.state().dialogs().cursor(), 0); }},
       {"HostIsDoubleClick: the event is null",

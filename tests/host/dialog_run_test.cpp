@@ -170,8 +170,10 @@ TEST_F(DialogRuns, TheScaleZoomsOnClicksAndShiftsOnADrag) {
 }
 
 TEST_F(DialogRuns, TheCursorFollowsTheMouseOverFieldPlotAndScale) {
-  run("move 80 48\nmove 100 190\nmove 240 150\nmove 240 240\nmove 300 200\nitem 2\n");
-  const std::vector<int16_t> expected{kTextCursor, kCrosshairCursor, kZoomInCursor, kZoomOutCursor, kArrowCursor};
+  run("move 80 48\nmove 100 190\nmove 240 150\nmove 240 240\ndown 240 240\nmove 240 230\nup 240 230\n"
+      "move 300 200\nitem 2\n");
+  const std::vector<int16_t> expected{kTextCursor,   kCrosshairCursor, kZoomInCursor,
+                                      kZoomOutCursor, kShiftCursor,     kArrowCursor};
   std::vector<int16_t> seen;
   for (int16_t k : cursors_)
     if (seen.empty() || seen.back() != k) seen.push_back(k);

@@ -88,8 +88,8 @@ TEST(SetupCommand, OkPrintsTheSettingsAndSavesThemForCompute) {
   // compute reads the file: the example's block means.
   const auto c = Vxhost({"compute", kExample, "--channel", "1", "--setup", dir / "setup.json", "-o", dir / "a.csv"}, dir);
   ASSERT_EQ(c.code, 0) << c.err;
-  for (const char* row : {"     2      2       30.000       1000      0.000", "     3      3       60.000       1000      0.301",
-                          "     4      4       90.000       1000      1.000", "     5      5      120.000       1000      2.000"})
+  for (const char* row : {"    30.000     40.000      1000     0.000", "    60.000     70.000      1000     0.301",
+                          "    90.000    100.000      1000     1.000", "   120.000    130.000      1000     2.000"})
     EXPECT_NE(c.out.find(row), std::string::npos) << c.out;
 }
 

@@ -208,9 +208,9 @@ def main():
         sys.exit(__doc__)
     vxhost, example, data_dir, scratch = sys.argv[1:]
     os.makedirs(scratch, exist_ok=True)
-    without = check_example(vxhost, example, scratch, "absorbance", "Absorbance", "A", 3)
+    without = check_example(vxhost, example, scratch, "absorbance", "Photometer A", "A", 3)
     check(without > 0, "the example's dark block has no samples without a value")
-    check_example(vxhost, example, scratch, "transmittance", "Transmittance", "%T", 2)
+    check_example(vxhost, example, scratch, "transmittance", "Photometer %T", "%T", 2)
     check_limited(vxhost, example, scratch)
     check_copied(vxhost, data_dir, scratch, "short_psg.edf", "psg.edf", "1", "-100", "100")
     check_copied(vxhost, data_dir, scratch, "short_psg.bdf", "psg.bdf", "1", "-100", "100")

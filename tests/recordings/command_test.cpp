@@ -38,22 +38,30 @@ constexpr double kDark = 0.05, kBlank = 4.8;
 constexpr size_t kCalibrationNotes = 3;
 
 struct SummaryRow {
-  int block = 0, group = 0;
+  int block = 0, group = 0;     // from the step's label, "block 3" or "group 2"
   double start = 0;
   long long samples = 0, withoutValue = 0;
   double mean = NAN;
+  std::string label;
 };
 
+// The rows of the summary's step table (start, end, samples, mean, sd, min,
+// max, no value, A(mean %T), step).
 std::vector<SummaryRow> Summary(const std::string& out) {
   std::vector<SummaryRow> rows;
   std::istringstream in(out);
   std::string line;
   while (std::getline(in, line)) {
     SummaryRow r;
-    char mean[32], mn[32], mx[32];
-    if (std::sscanf(line.c_str(), "%d %d %lf %lld %31s %31s %31s %lld", &r.block, &r.group, &r.start, &r.samples,
-                    mean, mn, mx, &r.withoutValue) == 8) {
+    double end;
+    char mean[32], sd[32], mn[32], mx[32], am[32];
+    int used = 0;
+    if (std::sscanf(line.c_str(), "%lf %lf %lld %31s %31s %31s %31s %lld %31s %n", &r.start, &end, &r.samples, mean,
+                    sd, mn, mx, &r.withoutValue, am, &used) == 9) {
       r.mean = std::string(mean) == "-" ? NAN : std::atof(mean);
+      r.label = line.substr(static_cast<size_t>(used));
+      std::sscanf(r.label.c_str(), "block %d", &r.block);
+      std::sscanf(r.label.c_str(), "group %d", &r.group);
       rows.push_back(r);
     }
   }
@@ -164,7 +172,7 @@ TEST(ComputeCommand, EdfOutputReadsBackWithTheStrictReader) {
   ASSERT_EQ(edf.hdr.edfsignals, 2);
   EXPECT_EQ(Trimmed(edf.hdr.signalparam[0].label), "Photometer");
   EXPECT_EQ(Trimmed(edf.hdr.signalparam[0].physdimension), "V");
-  EXPECT_EQ(Trimmed(edf.hdr.signalparam[1].label), "Absorbance");
+  EXPECT_EQ(Trimmed(edf.hdr.signalparam[1].label), "Photometer A");
   EXPECT_EQ(Trimmed(edf.hdr.signalparam[1].physdimension), "A");
   EXPECT_EQ(Trimmed(edf.hdr.signalparam[1].transducer), "vxhost compute; digital minimum = no value");
   EXPECT_EQ(edf.hdr.signalparam[1].smp_in_file, 5000);
@@ -269,16 +277,25 @@ std::string WriteTwoStretches(const ScratchDir& dir) {
 TEST(ComputeCommand, GroupsOfSeveralBlocksKeepTheRecordingsRecordsInEdfOutput) {
   ScratchDir dir;
   const std::string in = WriteTwoStretches(dir);
-  auto r = Vxhost({"compute", in, "--channel", "1", "--zero", "100", "--hundred", "1000", "-o", dir / "two-a.edf"}, dir);
+  auto r = Vxhost({"compute", in, "--channel", "1", "--zero", "100", "--hundred", "1000", "--by", "blocks", "-o",
+                   dir / "two-a.edf"},
+                  dir);
   ASSERT_EQ(r.code, 0) << r.err;
   std::vector<SummaryRow> summary = Summary(r.out);
   ASSERT_EQ(summary.size(), 3u) << r.out;
   EXPECT_EQ(summary[0].samples, 32767);
   EXPECT_EQ(summary[1].samples, 40050 - 32767);
-  EXPECT_EQ(summary[1].group, 1);
-  EXPECT_EQ(summary[2].group, 2);
+  EXPECT_EQ(summary[1].block, 2);
+  EXPECT_EQ(summary[2].block, 3);
   EXPECT_NEAR(summary[2].start, 1000, 1e-9);
   EXPECT_NEAR(summary[2].mean, 1.0, 0.001);
+  // By default, one row per block group.
+  auto groups = Vxhost({"compute", in, "--channel", "1", "--zero", "100", "--hundred", "1000", "-o", dir / "two.csv"}, dir);
+  ASSERT_EQ(groups.code, 0) << groups.err;
+  summary = Summary(groups.out);
+  ASSERT_EQ(summary.size(), 2u) << groups.out;
+  EXPECT_EQ(summary[0].samples, 40050);
+  EXPECT_EQ(summary[1].group, 2);
 
   EdfReadBack edf(dir / "two-a.edf");
   ASSERT_GE(edf.handle, 0);
@@ -369,9 +386,10 @@ std::string WriteCsvBlocks(const ScratchDir& dir, const std::string& name, int b
 TEST(ComputeCommand, BlockCountAndBlockLengthAtTheInterfaceLimits) {
   ScratchDir dir;
   const std::vector<std::string> calibration = {"--channel", "1", "--zero", "100", "--hundred", "1000"};
-  auto compute = [&](const std::string& in, const std::string& out) {
+  auto compute = [&](const std::string& in, const std::string& out, std::vector<std::string> more = {}) {
     std::vector<std::string> args = {"compute", in};
     args.insert(args.end(), calibration.begin(), calibration.end());
+    args.insert(args.end(), more.begin(), more.end());
     args.insert(args.end(), {"-o", dir / out});
     return Vxhost(args, dir);
   };
@@ -381,8 +399,7 @@ TEST(ComputeCommand, BlockCountAndBlockLengthAtTheInterfaceLimits) {
   ASSERT_EQ(csv.code, 0) << csv.err;
   std::vector<SummaryRow> summary = Summary(csv.out);
   ASSERT_EQ(summary.size(), 32767u);
-  EXPECT_EQ(summary.back().block, 32767);
-  EXPECT_EQ(summary.back().group, 32767);
+  EXPECT_EQ(summary.back().group, 32767);  // each block its own group
   EXPECT_NEAR(summary.back().mean, 2 - std::log10(50.0), 0.001);
   std::vector<CsvRow> rows = ReadResultCsv(dir / "most-out.csv");
   ASSERT_EQ(rows.size(), 65534u);
@@ -412,13 +429,13 @@ TEST(ComputeCommand, BlockCountAndBlockLengthAtTheInterfaceLimits) {
   };
   for (const Long& l : {Long{32767, {32767}}, Long{32768, {32767, 1}}}) {
     const std::string in = WriteCsvBlocks(dir, "long.csv", 1, l.rows);
-    auto r = compute(in, "long-out.edf");
+    auto r = compute(in, "long-out.edf", {"--by", "blocks"});
     ASSERT_EQ(r.code, 0) << r.err;
     summary = Summary(r.out);
     ASSERT_EQ(summary.size(), l.blocks.size()) << l.rows;
     for (size_t b = 0; b < summary.size(); ++b) {
+      EXPECT_EQ(summary[b].block, static_cast<int>(b + 1));
       EXPECT_EQ(summary[b].samples, l.blocks[b]) << l.rows;
-      EXPECT_EQ(summary[b].group, 1);
       EXPECT_EQ(summary[b].withoutValue, 0);
     }
     EdfReadBack back(dir / "long-out.edf");
@@ -505,9 +522,9 @@ TEST(ComputeCommand, EdfHeaderRangesReadBackAsTheValuesWritten) {
     EXPECT_EQ(r.out.find(coarser) != std::string::npos, in == kExampleCsv) << r.out;
     // The computed signal's range: bounded by the source's levels in EDF,
     // as wide as the decimals allow from CSV, whose values have no levels.
-    EXPECT_NE(r.out.find(in == kExampleCsv ? "  signal Absorbance: -0.01842 .. 32.74906 A, digital step 0.0005 A, as wide "
+    EXPECT_NE(r.out.find(in == kExampleCsv ? "  signal Photometer A: -0.01842 .. 32.74906 A, digital step 0.0005 A, as wide "
                                              "as steps of half a unit of the last of 3 decimals allow"
-                                           : "  signal Absorbance: -0.01799 .. 5.086634 A, digital step 7.79e-05 A, from "
+                                           : "  signal Photometer A: -0.01799 .. 5.086634 A, digital step 7.79e-05 A, from "
                                              "the source's extreme digital levels"),
               std::string::npos)
         << r.out;
@@ -524,7 +541,7 @@ TEST(ComputeCommand, SavedSetupGivesTheSameResultAgain) {
   ASSERT_TRUE(rectest::Exists(dir / "setup.json"));
   auto again = Vxhost({"compute", kExampleEdf, "--channel", "1", "--setup", dir / "setup.json", "-o", dir / "b.csv"}, dir);
   ASSERT_EQ(again.code, 0) << again.err;
-  EXPECT_NE(again.out.find("calibration: from " + (dir / "setup.json") + "; output transmittance (%T), 2 decimals"),
+  EXPECT_NE(again.out.find("calibration: output transmittance (%T), 2 decimals, from " + (dir / "setup.json")),
             std::string::npos)
       << again.out;
   // The same rows; the comment lines say where the calibration came from.
@@ -588,8 +605,25 @@ TEST(ComputeCommand, BadInputStopsWithOneMessageAndLeavesNothingBehind) {
        1, {"The two readings are equal"}},
       {"missing setup file", {ok, "--channel", "1", "--setup", dir / "nothing.json", "-o", dir / "o.csv"},
        1, {dir / "nothing.json"}},
-      {"channel not a number", {ok, "--channel", "one", "--zero", "0", "--hundred", "1", "-o", dir / "o.csv"},
-       2, {"--channel 'one' is not a channel number"}},
+      {"channel label that matches nothing", {ok, "--channel", "one", "--zero", "0", "--hundred", "1", "-o", dir / "o.csv"},
+       1, {ok + ": --channel 'one': no signal has that label; the signals are 1 'Photometer'"}},
+      {"channel 0", {ok, "--channel", "0", "--zero", "0", "--hundred", "1", "-o", dir / "o.csv"},
+       2, {"--channel '0' is not a channel number"}},
+      {"reading before its channel", {ok, "--zero", "0", "--channel", "1", "--hundred", "1", "-o", dir / "o.csv"},
+       2, {"--zero comes after the --channel it is for"}},
+      {"stretch outside the recording",
+       {ok, "--channel", "1", "--zero-from", "125:131", "--hundred", "4.8", "-o", dir / "o.csv"},
+       1, {ok + ": --zero-from '125:131' lies outside the recording, which runs from 0 to 130 s"}},
+      {"stretch reversed", {ok, "--channel", "1", "--zero-from", "10:5", "--hundred", "4.8", "-o", dir / "o.csv"},
+       2, {"--zero-from '10:5' ends before it starts"}},
+      {"stretch in a gap", {ok, "--channel", "1", "--zero", "0.05", "--hundred-from", "12:28", "-o", dir / "o.csv"},
+       1, {"--hundred-from '12:28' lies in a gap between block groups"}},
+      {"annotation that matches nothing",
+       {ok, "--channel", "1", "--zero", "0.05", "--hundred-from", "annotation:Blank", "-o", dir / "o.csv"},
+       1, {"--hundred-from 'annotation:Blank': no annotation has that text; its annotations are \"Dark (shutter "
+           "closed), 0 %T\", \"Blank, 100 %T\""}},
+      {"typed and taken reading", {ok, "--channel", "1", "--zero", "0.05", "--zero-from", "0:10", "-o", dir / "o.csv"},
+       2, {"give --zero or --zero-from for a channel, not both"}},
       {"one reading only", {ok, "--channel", "1", "--zero", "0", "-o", dir / "o.csv"},
        2, {"give the readings for 0 %T and 100 %T"}},
       {"no output", {ok, "--channel", "1", "--zero", "0", "--hundred", "1"}, 2, {"give the output file with -o"}},

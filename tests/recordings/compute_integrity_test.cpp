@@ -332,7 +332,7 @@ TEST(ComputeIntegrity, ValuesBeyondWhatTheDecimalsAllowAreLimitedCountedAndMarke
   EXPECT_NE(r.out.find("limited so that one digital step is at most half a unit of the last of 5 decimals"),
             std::string::npos)
       << r.out;
-  const size_t at = r.out.find(" values of Absorbance beyond ");
+  const size_t at = r.out.find(" values of Photometer A beyond ");
   ASSERT_NE(at, std::string::npos) << r.out;
   const long long limited = std::atoll(r.out.c_str() + r.out.rfind("; ", at) + 2);
   EdfReadBack edf(dir / "out.edf");

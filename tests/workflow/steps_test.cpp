@@ -71,10 +71,12 @@ TEST(Steps, AnnotationsWithoutADurationRunToTheNextOneOrTheEndOfTheirGroup) {
 }
 
 TEST(Steps, HostAnnotationsAreKnownByTheirTexts) {
-  for (const char* own : {"Group 12 recorded at +43200 s", "No value", "BAD_no_value", "BAD_above_range",
-                          "Padding, not recorded"})
+  for (const std::string& own : {GroupStartText(12, "43200"), std::string(kNoValueText), std::string(kPaddingText),
+                                 std::string("vxhost: absorbance of Photometer"), std::string("0 %T = 0.05 V (typed)"),
+                                 std::string("100 %T = 4.8 V (setup file)"), std::string("BAD_blink"),
+                                 std::string("No value"), std::string("Padding, not recorded")})
     EXPECT_TRUE(IsHostAnnotation(own)) << own;
-  for (const char* theirs : {"Group A recorded at +1 s", "Group 1", "Blank, 100 %T", "BAD", "no value"})
+  for (const char* theirs : {"Group A recorded at +1 s", "Group 1", "Blank, 100 %T", "bad electrode", "no value"})
     EXPECT_FALSE(IsHostAnnotation(theirs)) << theirs;
 }
 

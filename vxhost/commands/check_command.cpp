@@ -18,18 +18,16 @@ namespace {
 
 int RunCheck(const std::vector<std::string>& args) {
   HostOptions options;
-  std::string bundle = VX_DEFAULT_BUNDLE;
-  char details[400];
-  std::snprintf(details, sizeof details,
-                "\nLoads an extension bundle (default: %s), runs its life cycle, lists the\n"
-                "message kinds it registers and computes absorbance for readings that stand\n"
-                "for 100, 10 and 1 %%T, comparing with 2 - log10(%%T).\n",
-                VX_DEFAULT_BUNDLE);
+  std::string bundle = DefaultBundlePath();
+  const std::string details = "\nLoads an extension bundle (default: " + bundle +
+                              "), runs its life cycle, lists the\n"
+                              "message kinds it registers and computes absorbance for readings that stand\n"
+                              "for 100, 10 and 1 %T, comparing with 2 - log10(%T).\n";
   char fillHelp[100];
   std::snprintf(fillHelp, sizeof fillHelp, "fill new host memory with 0x%02X so reads of unwritten bytes show",
                 kFreshMemoryByte);
   const CommandLine line{
-      "check", "usage: vxhost check [--bundle PATH] [--trace] [--strict] [--fill-memory]\n", details, nullptr,
+      "check", "usage: vxhost check [--bundle PATH] [--trace] [--strict] [--fill-memory]\n", details.c_str(), nullptr,
       {{"--bundle", "PATH", "the bundle folder to load", [&](const std::string& v) { bundle = v; }},
        {"--trace", nullptr, "print every message delivered to the extension",
         [&](const std::string&) { options.traceMessages = true; }},

@@ -23,21 +23,37 @@
 #include "compute/setup_sink.h"
 #include "compute/summary_sink.h"
 #include "recordings/text_numbers.h"
+#include "workflow/calibration_checks.h"
+#include "workflow/file_batch.h"
+#include "workflow/job_plan.h"
+#include "workflow/plot_sink.h"
+#include "workflow/where.h"
 
 namespace vxhost {
 namespace {
 
 const char kSynopsis[] =
-    "usage: vxhost compute RECORDING --channel N (--zero READING --hundred READING | --setup FILE)\n"
-    "                      [--output absorbance|transmittance] [--decimals D] [--save-setup FILE]\n"
-    "                      [--bundle DIR] [--trace] [--threads N] [--overwrite] -o OUT\n";
+    "usage: vxhost compute RECORDING... --channel N|LABEL READINGS [--channel N|LABEL READINGS]...\n"
+    "                      (-o OUT | --out-dir DIR [--format edf|bdf|csv] [-j N])\n"
+    "                      [--output absorbance|transmittance] [--decimals D] [--by annotations|S|blocks]\n"
+    "                      [--summary FILE.csv|FILE.json] [--plot FILE.png] [--save-setup FILE]\n"
+    "                      [--overwrite] [--bundle DIR] [--trace] [--threads N]\n"
+    "  READINGS: (--zero READING | --zero-from WHERE) (--hundred READING | --hundred-from WHERE),\n"
+    "            or --setup FILE once for every channel\n";
 
 const char kDetails[] =
     "\n"
-    "Computes absorbance (A = 2 - log10(%T)) or %T from signal N of RECORDING (EDF, EDF+, BDF,\n"
-    "GDF or CSV) with the Absorbance extension, block by block, writes OUT and prints a summary\n"
-    "per block: samples, mean, minimum and maximum output, and samples without a value. On a\n"
-    "terminal, a progress line shows on standard error while it works.\n";
+    "Computes absorbance (A = 2 - log10(%T)) or %T from the chosen signals of each RECORDING\n"
+    "(EDF, EDF+, BDF, GDF or CSV) with the Absorbance extension, block by block, writes the\n"
+    "result and prints a summary per step: samples, mean, standard deviation, minimum and\n"
+    "maximum output, samples without a value, and the absorbance of the mean %T (what a\n"
+    "photometer shows). On a terminal, a progress line shows on standard error while it works.\n"
+    "\n"
+    "A reading is typed (--zero 0.05) or taken from the data as the mean of the signal over\n"
+    "WHERE, as the setup dialog takes it from a range: START:END in seconds of recording time,\n"
+    "gaps included, as `vxhost info` shows the blocks (--zero-from 0:10), or annotation:TEXT,\n"
+    "every stretch annotated with TEXT (--hundred-from 'annotation:Blank, 100 %T'). Either\n"
+    "way the host judges it as the setup dialog's OK does.\n";
 
 const char kEpilogue[] =
     "\n"
@@ -45,58 +61,100 @@ const char kEpilogue[] =
     "           block, the source value in its units and the output value; NaN where a\n"
     "           sample has no value (the absorbance of %T <= 0). vxhost reads it back.\n"
     "  OUT.edf  continuous EDF+, written in one pass: from EDF or BDF every signal of the\n"
-    "  OUT.bdf  recording, digital value for digital value at its own rate, with its\n"
-    "           annotations; beside it the computed one (Absorbance, A, or Transmittance,\n"
-    "           %T), its range what the recording's levels can give, limited to a digital\n"
-    "           step of half a unit of the last decimal (values above it are limited and\n"
-    "           marked BAD_above_range). Its digital minimum means no value, marked\n"
-    "           BAD_no_value. Each block group starts with an annotation of its original\n"
-    "           time. From CSV, signals get ranges rounded outward to EDF's 8-character\n"
-    "           fields, in another SI prefix where that keeps more of them (V as uV); each\n"
-    "           one's range and digital step are printed. .bdf writes BDF+ (24 bits), which\n"
-    "           a BDF recording needs\n"
+    "           recording, digital value for digital value at its own rate, with its\n"
+    "           annotations; beside them the computed one, labelled after its source\n"
+    "           (\"Photometer A\", \"Photometer %T\"), its range what the recording's levels\n"
+    "           can give, limited to a digital step of half a unit of the last decimal\n"
+    "           (values above it are limited and marked BAD_above_range). Its digital\n"
+    "           minimum means no value, marked BAD_no_value. Each block group starts with\n"
+    "           an annotation of its original time. From CSV, signals get ranges rounded\n"
+    "           outward to EDF's 8-character fields, in another SI prefix where that keeps\n"
+    "           more of them (V as uV); each one's range and digital step are printed\n"
+    "  OUT.bdf  the same as BDF+, with 24-bit samples (a BDF recording needs them)\n"
+    "\n"
+    "With several recordings, --out-dir names the folder for the results, each named after its\n"
+    "recording with -absorbance or -transmittance added, and -j N computes N at once in\n"
+    "separate processes; each recording gets one summary line, and a failed one does not stop\n"
+    "the others.\n"
     "\n"
     "A calibration the host does not accept stops the job, with its reason, before anything\n"
-    "is written. OUT and the setup file appear only when complete, and replace an existing\n"
-    "file only with --overwrite; neither may be the recording or the setup file read. Exit\n"
-    "status: 0 done, 1 failed, 2 wrong use. vxhost/recordings/README.md describes the formats.\n";
+    "is written. Results appear only when complete, and replace an existing file only with\n"
+    "--overwrite; none may be a recording or the setup file read. Exit status: 0 done, 1\n"
+    "failed (any recording), 2 wrong use. vxhost/recordings/README.md describes the formats.\n";
 
 // The most a reference reading's entry holds.
 constexpr size_t kMaxReadingLength = 10;
 
 enum class OutputKind { kCsv, kEdf, kBdf };
 
-ComputeRequest Parse(const std::vector<std::string>& args, bool* helpShown) {
-  ComputeRequest r;
-  bool haveChannel = false;
-  auto reading = [](const char* name, std::string* field, bool* given) {
-    return [=](const std::string& v) {
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The whole command line: the job each recording gets, and how the
+// recordings are run.
+struct CommandRequest {
+  ComputeRequest job;                 // all but the recording (and, with --out-dir, the output)
+  std::vector<std::string> recordings;
+  std::string outDir, format;         // --out-dir, --format
+  int jobs = 0;                       // -j; 0: as many as the cores allow
+};
+
+CommandRequest Parse(const std::vector<std::string>& args, bool* helpShown) {
+  CommandRequest c;
+  ComputeRequest& r = c.job;
+  // A reading option belongs to the --channel before it.
+  auto current = [&](const char* option) -> ChannelRequest& {
+    if (r.channels.empty())
+      throw UsageError(std::string(option) + " comes after the --channel it is for (--channel N " + option + " ...)");
+    return r.channels.back();
+  };
+  auto typed = [&](const char* option, bool zero) {
+    return [=, &current](const std::string& v) {
       if (v.size() > kMaxReadingLength)
-        throw UsageError(std::string(name) + " '" + v + "' is longer than " + std::to_string(kMaxReadingLength) +
+        throw UsageError(std::string(option) + " '" + v + "' is longer than " + std::to_string(kMaxReadingLength) +
                          " characters, the most a reading's entry holds");
-      *field = v;
-      *given = true;
+      ChannelRequest& ch = current(option);
+      if (!(zero ? ch.zeroFrom : ch.hundredFrom).empty())
+        throw UsageError(std::string("give ") + option + " or " + option + "-from for a channel, not both");
+      (zero ? ch.zero : ch.hundred) = v;
+    };
+  };
+  auto from = [&](const char* option, bool zero) {
+    return [=, &current](const std::string& v) {
+      ParseWhere(option, v);  // refuses a WHERE that no recording could satisfy
+      ChannelRequest& ch = current(option);
+      if (!(zero ? ch.zero : ch.hundred).empty())
+        throw UsageError(std::string("give ") + (zero ? "--zero" : "--hundred") + " or " + option +
+                         " for a channel, not both");
+      (zero ? ch.zeroFrom : ch.hundredFrom) = v;
     };
   };
   const CommandLine line{
       "compute", kSynopsis, kDetails, kEpilogue,
-      {{"--channel", "N", "the recording's signal N (1-based, as `vxhost info` lists them)",
+      {{"--channel", "N|LABEL",
+        "a signal to compute: its number (1-based, as `vxhost info` lists them) or\n"
+        "its label; give it again for more. The reading options after it are its own",
         [&](const std::string& v) {
           int64_t n;
-          if (!ParseInteger(v, &n) || n < 1) throw UsageError("--channel '" + v + "' is not a channel number (1, 2, ...)");
-          r.channel = static_cast<long>(n);
-          haveChannel = true;
+          if (v.empty() || (ParseInteger(v, &n) && n < 1))
+            throw UsageError("--channel '" + v + "' is not a channel number (1, 2, ...) or a label");
+          r.channels.push_back(ChannelRequest{v, "", "", "", ""});
         }},
        {"--zero", "READING",
         "the source reading that stands for 0 %T, as typed in the setup dialog:\n"
         "a number in the signal's units, with or without the unit name, at most\n"
         "10 characters",
-        reading("--zero", &r.zero, &r.haveZero)},
-       {"--hundred", "READING", "the source reading that stands for 100 %T",
-        reading("--hundred", &r.hundred, &r.haveHundred)},
+        typed("--zero", true)},
+       {"--hundred", "READING", "the source reading that stands for 100 %T", typed("--hundred", false)},
+       {"--zero-from", "WHERE", "the 0 %T reading as the signal's mean over WHERE (START:END or\nannotation:TEXT)",
+        from("--zero-from", true)},
+       {"--hundred-from", "WHERE", "the 100 %T reading as the signal's mean over WHERE", from("--hundred-from", false)},
        {"--setup", "FILE",
-        "the settings from a setup file instead (its channel 1, as --save-setup\n"
-        "writes it); the file brings its own output and decimals",
+        "the settings of every channel from a setup file instead (its channels\n"
+        "in the order of the --channel options, as --save-setup writes them);\n"
+        "the file brings its own output and decimals",
         [&](const std::string& v) { r.setup = v; }},
        {"--output", "MODE", "absorbance (default) or transmittance",
         [&](const std::string& v) {
@@ -112,9 +170,28 @@ ComputeRequest Parse(const std::vector<std::string>& args, bool* helpShown) {
           r.decimals = static_cast<int>(d);
           r.decimalsGiven = true;
         }},
-       {"--save-setup", "FILE", "also write the settings as a setup file (as channel 1)",
+       {"--by", "STEPS",
+        "the summary's steps: annotations (each annotated stretch of the\n"
+        "recording's own), S (every S seconds), blocks; default: block groups",
+        [&](const std::string& v) {
+          double seconds = 0;
+          if (v != "annotations" && v != "blocks" && v != "groups" && !(ParseFiniteNumber(v, &seconds) && seconds > 0))
+            throw UsageError("--by '" + v + "': choose annotations, blocks, or a step in seconds (60)");
+          r.by = v;
+        }},
+       {"--summary", "FILE", "also write the summary's table for programs, as FILE.csv or FILE.json",
+        [&](const std::string& v) {
+          SummaryFormat format;
+          if (!SummaryFormatOf(v, &format))
+            throw UsageError("--summary '" + v + "': the name must end in .csv or .json, which says what to write");
+          r.summaryFile = v;
+        }},
+       {"--plot", "FILE.png", "also draw the computed signal over the whole recording as a PNG\n"
+                              "(with several recordings: the folder for one plot each)",
+        [&](const std::string& v) { r.plotFile = v; }},
+       {"--save-setup", "FILE", "also write the settings as a setup file (channels 1, 2, ... in order)",
         [&](const std::string& v) { r.saveSetup = v; }},
-       {"--bundle", "DIR", "the extension bundle (default: the one this build made)",
+       {"--bundle", "DIR", "the extension bundle (default: the one beside this program)",
         [&](const std::string& v) { r.bundle = v; }},
        {"--trace", nullptr, "print every message delivered to the extension on standard error",
         [&](const std::string&) { r.trace = true; }},
@@ -126,26 +203,58 @@ ComputeRequest Parse(const std::vector<std::string>& args, bool* helpShown) {
           if (!ParseInteger(v, &n) || n < 1 || n > 64) throw UsageError("--threads '" + v + "': give 1 to 64");
           r.threads = static_cast<int>(n);
         }},
-       {"--overwrite", nullptr, "replace OUT and the --save-setup file where they exist",
+       {"--overwrite", nullptr, "replace results and the --save-setup file where they exist",
         [&](const std::string&) { r.overwrite = true; }},
-       {"-o", "OUT", "the result; its name's ending says what to write:",
+       {"--out-dir", "DIR", "the folder for the results of several recordings (it must exist)",
+        [&](const std::string& v) { c.outDir = v; }},
+       {"--format", "FORMAT", "with --out-dir: edf, bdf or csv (default: bdf for BDF recordings, else edf)",
+        [&](const std::string& v) {
+          if (v != "edf" && v != "bdf" && v != "csv") throw UsageError("--format '" + v + "': choose edf, bdf or csv");
+          c.format = v;
+        }},
+       {"-j", "N", "compute N recordings at once, in separate processes (default: as many\nas the cores allow)",
+        [&](const std::string& v) {
+          int64_t n;
+          if (!ParseInteger(v, &n) || n < 1 || n > 256) throw UsageError("-j '" + v + "': give 1 to 256 jobs at once");
+          c.jobs = static_cast<int>(n);
+        }},
+       {"-o", "OUT", "the result of one recording; its name's ending says what to write:",
         [&](const std::string& v) { r.output = v; }}},
-      [&](const std::string& operand) {
-        if (!r.recording.empty()) throw UsageError("a second recording '" + operand + "'; give one");
-        r.recording = operand;
-      }};
+      [&](const std::string& operand) { c.recordings.push_back(operand); }};
   *helpShown = !ParseCommandLine(line, args);
-  if (*helpShown) return r;
-  if (r.recording.empty()) throw UsageError("give the recording to compute");
-  if (!haveChannel) throw UsageError("give the channel to compute with --channel N (`vxhost info " + r.recording + "` lists them)");
-  if (r.output.empty()) throw UsageError("give the output file with -o OUT (.csv or .edf)");
-  if (!r.setup.empty() && (r.haveZero || r.haveHundred))
-    throw UsageError("give either the two readings (--zero, --hundred) or --setup, not both");
+  if (*helpShown) return c;
+  if (c.recordings.empty()) throw UsageError("give the recording to compute");
+  if (r.channels.empty())
+    throw UsageError("give the channel to compute with --channel N (`vxhost info " + c.recordings[0] + "` lists them)");
+  if (!r.output.empty() && !c.outDir.empty()) throw UsageError("give -o OUT for one recording or --out-dir DIR, not both");
+  if (c.recordings.size() > 1 && c.outDir.empty())
+    throw UsageError("with several recordings, give --out-dir DIR for their results (each named after its recording)");
+  if (r.output.empty() && c.outDir.empty()) throw UsageError("give the output file with -o OUT (.csv or .edf)");
+  if (!c.format.empty() && c.outDir.empty()) throw UsageError("--format goes with --out-dir; with -o, OUT's ending says it");
+  if (c.recordings.size() > 1 && !r.saveSetup.empty())
+    throw UsageError("--save-setup saves one recording's settings; give it in a run on one recording");
+  bool anyReading = false;
+  for (const ChannelRequest& ch : r.channels)
+    anyReading |= !ch.zero.empty() || !ch.hundred.empty() || !ch.zeroFrom.empty() || !ch.hundredFrom.empty();
+  if (!r.setup.empty() && anyReading)
+    throw UsageError("give either the readings (--zero, --hundred, --zero-from, --hundred-from) or --setup, not both");
   if (!r.setup.empty() && (r.modeGiven || r.decimalsGiven))
     throw UsageError("--output and --decimals belong to the readings; a setup file brings its own");
-  if (r.setup.empty() && !(r.haveZero && r.haveHundred))
-    throw UsageError("give the readings for 0 %T and 100 %T (--zero and --hundred), or --setup FILE");
-  return r;
+  if (r.setup.empty())
+    for (const ChannelRequest& ch : r.channels)
+      if ((ch.zero.empty() && ch.zeroFrom.empty()) || (ch.hundred.empty() && ch.hundredFrom.empty()))
+        throw UsageError("--channel " + ch.signal +
+                         ": give the readings for 0 %T and 100 %T (--zero or --zero-from, and --hundred or "
+                         "--hundred-from), or --setup FILE");
+  // The first channel is the one the job's stages compute.
+  const ChannelRequest& first = r.channels.front();
+  r.zero = first.zero;
+  r.hundred = first.hundred;
+  r.haveZero = !first.zero.empty();
+  r.haveHundred = !first.hundred.empty();
+  r.zeroFrom = first.zeroFrom;
+  r.hundredFrom = first.hundredFrom;
+  return c;
 }
 
 OutputKind KindOf(const std::string& path) {
@@ -163,39 +272,102 @@ OutputKind KindOf(const std::string& path) {
 
 // The job: its stages in order. Throws RecordingError or HostError, which
 // name the file.
-int Run(const ComputeRequest& request) {
+int Run(ComputeRequest request) {
   const OutputKind kind = KindOf(request.output);
   CheckJobFiles(request);
-  BlockSource source(request.recording, request.channel);
+  if (request.channels.size() > static_cast<size_t>(kMaxChannels))
+    throw RecordingError(request.recording + ": " + std::to_string(request.channels.size()) +
+                         " --channel options; the host's store holds the computed channels of one run, " +
+                         std::to_string(kMaxChannels) + " at most");
+  std::vector<long> numbers;
+  {
+    const std::unique_ptr<FileRecording> labels = OpenRecording(request.recording);
+    for (const ChannelRequest& c : request.channels) numbers.push_back(FindSignal(*labels, c.signal));
+  }
+  request.channel = numbers.front();
+  BlockSource source(request.recording, numbers);
   source.printNotices(kind != OutputKind::kCsv);
+  const std::vector<TimedAnnotation> annotations = RecordingAnnotations(source.recording());
+  const std::vector<Stretch> steps = SummarySteps(request, source, annotations);
   BlockComputation computation(request, source);
+  std::vector<std::vector<std::string>> readings = TakeReadingsFromData(request, source, computation, annotations);
   std::string refusal;
   if (!computation.setUp(&refusal)) {
     std::fprintf(stderr, "vxhost compute: %s\n", refusal.c_str());
     return kExitFailed;
   }
+  bool reversedSaid = false;
+  for (size_t k = 0; k < source.channelCount(); ++k) {
+    const int16_t channel = static_cast<int16_t>(BlockComputation::kChannel + k);
+    if (request.setup.empty()) {
+      computation.host().noteReadingSources(channel, request.channels[k].zeroFrom, request.channels[k].hundredFrom);
+    } else {
+      readings[k] = SetupReadingLines(request, computation, k);
+      std::string note;
+      if (!MatchSetupUnits(computation.host(), channel, source.channelInfo(k), request.setup, &note, &refusal)) {
+        std::fprintf(stderr, "vxhost compute: %s\n", refusal.c_str());
+        return kExitFailed;
+      }
+      if (!note.empty()) {
+        readings[k].push_back(note);
+        computation.describeOutput();
+      }
+    }
+    WarnAboutCalibration(computation, source, k, &reversedSaid);
+  }
+
+  // The computed signals are labelled after their sources, as the EDF+
+  // result labels them.
+  std::vector<StepTable> tables;
+  std::vector<std::string> labels;
+  for (const SignalInfo& s : source.recording().signals()) labels.push_back(s.title);
+  for (size_t k = 0; k < source.channelCount(); ++k) {
+    const ComputedOutput& output = computation.output(k);
+    StepTable table;
+    table.signal = ComputedLabel(source.channelInfo(k).title, output.unit, labels);
+    labels.push_back(table.signal);
+    table.unit = output.unit;
+    table.decimals = output.decimals;
+    table.calibration = Calibration{output.offset, output.scale};
+    table.steps = steps;
+    tables.push_back(std::move(table));
+  }
+
   // Only a job that can run creates its files.
   std::vector<std::unique_ptr<BlockSink>> files;
   if (kind == OutputKind::kCsv)
-    files.push_back(std::make_unique<CsvSink>(request.output, request, source, computation.output()));
+    files.push_back(std::make_unique<CsvSink>(request.output, request, source, computation));
   else
     files.push_back(std::make_unique<EdfSink>(request.output, request.overwrite, kind == OutputKind::kBdf, source,
                                               computation));
   if (!request.saveSetup.empty())
     files.push_back(std::make_unique<SetupSink>(request.saveSetup, request.overwrite, computation));
-  SummarySink summary(request, source, computation.output());
+  for (size_t k = 0; k < source.channelCount() && !request.plotFile.empty(); ++k) {
+    const ComputedOutput& output = computation.output(k);
+    PlotDescription plot;
+    plot.title = BaseName(request.recording) + ": " + tables[k].signal + ", the " + output.name + " of '" +
+                 source.channelInfo(k).title + "'";
+    plot.unit = output.unit;
+    plot.groups = GroupSteps(source.recording().blocks(), source.signalInfo().sampleRate);
+    plot.steps = steps;
+    files.push_back(std::make_unique<PlotSink>(PlotFileOf(request.plotFile, k), request.overwrite, source, k,
+                                               std::move(plot)));
+  }
+  auto summary = std::make_unique<SummarySink>(request, source, computation, std::move(tables), readings);
+  SummarySink& printed = *summary;
+  files.push_back(std::move(summary));
 
   std::vector<BlockSink*> sinks;
   for (auto& f : files) sinks.push_back(f.get());
-  sinks.push_back(&summary);
   LineOptions line;
   line.pipelined = request.threads > 1;
   PassBlocks(source, computation, sinks, line);
   for (auto& f : files) f->commit();
 
   std::vector<const BlockSink*> wrote;
-  for (auto& f : files) wrote.push_back(f.get());
-  summary.print(stdout, wrote);
+  for (auto& f : files)
+    if (!f->path().empty()) wrote.push_back(f.get());
+  printed.print(stdout, wrote);
   return 0;
 }
 
@@ -203,17 +375,35 @@ int ComputeCommand(const std::vector<std::string>& args) {
   // A file size limit then fails a write, which names the output, instead
   // of ending the process.
   std::signal(SIGXFSZ, SIG_IGN);
+  CommandRequest command;
   ComputeRequest request;
   try {
     bool helpShown = false;
-    request = Parse(args, &helpShown);
+    command = Parse(args, &helpShown);
     if (helpShown) return 0;
+    request = command.job;
+    request.recording = command.recordings.front();
+    if (!command.outDir.empty()) {
+      // What no run over these recordings could do is wrong use, refused
+      // before anything runs. A setup file's mode names the results; one
+      // that cannot be read is its jobs' failure, named there.
+      OutputMode mode = request.mode;
+      try {
+        mode = BatchOutputMode(request);
+      } catch (const HostError&) {
+      }
+      CheckBatch(BatchRequest{command.job, command.recordings, command.outDir, command.format, command.jobs}, mode);
+    }
   } catch (const UsageError& e) {
     std::fprintf(stderr, "vxhost compute: %s\n\n%s`vxhost compute --help` describes every option.\n", e.what(),
                  kSynopsis);
     return kExitUsage;
   }
   try {
+    if (command.recordings.size() > 1)
+      return RunBatch(BatchRequest{command.job, command.recordings, command.outDir, command.format, command.jobs});
+    if (!command.outDir.empty())
+      request.output = BatchOutputName(request.recording, command.outDir, command.format, BatchOutputMode(request));
     return Run(request);
   } catch (const RecordingError& e) {
     std::fprintf(stderr, "vxhost compute: %s\n", e.what());

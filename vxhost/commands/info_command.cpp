@@ -8,6 +8,7 @@
 #include "recordings/text_numbers.h"
 #include "commands/command.h"
 #include "commands/options.h"
+#include "workflow/steps.h"
 
 namespace vxhost {
 namespace {
@@ -19,16 +20,13 @@ const char kDetails[] =
     "Prints what RECORDING (EDF, EDF+, BDF, GDF or CSV) holds as the host's store takes it in:\n"
     "its format and start, the signals (channels) with their titles, units, rates, physical\n"
     "ranges and input ranges, and the blocks with their groups, starts, durations and samples\n"
-    "(and input ranges where they change from block to block). A block has one time base, so\n"
-    "only the signals at the rate of signal N (default 1) come in; the others are named in the\n"
-    "notices, as is anything the reader repaired. vxhost/recordings/README.md describes the\n"
-    "formats.\n";
+    "(and input ranges where they change from block to block), and the annotations on the same\n"
+    "time base (the texts that `vxhost compute ... annotation:TEXT` names). A block has one\n"
+    "time base, so only the signals at the rate of signal N (default 1) come in; the others are\n"
+    "named in the notices, as is anything the reader repaired. vxhost/recordings/README.md\n"
+    "describes the formats.\n";
 
-std::string Num(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%g", v);
-  return buf;
-}
+std::string Num(double v) { return GeneralNumber(v); }
 
 std::string Range(double low, double high) { return Num(low) + " .. " + Num(high); }
 
@@ -100,6 +98,18 @@ int InfoCommand(const std::vector<std::string>& args) {
       }
       std::printf("%6zu %6d %14.4f %14.4f %10d%s\n", b + 1, info.group, info.startSeconds, info.length / rate,
                   info.length, ranges.c_str());
+    }
+    // The recording's own annotations, on the blocks' time base, as
+    // `vxhost compute --zero-from annotation:TEXT` and --by annotations use them.
+    const std::vector<TimedAnnotation> notes = RecordingAnnotations(*rec);
+    if (!notes.empty()) {
+      constexpr size_t kShown = 50;
+      std::printf("\n%s\n%14s %14s  %s\n", CountOf(static_cast<long long>(notes.size()), "annotation", "annotations").c_str(),
+                  "onset (s)", "duration (s)", "text");
+      for (size_t i = 0; i < notes.size() && i < kShown; ++i)
+        std::printf("%14.4f %14s  %s\n", notes[i].onsetSeconds,
+                    notes[i].durationSeconds > 0 ? Num(notes[i].durationSeconds).c_str() : "-", notes[i].text.c_str());
+      if (notes.size() > kShown) std::printf("%14s %14s  (%zu more)\n", "...", "", notes.size() - kShown);
     }
     if (!rec->notices().empty()) {
       std::printf("\nnotices:\n");

@@ -37,50 +37,82 @@ BlockComputation::BlockComputation(const ComputeRequest& request, BlockSource& s
 }
 
 bool BlockComputation::setUp(std::string* refusal) {
+  const size_t channels = source_.channelCount();
+  outputs_.assign(channels, ComputedOutput());
   if (!request_.setup.empty()) {
     host_.loadSetup(request_.setup);
-    if (!host_.hasFunction(kChannel))
+    size_t set = 0;
+    while (set < channels && host_.hasFunction(static_cast<int16_t>(kChannel + set))) ++set;
+    if (set == 0)
       throw HostError(request_.setup + ": sets up no channel 1 with the function; save one with --save-setup");
+    if (set < channels)
+      throw HostError(request_.setup + ": sets up " + std::to_string(set) + " channel" + (set == 1 ? "" : "s") +
+                      " with the function, and this run computes " + std::to_string(channels) +
+                      " (--channel options); save a setup of as many with --save-setup");
   } else {
-    ChannelSetup setup;
-    setup.zeroReading = request_.zero;
-    setup.fullReading = request_.hundred;
-    setup.mode = request_.mode;
-    setup.decimals = static_cast<int16_t>(request_.decimals);
-    const int16_t code = host_.setUpChannel(kChannel, setup);
-    if (code != kConversionAccepted) {
-      std::string text = host_.extensionString(kCalibrationTextList, static_cast<int16_t>(kCalibrationTextBase + code));
-      if (text.empty()) text = "the host does not accept the calibration (code " + std::to_string(code) + ")";
-      const SignalInfo& info = source_.signalInfo();
-      *refusal = request_.recording + ", signal " + std::to_string(request_.channel) + " '" + info.title + "'" +
-                 (info.unit.empty() ? " (no unit)" : " (" + info.unit + ")") + ", --zero '" + request_.zero +
-                 "' --hundred '" + request_.hundred + "': " + text;
-      return false;
+    for (size_t k = 0; k < channels; ++k) {
+      const ChannelRequest* asked = k < request_.channels.size() ? &request_.channels[k] : nullptr;
+      ChannelSetup setup;
+      setup.zeroReading = asked ? asked->zero : request_.zero;
+      setup.fullReading = asked ? asked->hundred : request_.hundred;
+      setup.mode = request_.mode;
+      setup.decimals = static_cast<int16_t>(request_.decimals);
+      const int16_t code = host_.setUpChannel(static_cast<int16_t>(kChannel + k), setup);
+      if (code != kConversionAccepted) {
+        std::string text = host_.extensionString(kCalibrationTextList, static_cast<int16_t>(kCalibrationTextBase + code));
+        if (text.empty()) text = "the host does not accept the calibration (code " + std::to_string(code) + ")";
+        const SignalInfo& info = source_.channelInfo(k);
+        *refusal = request_.recording + ", signal " + std::to_string(source_.channelNumber(k)) + " '" + info.title +
+                   "'" + (info.unit.empty() ? " (no unit)" : " (" + info.unit + ")") + ", --zero '" +
+                   setup.zeroReading + "' --hundred '" + setup.fullReading + "': " + text;
+        return false;
+      }
     }
   }
-  const LocalDataType* settings = host_.channelSettings(kChannel);
-  output_.absorbance = !settings || settings->outputMode != kOutputTransmittance;
-  output_.decimals = settings ? std::clamp<int>(settings->conversion.UDecPlaces, 0, 9) : request_.decimals;
-  output_.name = output_.absorbance ? "absorbance" : "transmittance";
-  output_.unit = output_.absorbance ? "A" : "%T";
-  output_.readingsFrom = request_.setup.empty() ? "typed" : "setup file";
-  if (settings) {
-    output_.zeroReading = EntryText(settings->conversion.TextEntry[0]);
-    output_.fullReading = EntryText(settings->conversion.TextEntry[2]);
-    output_.offset = settings->conversion.UOffset;
-    output_.scale = settings->conversion.UScale;
-  }
+  describeOutput();
   return true;
 }
 
-std::vector<double> BlockComputation::compute(const SourceBlock& block) {
-  const int16_t number = static_cast<int16_t>(block.index + 1);
-  host_.offerRecordedSamples(kChannel, number, block.values);
-  return host_.computedValues(kChannel, number);
+void BlockComputation::describeOutput() {
+  for (size_t k = 0; k < outputs_.size(); ++k) {
+    ComputedOutput& output = outputs_[k];
+    const ChannelRequest* asked = k < request_.channels.size() ? &request_.channels[k] : nullptr;
+    const LocalDataType* settings = host_.channelSettings(static_cast<int16_t>(kChannel + k));
+    output.absorbance = !settings || settings->outputMode != kOutputTransmittance;
+    output.decimals = settings ? std::clamp<int>(settings->conversion.UDecPlaces, 0, 9) : request_.decimals;
+    output.name = output.absorbance ? "absorbance" : "transmittance";
+    output.unit = output.absorbance ? "A" : "%T";
+    auto from = [&](const std::string& where) {
+      return !request_.setup.empty() ? std::string("setup file") : where.empty() ? std::string("typed")
+                                                                                   : "the mean over " + where;
+    };
+    output.zeroFrom = from(asked ? asked->zeroFrom : request_.zeroFrom);
+    output.fullFrom = from(asked ? asked->hundredFrom : request_.hundredFrom);
+    if (settings) {
+      output.zeroReading = EntryText(settings->conversion.TextEntry[0]);
+      output.fullReading = EntryText(settings->conversion.TextEntry[2]);
+      output.offset = settings->conversion.UOffset;
+      output.scale = settings->conversion.UScale;
+    }
+  }
 }
 
-std::vector<double> BlockComputation::computeValuesOf(size_t block, std::vector<float> values) {
-  return host_.computedValuesOf(kChannel, static_cast<int16_t>(block + 1), std::move(values));
+std::vector<double> BlockComputation::compute(const SourceBlock& block, std::vector<std::vector<double>>* more) {
+  const int16_t number = static_cast<int16_t>(block.index + 1);
+  host_.offerRecordedSamples(kChannel, number, block.values);
+  std::vector<double> first = host_.computedValues(kChannel, number);
+  if (more) more->resize(block.more.size());
+  for (size_t k = 0; k < block.more.size(); ++k) {
+    const int16_t channel = static_cast<int16_t>(kChannel + 1 + k);
+    host_.offerRecordedSamples(channel, number, block.more[k]);
+    std::vector<double> values = host_.computedValues(channel, number);
+    if (more) (*more)[k] = std::move(values);
+  }
+  return first;
+}
+
+std::vector<double> BlockComputation::computeValuesOf(size_t block, std::vector<float> values, size_t k) {
+  return host_.computedValuesOf(static_cast<int16_t>(kChannel + k), static_cast<int16_t>(block + 1), std::move(values));
 }
 
 }  // namespace vxhost

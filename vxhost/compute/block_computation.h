@@ -22,9 +22,9 @@ struct ComputedOutput {
   const char* unit = "A";            // "A" or "%T"
   int decimals = 3;
   // The calibration's readings as the setup holds them ("0.05 V"), and
-  // where they came from: "typed" or "setup file".
+  // where each came from: "typed", "setup file", or "the mean over WHERE".
   std::string zeroReading, fullReading;
-  const char* readingsFrom = "typed";
+  std::string zeroFrom = "typed", fullFrom = "typed";
   // The readings' line in %T = UOffset + UScale x reading.
   double offset = 0, scale = 1;
 };
@@ -36,27 +36,39 @@ std::string ReadingWithUnit(const std::string& reading, const std::string& unit)
 class BlockComputation {
  public:
   // The channel the chosen signal becomes in the store; setup files saved
-  // here therefore name channel 1.
+  // here therefore name channel 1, and the source's further computed
+  // channels 2, 3, ... in order.
   static constexpr int16_t kChannel = 1;
 
-  // Loads the bundle and gives the host the source's chosen signal. Throws
-  // HostError or BundleError.
+  // Loads the bundle and gives the host the source's computed channels.
+  // Throws HostError or BundleError.
   BlockComputation(const ComputeRequest& request, BlockSource& source);
 
-  // Sets the channel up from the request's readings or setup file. Answers
-  // false, with the message a person reads, when the host does not accept
-  // the calibration; throws HostError for a setup file that sets up nothing.
+  // Sets every channel up from the request's readings or setup file.
+  // Answers false, with the message a person reads, when the host does not
+  // accept a calibration; throws HostError for a setup file that sets up
+  // fewer channels than the run computes.
   bool setUp(std::string* refusal);
-  const ComputedOutput& output() const { return output_; }
+  // Reads the outputs afresh from the channels' settings, after the job has
+  // set a channel up again (readings converted to the source's unit).
+  void describeOutput();
+  // What computed channel k (0-based, in the run's order) is.
+  const ComputedOutput& output(size_t k = 0) const { return outputs_.at(k); }
+  size_t channelCount() const { return outputs_.size(); }
   // The block's output values (absorbance or %T; NaN where a sample has
-  // none), from selector 8: the block's recorded values are offered to the
-  // store first, so the computation reads nothing.
-  std::vector<double> compute(const SourceBlock& block);
-  // Selector 8 on other values of the chosen signal, as block `block`
+  // none) of the first channel, from selector 8, and those of the others in
+  // *more: the block's recorded values are offered to the store first, so
+  // the computation reads nothing.
+  std::vector<double> compute(const SourceBlock& block, std::vector<std::vector<double>>* more = nullptr);
+  // Selector 8 on other values of channel k's signal, as block `block`
   // (0-based) would compute them; nothing is kept.
-  std::vector<double> computeValuesOf(size_t block, std::vector<float> values);
+  std::vector<double> computeValuesOf(size_t block, std::vector<float> values, size_t k = 0);
   // The settings as a setup file holds them.
   std::string setupText() const { return host_.setupText(); }
+  // The host the channel is set up in, for what the job adds to the setup
+  // (readings taken from the data, where they came from).
+  Host& host() { return host_; }
+  const Host& host() const { return host_; }
 
  private:
   const ComputeRequest& request_;
@@ -64,7 +76,7 @@ class BlockComputation {
   // Every call into the host and the extension comes from the thread that
   // made the computation.
   Host host_;
-  ComputedOutput output_;
+  std::vector<ComputedOutput> outputs_;
 };
 
 }  // namespace vxhost

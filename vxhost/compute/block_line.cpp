@@ -17,6 +17,7 @@ namespace {
 struct Computed {
   std::unique_ptr<SourceBlock> source;
   std::vector<double> values;
+  std::vector<std::vector<double>> more;   // the other computed channels
 };
 
 // The first error of any stage; later ones are what the first caused.
@@ -41,7 +42,7 @@ class FirstError {
 size_t BlockBytes(const BlockSource& source, const SourceNeeds& needs) {
   size_t longest = 0;
   for (const BlockInfo& b : source.blocks()) longest = std::max(longest, static_cast<size_t>(b.length));
-  size_t perSample = sizeof(float) + sizeof(double);
+  size_t perSample = (sizeof(float) + sizeof(double)) * source.channelCount();
   if (needs.columns) perSample += sizeof(float) * source.recording().signals().size();
   size_t bytes = longest * perSample;
   if (needs.records && source.edfReader()) {
@@ -60,8 +61,9 @@ void SerialLine(BlockSource& source, BlockComputation& computation, const std::v
   int64_t done = 0;
   for (size_t b = 0; b < source.blockCount(); ++b) {
     source.read(b, &block);
-    const std::vector<double> computed = computation.compute(block);
-    const ComputedBlock out{block, computed};
+    std::vector<std::vector<double>> more;
+    const std::vector<double> computed = computation.compute(block, &more);
+    const ComputedBlock out{block, computed, &more};
     for (BlockSink* s : sinks) s->take(out);
     done += static_cast<int64_t>(computed.size());
     progress.update(static_cast<int>(b + 1), done);
@@ -94,7 +96,7 @@ void PipelinedLine(BlockSource& source, BlockComputation& computation, const std
     try {
       Computed item;
       while (written.pop(&item)) {
-        const ComputedBlock out{*item.source, item.values};
+        const ComputedBlock out{*item.source, item.values, &item.more};
         for (BlockSink* s : sinks) s->take(out);
       }
     } catch (...) {
@@ -107,7 +109,7 @@ void PipelinedLine(BlockSource& source, BlockComputation& computation, const std
     int64_t done = 0;
     while (read.pop(&block)) {
       Computed item;
-      item.values = computation.compute(*block);
+      item.values = computation.compute(*block, &item.more);
       done += static_cast<int64_t>(item.values.size());
       const size_t index = block->index;
       item.source = std::move(block);

@@ -17,6 +17,12 @@ namespace vxhost {
 struct ComputedBlock {
   const SourceBlock& source;
   const std::vector<double>& values;   // NaN where a sample has no value
+  // The other computed channels' values, in the run's order (their source
+  // values are source.more); nullptr or empty when the run computes one.
+  const std::vector<std::vector<double>>* more = nullptr;
+  // Channel k's values (k = 0 is `values`).
+  const std::vector<double>& channel(size_t k) const { return k == 0 ? values : more->at(k - 1); }
+  const std::vector<float>& sourceValues(size_t k) const { return k == 0 ? source.values : source.more.at(k - 1); }
 };
 
 class BlockSink {

@@ -3,38 +3,59 @@
 #include <cstdio>
 
 #include "recordings/edf_reader.h"
-#include "recordings/one_signal.h"
+#include "recordings/text_numbers.h"
 
 namespace vxhost {
 
 namespace {
 
-// The layout of the job's recording with a reader of its own, opened only
-// if the store asks for samples it was not offered: the job's reader stays
-// with the reading thread.
-class OwnReader final : public Recording {
+std::string Rate(double perSecond) { return GeneralNumber(perSecond) + "/s"; }
+
+// The computed channels' signals of a recording, as the store's channels:
+// the extension reads each channel's own recorded data, the store holds at
+// most 32 channels, and a long recording then streams only these signals'
+// blocks. Their samples come offered by the job; a block that was not
+// offered is read through a recording of the view's own, so that the job's
+// reader stays with the reading thread.
+class ChosenSignals final : public Recording {
  public:
-  OwnReader(const FileRecording& base, long channel) : base_(base), channel_(channel) {}
+  ChosenSignals(const FileRecording& base, std::vector<size_t> signals, long channel)
+      : base_(base), chosen_(std::move(signals)), channel_(channel) {
+    for (size_t k : chosen_) signals_.push_back(base.signals()[k]);
+    for (const BlockInfo& b : base.blocks()) {
+      BlockInfo view = b;
+      view.rangeLow.clear();
+      view.rangeHigh.clear();
+      for (size_t k : chosen_) {
+        view.rangeLow.push_back(b.rangeLow[k]);
+        view.rangeHigh.push_back(b.rangeHigh[k]);
+      }
+      blocks_.push_back(std::move(view));
+    }
+  }
   const std::string& path() const override { return base_.path(); }
   std::string startDateTime() const override { return base_.startDateTime(); }
-  const std::vector<SignalInfo>& signals() const override { return base_.signals(); }
-  const std::vector<BlockInfo>& blocks() const override { return base_.blocks(); }
+  const std::vector<SignalInfo>& signals() const override { return signals_; }
+  const std::vector<BlockInfo>& blocks() const override { return blocks_; }
   void readBlock(size_t block, size_t signal, float* out) override {
     if (!own_) {
       OpenOptions options;
       options.chosenSignal = static_cast<size_t>(channel_ - 1);
       own_ = OpenRecording(base_.path(), options);
     }
-    own_->readBlock(block, signal, out);
+    own_->readBlock(block, chosen_.at(signal), out);
   }
   const std::vector<std::string>& notices() const override { return base_.notices(); }
   bool sampleValueOfReading(size_t signal, double reading, float* value) const override {
-    return base_.sampleValueOfReading(signal, reading, value);
+    return base_.sampleValueOfReading(chosen_.at(signal), reading, value);
   }
 
  private:
   const FileRecording& base_;
+  std::vector<size_t> chosen_;
   long channel_;
+  std::vector<SignalInfo> signals_;
+  std::vector<BlockInfo> blocks_;
   std::unique_ptr<FileRecording> own_;
 };
 
@@ -48,7 +69,11 @@ std::vector<size_t> EdfDataSignals(const EdfReader& reader) {
   return data;
 }
 
-BlockSource::BlockSource(const std::string& path, long channel) : path_(path), channel_(channel) {
+BlockSource::BlockSource(const std::string& path, long channel) : BlockSource(path, std::vector<long>{channel}) {}
+
+BlockSource::BlockSource(const std::string& path, const std::vector<long>& channels)
+    : path_(path), channel_(channels.at(0)) {
+  const long channel = channel_;
   OpenOptions options;
   options.chosenSignal = static_cast<size_t>(channel - 1);
   recording_ = OpenRecording(path, options);
@@ -60,6 +85,23 @@ BlockSource::BlockSource(const std::string& path, long channel) : path_(path), c
     totalSamples_ += b.length;
   }
   if (const EdfReader* edf = edfReader()) edfSignal_ = EdfDataSignals(*edf).at(static_cast<size_t>(channel - 1));
+  const SignalInfo& first = recording_->signals()[signal_];
+  for (long c : channels) {
+    size_t k = 0;
+    while (k < recording_->signals().size() && recording_->fileSignalNumber(k) != static_cast<size_t>(c)) ++k;
+    if (k == recording_->signals().size()) {
+      if (c < 1 || static_cast<size_t>(c) > recording_->fileSignalCount())
+        throw RecordingError(path + ": has no signal " + std::to_string(c) + "; its signals are 1 to " +
+                             std::to_string(recording_->fileSignalCount()) + " (`vxhost info " + path + "` lists them)");
+      throw RecordingError(path + ": --channel " + std::to_string(c) + " runs at another rate than --channel " +
+                           std::to_string(channel) + " ('" + first.title + "', " + Rate(first.sampleRate) +
+                           "); the channels of one run share one rate, as a block has one time base: compute it in "
+                           "a run of its own");
+    }
+    channels_.push_back(c);
+    signals_.push_back(k);
+    if (const EdfReader* edf = edfReader()) edfSignals_.push_back(EdfDataSignals(*edf).at(static_cast<size_t>(c - 1)));
+  }
 }
 
 void BlockSource::printNotices(bool outputCarriesEverySignal) const {
@@ -76,10 +118,7 @@ double BlockSource::startOffsetSeconds() const {
 }
 
 std::unique_ptr<Recording> BlockSource::storeView() const {
-  // The chosen signal alone: the store holds at most 32 channels, and a long
-  // recording then streams one signal's blocks.
-  if (!ownReader_) ownReader_ = std::make_unique<OwnReader>(*recording_, channel_);
-  return std::make_unique<OneSignal>(*ownReader_, signal_);
+  return std::make_unique<ChosenSignals>(*recording_, signals_, channel_);
 }
 
 void BlockSource::read(size_t index, SourceBlock* block) {
@@ -92,9 +131,11 @@ void BlockSource::read(size_t index, SourceBlock* block) {
   block->records = 0;
   block->digital.clear();
   block->columns.clear();
+  block->more.assign(signals_.size() - 1, std::vector<float>(length));
   const EdfReader* edf = edfReader();
   if (!edf) {
     recording_->readBlock(index, signal_, block->values.data());
+    for (size_t k = 1; k < signals_.size(); ++k) recording_->readBlock(index, signals_[k], block->more[k - 1].data());
     if (needs_.columns) {
       const size_t n = recording_->signals().size();
       block->columns.assign(n, std::vector<float>(length));
@@ -115,6 +156,13 @@ void BlockSource::read(size_t index, SourceBlock* block) {
   std::vector<EdfSampleRange> ranges{EdfSampleRange{edfSignal_, block->firstSample, info.length}};
   std::vector<int32_t> chosen(length);
   std::vector<int32_t*> out{chosen.data()};
+  // The other computed channels, in the same pass; a signal at the chosen
+  // one's rate has its samples where the chosen one has.
+  std::vector<std::vector<int32_t>> others(signals_.size() - 1, std::vector<int32_t>(length));
+  for (size_t k = 1; k < signals_.size(); ++k) {
+    ranges.push_back(EdfSampleRange{edfSignals_[k], block->firstSample, info.length});
+    out.push_back(others[k - 1].data());
+  }
   if (needs_.records) {
     // A record straddling two blocks goes with the block that ends it.
     block->firstRecord = block->firstSample / spr;
@@ -132,6 +180,8 @@ void BlockSource::read(size_t index, SourceBlock* block) {
   }
   edf->readDigital(ranges, out.data());
   for (size_t i = 0; i < length; ++i) block->values[i] = edf->physicalValue(edfSignal_, chosen[i]);
+  for (size_t k = 1; k < signals_.size(); ++k)
+    for (size_t i = 0; i < length; ++i) block->more[k - 1][i] = edf->physicalValue(edfSignals_[k], others[k - 1][i]);
 }
 
 }  // namespace vxhost

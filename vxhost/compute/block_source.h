@@ -31,6 +31,9 @@ struct SourceBlock {
   const BlockInfo* info = nullptr;
   int64_t firstSample = 0;         // of the chosen signal, counted from the recording's first
   std::vector<float> values;       // the chosen signal in its units
+  // The other computed channels' signals in their units, in the order of
+  // the run's channels (the chosen signal is the first).
+  std::vector<std::vector<float>> more;
   // With SourceNeeds::records: the records this block completes, and each
   // data signal's digital values in them (EdfDataSignals order).
   int64_t firstRecord = 0, records = 0;
@@ -47,6 +50,10 @@ class BlockSource {
   // Opens the recording and finds the signal (1-based, as `vxhost info`
   // numbers them). Throws RecordingError.
   BlockSource(const std::string& path, long channel);
+  // The same with further signals computed beside the first, which must run
+  // at its rate (a block has one time base). Throws RecordingError naming
+  // a signal at another rate.
+  BlockSource(const std::string& path, const std::vector<long>& channels);
   // Writes the reader's notices on standard error. Signals at other rates
   // than the chosen one stay out of the host's store; when the output
   // carries every signal of an EDF or BDF file, that is no loss to tell.
@@ -66,10 +73,17 @@ class BlockSource {
   double startOffsetSeconds() const;
   // The file's header index of the chosen signal (EDF and BDF).
   size_t edfSignal() const { return edfSignal_; }
+  // The computed channels: the chosen signal first, then the others, each
+  // by its index among the recording's signals() and its file number.
+  size_t channelCount() const { return signals_.size(); }
+  size_t channelSignal(size_t k) const { return signals_[k]; }
+  long channelNumber(size_t k) const { return channels_[k]; }
+  const SignalInfo& channelInfo(size_t k) const { return recording_->signals()[signals_[k]]; }
+  size_t channelEdfSignal(size_t k) const { return edfSignals_.at(k); }
 
-  // The chosen signal alone, as the store's only channel: the layout, and a
-  // reader of its own opened only if the store asks for samples it was not
-  // offered. The source must outlive it.
+  // The computed channels' signals as the store's channels 1, 2, ...: the
+  // layout, and a reader of its own opened only if the store asks for
+  // samples it was not offered. The source must outlive it.
   std::unique_ptr<Recording> storeView() const;
 
   void setNeeds(const SourceNeeds& needs) { needs_ = needs; }
@@ -83,10 +97,12 @@ class BlockSource {
   std::unique_ptr<FileRecording> recording_;
   size_t signal_ = 0;
   size_t edfSignal_ = 0;
+  std::vector<long> channels_;         // file numbers of the computed channels
+  std::vector<size_t> signals_;        // their indices among signals()
+  std::vector<size_t> edfSignals_;     // their header indices (EDF and BDF)
   int64_t totalSamples_ = 0;
   std::vector<int64_t> firstSample_;   // per block
   SourceNeeds needs_;
-  mutable std::unique_ptr<Recording> ownReader_;  // behind storeView()
 };
 
 }  // namespace vxhost

@@ -13,8 +13,9 @@ namespace vxhost {
 
 class CsvSink final : public BlockSink {
  public:
+  // The columns of every channel `computation` computes.
   CsvSink(const std::string& path, const ComputeRequest& request, const BlockSource& source,
-          const ComputedOutput& output);
+          const BlockComputation& computation);
   void take(const ComputedBlock& block) override;
   void finish() override;
   void commit() override { output_.commit(); }

@@ -9,21 +9,12 @@
 #include "recordings/edf_header_number.h"
 #include "recordings/edf_reader.h"
 #include "recordings/text_numbers.h"
+#include "workflow/host_annotations.h"
+#include "workflow/job_plan.h"
 
 namespace vxhost {
 
 namespace {
-
-// Up to 4 decimals, without trailing zeros: 0.5, 43200, -0.2.
-std::string ShortNumber(double s) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.4f", s);
-  std::string t = buf;
-  while (t.back() == '0') t.pop_back();
-  if (t.back() == '.') t.pop_back();
-  if (t == "-0") t = "0";
-  return t;
-}
 
 std::string Significant(double v) {
   char buf[40];
@@ -31,10 +22,6 @@ std::string Significant(double v) {
   return buf;
 }
 
-constexpr const char* kNoValueText = "BAD_no_value";
-constexpr const char* kAboveText = "BAD_above_range";
-constexpr const char* kBelowText = "BAD_below_range";
-constexpr const char* kPaddingText = "BAD_padding, not recorded";
 constexpr const char* kNoValueTransducer = "vxhost compute; digital minimum = no value";
 
 int MonthOf(const std::string& m) {
@@ -149,7 +136,8 @@ std::string SignalLine(const EdfOutputSignal& o, const EdfDigitalScale& scale, c
 
 EdfSink::EdfSink(const std::string& path, bool overwrite, bool bdf, const BlockSource& source,
                  BlockComputation& computation)
-    : output_(path, overwrite), source_(source), computed_(computation.output()), bdf_(bdf) {
+    : output_(path, overwrite), source_(source), bdf_(bdf) {
+  for (size_t k = 0; k < computation.channelCount(); ++k) outputs_.push_back(computation.output(k));
   const EdfReader* edf = source.edfReader();
   copy_ = edf != nullptr;
   if (copy_ && edf->header().bdf && !bdf)
@@ -160,7 +148,8 @@ EdfSink::EdfSink(const std::string& path, bool overwrite, bool bdf, const BlockS
     planCopy();
   else
     planFromValues();
-  planComputedRange(computation);
+  for (size_t k = 0; k < outputs_.size(); ++k) planComputedRange(computation, k);
+  limited_.assign(scales_.size(), 0);
   planTimes(&header_);
 
   // Annotations: those of the recording, one per group, three for the
@@ -168,8 +157,9 @@ EdfSink::EdfSink(const std::string& path, bool overwrite, bool bdf, const BlockS
   // and out of range ones are merged to at most one of each per record.
   const int64_t inputAnnotations = copy_ ? static_cast<int64_t>(edf->annotations().size()) : 0;
   const int64_t groups = source.blocks().empty() ? 0 : source.blocks().back().group;
-  const int64_t fixed = inputAnnotations + groups + 3 + (copy_ ? 0 : 1);
-  const int64_t perRecord = 1 + aboveRange_ + belowRange_;
+  const int64_t channels = static_cast<int64_t>(outputs_.size());
+  const int64_t fixed = inputAnnotations + groups + 3 * channels + (copy_ ? 0 : 1);
+  const int64_t perRecord = (1 + aboveRange_ + belowRange_) * channels;
   header_.annotationSignals = EdfAnnotationSignalsFor(fixed + perRecord * records_, records_);
   if (header_.annotationSignals == 0)
     throw RecordingError(path + ": its " + std::to_string(fixed + perRecord * records_) + " annotations at most do not fit the " +
@@ -183,15 +173,21 @@ EdfSink::EdfSink(const std::string& path, bool overwrite, bool bdf, const BlockS
 
   writer_ = std::make_unique<EdfPlusWriter>(output_.writePath(), header_, output_.finalPath());
   record_.assign(static_cast<size_t>(writer_->samplesPerRecord()), 0);
-  auto stretch = [this](int kind, const char* text) {
+  // With several computed signals, each one's stretches name it.
+  auto stretch = [this](int kind, std::string text) {
     return std::make_unique<StretchMarks>(computedSpr_, [this, kind, text](int64_t first, int64_t end) {
       writer_->annotate(static_cast<double>(first) / rate_, static_cast<double>(end - first) / rate_, text);
       ++stretchAnnotations_[kind];
     });
   };
-  noValue_ = stretch(0, kNoValueText);
-  above_ = stretch(1, kAboveText);
-  below_ = stretch(2, kBelowText);
+  for (size_t k = 0; k < outputs_.size(); ++k) {
+    const std::string label = outputs_.size() == 1 ? "" : " " + header_.signals[computedSignal(k)].label;
+    ChannelMarks marks;
+    marks.noValue = stretch(0, kNoValueText + label);
+    marks.above = stretch(1, kAboveText + label);
+    marks.below = stretch(2, kBelowText + label);
+    marks_.push_back(std::move(marks));
+  }
   annotateAtStart();
   if (copy_) carryAnnotations();
 }
@@ -210,7 +206,7 @@ void EdfSink::planCopy() {
   const EdfHeader& h = edf.header();
   const std::string& out = output_.finalPath();
   copied_ = EdfDataSignals(edf);
-  if (copied_.size() + 1 > static_cast<size_t>(kEdfMaxSignals))
+  if (copied_.size() + outputs_.size() > static_cast<size_t>(kEdfMaxSignals))
     throw RecordingError(out + ": the recording has " + std::to_string(copied_.size()) + " signals; with the computed one "
                                "they are more than the " + std::to_string(kEdfMaxSignals) +
                                " EDFlib writes; write CSV instead");
@@ -247,7 +243,7 @@ void EdfSink::planFromValues() {
   const std::vector<SignalInfo>& signals = source_.recording().signals();
   rate_ = source_.signalInfo().sampleRate;
   const int32_t digitalMin = bdf_ ? -8388608 : -32768, digitalMax = bdf_ ? 8388607 : 32767;
-  if (signals.size() + 1 > static_cast<size_t>(kEdfMaxSignals))
+  if (signals.size() + outputs_.size() > static_cast<size_t>(kEdfMaxSignals))
     throw RecordingError(out + ": the recording has " + std::to_string(signals.size()) +
                          " signals; with the computed one they are more than the " + std::to_string(kEdfMaxSignals) +
                          " EDFlib writes; write CSV instead");
@@ -256,7 +252,9 @@ void EdfSink::planFromValues() {
   // The annotations a record may need: a stretch without a value and one
   // beyond either end of the computed range.
   const int64_t groups = source_.blocks().empty() ? 0 : source_.blocks().back().group;
-  if (!PlanEdfRecords(rate_, signals.size() + 1, bdf_ ? 3 : 2, source_.totalSamples(), groups + 4, 3, &plan, &why))
+  if (!PlanEdfRecords(rate_, signals.size() + outputs_.size(), bdf_ ? 3 : 2, source_.totalSamples(),
+                      groups + 1 + 3 * static_cast<int64_t>(outputs_.size()), 3 * static_cast<int64_t>(outputs_.size()),
+                      &plan, &why))
     throw RecordingError(out + ": cannot be written as EDF+: " + why + "; write CSV instead");
   header_.recordDurationTenMicroseconds = plan.durationTenMicroseconds;
   header_.identification.equipment = "vxhost";
@@ -291,7 +289,8 @@ void EdfSink::planFromValues() {
   records_ = plan.records;
 }
 
-void EdfSink::planComputedRange(BlockComputation& computation) {
+void EdfSink::planComputedRange(BlockComputation& computation, size_t channel) {
+  const ComputedOutput& computed = outputs_[channel];
   const std::string& out = output_.finalPath();
   const int32_t digitalMin = bdf_ ? -8388608 : -32768, digitalMax = bdf_ ? 8388607 : 32767;
   // The candidates: the source's extreme values and, where the source
@@ -299,11 +298,11 @@ void EdfSink::planComputedRange(BlockComputation& computation) {
   // largest one a sample can have. The transform is monotonic, so the
   // computed values lie between the results.
   std::vector<float> candidates;
-  const SignalInfo& info = source_.signalInfo();
+  const SignalInfo& info = source_.channelInfo(channel);
   const EdfReader* edf = source_.edfReader();
-  bool bounded = edf != nullptr || !computed_.absorbance;
+  bool bounded = edf != nullptr || !computed.absorbance;
   if (edf) {
-    const size_t k = source_.edfSignal();
+    const size_t k = source_.channelEdfSignal(channel);
     const EdfSignalHeader& s = edf->header().signals[k];
     auto add = [&](double level) {
       level = std::clamp(level, static_cast<double>(s.digitalMin), static_cast<double>(s.digitalMax));
@@ -311,8 +310,8 @@ void EdfSink::planComputedRange(BlockComputation& computation) {
     };
     add(static_cast<double>(s.digitalMin));
     add(static_cast<double>(s.digitalMax));
-    if (computed_.scale != 0 && std::isfinite(computed_.scale)) {
-      const double zeroReading = -computed_.offset / computed_.scale;
+    if (computed.scale != 0 && std::isfinite(computed.scale)) {
+      const double zeroReading = -computed.offset / computed.scale;
       const double level = std::floor((zeroReading - s.physicalMin) / edf->gain(k)) + static_cast<double>(s.digitalMin);
       if (std::isfinite(level))
         for (int d = -2; d <= 3; ++d) add(level + d);
@@ -321,7 +320,7 @@ void EdfSink::planComputedRange(BlockComputation& computation) {
     candidates.push_back(static_cast<float>(info.physicalMin));
     candidates.push_back(static_cast<float>(info.physicalMax));
   }
-  const std::vector<double> bound = computation.computeValuesOf(0, candidates);
+  const std::vector<double> bound = computation.computeValuesOf(0, candidates, channel);
   double low = HUGE_VAL, high = -HUGE_VAL;
   for (double v : bound)
     if (std::isfinite(v)) {
@@ -331,18 +330,18 @@ void EdfSink::planComputedRange(BlockComputation& computation) {
   if (!(low <= high)) {
     // No candidate has a value: every sample of the recording lies at or
     // below 0 %T. The usual range then serves.
-    low = computed_.absorbance ? -0.2 : -20;
-    high = computed_.absorbance ? 3.0 : 120;
+    low = computed.absorbance ? -0.2 : -20;
+    high = computed.absorbance ? 3.0 : 120;
   }
-  const double halfUnit = 0.5 * std::pow(10.0, -computed_.decimals);
+  const double halfUnit = 0.5 * std::pow(10.0, -computed.decimals);
   const double maxSpan = halfUnit * (static_cast<double>(digitalMax) - digitalMin - 1) * (1 - 1e-6);
-  rangeFrom_ = edf ? "from the source's extreme digital levels" : "from the source's range";
+  std::string rangeFrom = edf ? "from the source's extreme digital levels" : "from the source's range";
   if (!bounded || high - low > maxSpan) {
     high = low + maxSpan;
     aboveRange_ = true;
-    const std::string decimals = std::to_string(computed_.decimals) + " decimals";
-    rangeFrom_ = bounded ? "limited so that one digital step is at most half a unit of the last of " + decimals
-                         : "as wide as steps of half a unit of the last of " + decimals + " allow";
+    const std::string decimals = std::to_string(computed.decimals) + " decimals";
+    rangeFrom = bounded ? "limited so that one digital step is at most half a unit of the last of " + decimals
+                        : "as wide as steps of half a unit of the last of " + decimals + " allow";
   }
   // Values beyond the source's own range (CSV rows outside their input
   // range) may pass either end.
@@ -355,14 +354,16 @@ void EdfSink::planComputedRange(BlockComputation& computation) {
   for (int attempt = 0;; ++attempt) {
     if (!ChooseEdfDigitalScale(low, high, digitalMin, digitalMax, &scale, &min, &max))
       throw RecordingError(out + ": the computed values reach " + Significant(low) + " to " + Significant(high) + " " +
-                           computed_.unit + ", more than an 8-character header field holds; write CSV instead");
+                           computed.unit + ", more than an 8-character header field holds; write CSV instead");
     if (scale.step <= halfUnit || attempt == 8) break;
     high -= (scale.step - halfUnit) * (static_cast<double>(digitalMax) - digitalMin) * 1.5;
     aboveRange_ = true;
   }
   EdfOutputSignal o;
-  o.label = computed_.absorbance ? "Absorbance" : "Transmittance";
-  o.unit = computed_.unit;
+  std::vector<std::string> taken;
+  for (const EdfOutputSignal& s : header_.signals) taken.push_back(s.label);
+  o.label = ComputedLabel(info.title, computed.unit, taken);
+  o.unit = computed.unit;
   o.physicalMin = min.forEdflib;
   o.physicalMax = max.forEdflib;
   o.digitalMin = digitalMin;
@@ -371,8 +372,7 @@ void EdfSink::planComputedRange(BlockComputation& computation) {
   o.transducer = kNoValueTransducer;
   header_.signals.push_back(o);
   scales_.push_back(scale);
-  limited_.assign(scales_.size(), 0);
-  details_.push_back(SignalLine(o, scale, min, max, o.unit, 1, 0) + ", " + rangeFrom_ +
+  details_.push_back(SignalLine(o, scale, min, max, o.unit, 1, 0) + ", " + rangeFrom +
                      "; its digital minimum marks samples without a value");
 }
 
@@ -403,11 +403,13 @@ void EdfSink::planTimes(EdfOutputHeader* header) const {
 
 void EdfSink::annotateAtStart() {
   // The calibration, in pieces that EDFlib's 40 bytes hold.
-  const std::string& unit = source_.signalInfo().unit;
-  const std::string from = std::string(" (") + computed_.readingsFrom + ")";
-  writer_->annotate(0, -1, std::string("vxhost: ") + computed_.name + " of " + source_.signalInfo().title);
-  writer_->annotate(0, -1, "0 %T = " + ReadingWithUnit(computed_.zeroReading, unit) + from);
-  writer_->annotate(0, -1, "100 %T = " + ReadingWithUnit(computed_.fullReading, unit) + from);
+  for (size_t k = 0; k < outputs_.size(); ++k) {
+    const ComputedOutput& computed = outputs_[k];
+    const std::string& unit = source_.channelInfo(k).unit;
+    writer_->annotate(0, -1, std::string(kHostNotePrefix) + computed.name + " of " + source_.channelInfo(k).title);
+    writer_->annotate(0, -1, "0 %T = " + ReadingWithUnit(computed.zeroReading, unit) + " (" + computed.zeroFrom + ")");
+    writer_->annotate(0, -1, "100 %T = " + ReadingWithUnit(computed.fullReading, unit) + " (" + computed.fullFrom + ")");
+  }
   // Each group starts with its original time.
   int64_t done = 0;
   int32_t group = 0;
@@ -416,7 +418,7 @@ void EdfSink::annotateAtStart() {
     if (b.group != group) {
       group = b.group;
       writer_->annotate(static_cast<double>(done) / rate_, -1,
-                        "Group " + std::to_string(group) + " recorded at +" + ShortNumber(offset + b.startSeconds) + " s");
+                        GroupStartText(group, ShortNumber(offset + b.startSeconds)));
       ++groupAnnotations_;
     }
     done += b.length;
@@ -465,44 +467,50 @@ void EdfSink::carryAnnotations() {
 }
 
 void EdfSink::take(const ComputedBlock& block) {
-  const std::vector<double>& values = block.values;
-  const EdfDigitalScale& computed = scales_.back();
-  levels_.resize(values.size());
-  beyond_.resize(values.size());
-  for (size_t i = 0; i < values.size(); ++i) levels_[i] = computed.encode(values[i], &beyond_[i]);
-  markStretches(values, beyond_);
+  levels_.resize(outputs_.size());
+  for (size_t k = 0; k < outputs_.size(); ++k) {
+    const std::vector<double>& values = block.channel(k);
+    const EdfDigitalScale& computed = scales_[computedScale(k)];
+    levels_[k].resize(values.size());
+    beyond_.resize(values.size());
+    for (size_t i = 0; i < values.size(); ++i) levels_[k][i] = computed.encode(values[i], &beyond_[i]);
+    markStretches(k, values, beyond_);
+  }
   if (copy_)
     writeRecordsOfBlock(block);
   else
     writeValuesOfBlock(block);
-  done_ += static_cast<int64_t>(values.size());
+  done_ += static_cast<int64_t>(block.values.size());
 }
 
-void EdfSink::markStretches(const std::vector<double>& values, const std::vector<int>& beyond) {
+void EdfSink::markStretches(size_t channel, const std::vector<double>& values, const std::vector<int>& beyond) {
   int64_t limited = 0;
+  ChannelMarks& marks = marks_[channel];
   for (size_t i = 0; i < values.size(); ++i) {
     const int64_t at = done_ + static_cast<int64_t>(i);
-    if (std::isnan(values[i])) noValue_->mark(at);
-    if (beyond[i] > 0) above_->mark(at);
-    if (beyond[i] < 0) below_->mark(at);
+    if (std::isnan(values[i])) marks.noValue->mark(at);
+    if (beyond[i] > 0) marks.above->mark(at);
+    if (beyond[i] < 0) marks.below->mark(at);
     limited += beyond[i] != 0;
   }
-  limited_.back() += limited;
+  limited_[computedScale(channel)] += limited;
 }
 
 void EdfSink::writeRecordsOfBlock(const ComputedBlock& block) {
-  pending_.insert(pending_.end(), levels_.begin(), levels_.end());
+  pending_.resize(outputs_.size());
+  for (size_t c = 0; c < outputs_.size(); ++c) pending_[c].insert(pending_[c].end(), levels_[c].begin(), levels_[c].end());
   const SourceBlock& source = block.source;
-  const size_t computed = header_.signals.size() - 1;
   for (int64_t r = 0; r < source.records; ++r) {
     for (size_t k = 0; k < copied_.size(); ++k) {
       const int64_t n = header_.signals[k].samplesPerRecord;
       std::copy_n(source.digital[k].begin() + r * n, n, record_.begin() + writer_->signalOffset(k));
     }
-    std::copy_n(pending_.begin() + r * computedSpr_, computedSpr_, record_.begin() + writer_->signalOffset(computed));
+    for (size_t c = 0; c < outputs_.size(); ++c)
+      std::copy_n(pending_[c].begin() + r * computedSpr_, computedSpr_,
+                  record_.begin() + writer_->signalOffset(computedSignal(c)));
     writer_->writeRecord(record_.data());
   }
-  pending_.erase(pending_.begin(), pending_.begin() + source.records * computedSpr_);
+  for (std::vector<int32_t>& p : pending_) p.erase(p.begin(), p.begin() + source.records * computedSpr_);
 }
 
 void EdfSink::writeValuesOfBlock(const ComputedBlock& block) {
@@ -524,8 +532,9 @@ void EdfSink::writeValuesOfBlock(const ComputedBlock& block) {
       }
       limited_[k] += limited;
     }
-    std::copy_n(levels_.begin() + static_cast<ptrdiff_t>(done), take,
-                record_.begin() + writer_->signalOffset(n) + filled_);
+    for (size_t c = 0; c < outputs_.size(); ++c)
+      std::copy_n(levels_[c].begin() + static_cast<ptrdiff_t>(done), take,
+                  record_.begin() + writer_->signalOffset(n + c) + filled_);
     filled_ += static_cast<int64_t>(take);
     done += take;
     if (filled_ == computedSpr_) {
@@ -536,9 +545,11 @@ void EdfSink::writeValuesOfBlock(const ComputedBlock& block) {
 }
 
 void EdfSink::finish() {
-  noValue_->flush();
-  above_->flush();
-  below_->flush();
+  for (ChannelMarks& m : marks_) {
+    m.noValue->flush();
+    m.above->flush();
+    m.below->flush();
+  }
   if (!copy_ && filled_ > 0) {
     // The last record is filled up with each signal's digital minimum.
     const int64_t padding = computedSpr_ - filled_;
@@ -565,8 +576,6 @@ void EdfSink::finish() {
     throw RecordingError(output_.finalPath() + ": the file was not written whole (is the disk full, or a file size limit "
                                                "reached?)");
 
-  const EdfOutputSignal& c = header_.signals.back();
-  const EdfDigitalScale& s = scales_.back();
   wrote_ = std::string(bdf_ ? "BDF+" : "EDF+") + ", " + std::to_string(header_.signals.size()) + " signals, records of " +
            ShortNumber(header_.recordDurationTenMicroseconds * 1e-5) + " s, " +
            CountOf(annotations, "annotation", "annotations");
@@ -574,12 +583,16 @@ void EdfSink::finish() {
                        " copied digital value for digital value";
   if (stretchAnnotations_[0] > 0)
     wrote_ += "; " + CountOf(stretchAnnotations_[0], "stretch", "stretches") + " without a value marked " + kNoValueText;
-  const int64_t limited = limited_.back();
-  if (limited > 0)
-    wrote_ += "; " + std::to_string(limited) + " values of " + c.label + " beyond " + Significant(s.low) + " .. " +
-              Significant(s.high) + " " + c.unit + " limited to that range and marked " + kAboveText + "/" + kBelowText +
-              (bdf_ ? "" : " (a .bdf output has 256 times the room)");
-  for (size_t k = 0; k + 1 < limited_.size(); ++k)
+  for (size_t k = 0; k < outputs_.size(); ++k) {
+    const EdfOutputSignal& c = header_.signals[computedSignal(k)];
+    const EdfDigitalScale& s = scales_[computedScale(k)];
+    const int64_t limited = limited_[computedScale(k)];
+    if (limited > 0)
+      wrote_ += "; " + std::to_string(limited) + " values of " + c.label + " beyond " + Significant(s.low) + " .. " +
+                Significant(s.high) + " " + c.unit + " limited to that range and marked " + kAboveText + "/" +
+                kBelowText + (bdf_ ? "" : " (a .bdf output has 256 times the room)");
+  }
+  for (size_t k = 0; k + outputs_.size() < limited_.size(); ++k)
     if (limited_[k] > 0)
       wrote_ += "; " + std::to_string(limited_[k]) + " values of " + header_.signals[k].label + " beyond " +
                 Significant(scales_[k].low) + " .. " + Significant(scales_[k].high) + " limited to that range";

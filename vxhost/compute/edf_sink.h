@@ -77,17 +77,24 @@ class EdfSink final : public BlockSink {
  private:
   void planCopy();
   void planFromValues();
-  void planComputedRange(BlockComputation& computation);
+  void planComputedRange(BlockComputation& computation, size_t channel);
   void planTimes(EdfOutputHeader* header) const;
   void annotateAtStart();
   void carryAnnotations();
   void writeRecordsOfBlock(const ComputedBlock& block);
   void writeValuesOfBlock(const ComputedBlock& block);
-  void markStretches(const std::vector<double>& values, const std::vector<int>& beyond);
+  void markStretches(size_t channel, const std::vector<double>& values, const std::vector<int>& beyond);
+  // Computed channel k's index among the output signals, and among scales_.
+  size_t computedSignal(size_t k) const { return header_.signals.size() - outputs_.size() + k; }
+  size_t computedScale(size_t k) const { return scales_.size() - outputs_.size() + k; }
+
+  struct ChannelMarks {
+    std::unique_ptr<StretchMarks> noValue, above, below;
+  };
 
   PendingOutput output_;
   const BlockSource& source_;
-  ComputedOutput computed_;
+  std::vector<ComputedOutput> outputs_; // every computed channel's, in the run's order
   bool bdf_;
   bool copy_ = false;                  // every data signal copied from an EDF or BDF file
   EdfOutputHeader header_;
@@ -98,16 +105,15 @@ class EdfSink final : public BlockSink {
   int64_t computedSpr_ = 0;            // samples per record of the computed signal
   int64_t records_ = 0;                // records the file will hold
   double rate_ = 0;                    // of the computed signal
-  std::string rangeFrom_;              // how the computed range was found, for the summary
   bool aboveRange_ = false, belowRange_ = false;  // whether values may be limited
   std::unique_ptr<EdfPlusWriter> writer_;
   std::vector<int32_t> record_;        // one record being filled
-  std::vector<int32_t> pending_;       // copy: computed levels not yet in a record
+  std::vector<std::vector<int32_t>> pending_;  // copy: per computed channel, levels not yet in a record
   int64_t filled_ = 0;                 // values: samples in record_
   int64_t done_ = 0;                   // computed samples taken
   std::vector<int> beyond_;            // per sample of a block: limited below or above
-  std::vector<int32_t> levels_;        // per sample of a block: the computed levels
-  std::unique_ptr<StretchMarks> noValue_, above_, below_;
+  std::vector<std::vector<int32_t>> levels_;   // per computed channel and sample of a block: the levels
+  std::vector<ChannelMarks> marks_;    // per computed channel
   std::vector<int64_t> limited_;       // values: per signal written from values, limited samples
   int64_t groupAnnotations_ = 0, carried_ = 0, moved_ = 0, cut_ = 0, transliterated_ = 0;
   int64_t stretchAnnotations_[3] = {0, 0, 0};  // no value, above, below

@@ -15,7 +15,7 @@ class SetupSink final : public BlockSink {
   void finish() override;
   void commit() override { output_.commit(); }
   std::string path() const override { return output_.finalPath(); }
-  std::string wrote() const override { return "setup of channel 1"; }
+  std::string wrote() const override;
 
  private:
   PendingOutput output_;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "recordings/library_output.h"
 #include "recordings/record_blocks.h"
 
 namespace vxhost {
@@ -39,7 +40,9 @@ class BiosigRecording final : public RecordFileRecording {
     raw->FLAG.OVERFLOWDETECTION = 0;   // the digital extremes are values, not gaps
     raw->FLAG.ROW_BASED_CHANNELS = 0;
     ++gBiosigOpens;
+    LibraryOutput said;
     HDRTYPE* opened = sopen(path.c_str(), "r", raw);
+    for (const std::string& line : said.stop()) notices_.push_back(BiosigNotice(line));
     if (!opened) {
       destructHDR(raw);
       throw RecordingError(path + ": cannot be read as " + formatName_);

@@ -16,8 +16,9 @@ namespace vxhost {
 namespace {
 
 constexpr size_t kBufferBytes = 1 << 20;
-// The longest row: three numbers, a block number, separators.
-constexpr size_t kRowRoom = 4 * kDecimalTextRoom;
+// The longest row: the time, a block number, and a source and an output
+// number per computed channel, with separators.
+size_t RowRoom(size_t channels) { return (2 + 2 * channels) * kDecimalTextRoom; }
 
 // A field of the column line: quoted when it holds the separator or a quote.
 std::string CsvField(const std::string& text) {
@@ -37,22 +38,29 @@ std::string CsvColumnName(const std::string& name, const std::string& unit) {
 }
 
 CsvResultWriter::CsvResultWriter(const std::string& path, const CsvResultHeader& header, const std::string& shownAs)
-    : path_(shownAs.empty() ? path : shownAs), rate_(header.sampleRate), decimals_(header.decimals) {
+    : path_(shownAs.empty() ? path : shownAs), rate_(header.sampleRate), rowRoom_(RowRoom(1 + header.more.size())) {
+  decimals_.push_back(header.decimals);
+  for (const CsvResultHeader::Pair& p : header.more) decimals_.push_back(p.decimals);
   file_ = std::fopen(path.c_str(), "wb");
   if (!file_) throw RecordingError(path_ + ": cannot write: " + std::strerror(errno));
   // The buffer is ours; stdio passes large writes straight on.
   std::setvbuf(file_, nullptr, _IONBF, 0);
-  buffer_.resize(kBufferBytes + kRowRoom);
+  buffer_.resize(kBufferBytes + rowRoom_);
   std::string head = std::string(kCsvResultMark) + "\n";
   head += "# start: " + (header.startDateTime.empty() ? std::string("unknown") : header.startDateTime) + "\n";
   char rate[64];
   std::snprintf(rate, sizeof rate, "%.17g", header.sampleRate);
   head += std::string("# rate: ") + rate + "/s\n";
   for (const std::string& n : header.notes) head += "# " + n + "\n";
-  // Read back as a recording, NaN is "no value" in this column only.
-  head += "# computed columns: 4\n";
+  // Read back as a recording, NaN is "no value" in these columns only.
+  std::string computed = "4";
+  for (size_t k = 0; k < header.more.size(); ++k) computed += ", " + std::to_string(6 + 2 * k);
+  head += "# computed columns: " + computed + "\n";
   head += "time (s),block," + CsvColumnName(header.sourceTitle, header.sourceUnit) + "," +
-          CsvColumnName(header.outputName, header.outputUnit) + "\n";
+          CsvColumnName(header.outputName, header.outputUnit);
+  for (const CsvResultHeader::Pair& p : header.more)
+    head += "," + CsvColumnName(p.sourceTitle, p.sourceUnit) + "," + CsvColumnName(p.outputName, p.outputUnit);
+  head += "\n";
   std::memcpy(buffer_.data(), head.data(), std::min(head.size(), buffer_.size()));
   used_ = std::min(head.size(), buffer_.size());
 }
@@ -69,10 +77,16 @@ void CsvResultWriter::flush() {
 
 void CsvResultWriter::writeBlock(int block, double startSeconds, const float* source, const double* output,
                                  size_t n) {
+  writeBlock(block, startSeconds, std::vector<const float*>{source}, std::vector<const double*>{output}, n);
+}
+
+void CsvResultWriter::writeBlock(int block, double startSeconds, const std::vector<const float*>& sources,
+                                 const std::vector<const double*>& outputs, size_t n) {
   char blockText[16];
   const size_t blockLength = static_cast<size_t>(std::to_chars(blockText, blockText + sizeof blockText, block).ptr - blockText);
   char* const limit = buffer_.data() + kBufferBytes;
   char* at = buffer_.data() + used_;
+  const size_t pairs = std::min(sources.size(), outputs.size());
   for (size_t i = 0; i < n; ++i) {
     if (at >= limit) {
       used_ = static_cast<size_t>(at - buffer_.data());
@@ -84,14 +98,16 @@ void CsvResultWriter::writeBlock(int block, double startSeconds, const float* so
     *at++ = ',';
     std::memcpy(at, blockText, blockLength);
     at += blockLength;
-    *at++ = ',';
-    at = GeneralText(at, static_cast<double>(source[i]), 7);
-    *at++ = ',';
-    if (std::isnan(output[i])) {
-      std::memcpy(at, "NaN", 3);
-      at += 3;
-    } else {
-      at = FixedText(at, output[i], decimals_);
+    for (size_t k = 0; k < pairs; ++k) {
+      *at++ = ',';
+      at = GeneralText(at, static_cast<double>(sources[k][i]), 7);
+      *at++ = ',';
+      if (std::isnan(outputs[k][i])) {
+        std::memcpy(at, "NaN", 3);
+        at += 3;
+      } else {
+        at = FixedText(at, outputs[k][i], decimals_[k]);
+      }
     }
     *at++ = '\n';
   }

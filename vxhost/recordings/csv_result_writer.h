@@ -26,6 +26,13 @@ struct CsvResultHeader {
   std::string startDateTime;            // "YYYY-MM-DD hh:mm:ss" or "" when unknown
   // Further comment lines, without "# ": the recording, the calibration.
   std::vector<std::string> notes;
+  // Further computed channels: each adds its source column and its output
+  // column after the first pair.
+  struct Pair {
+    std::string sourceTitle, sourceUnit, outputName, outputUnit;
+    int decimals = 3;
+  };
+  std::vector<Pair> more;
 };
 
 class CsvResultWriter {
@@ -39,6 +46,10 @@ class CsvResultWriter {
 
   // n rows of one block; time = startSeconds + i / sampleRate.
   void writeBlock(int block, double startSeconds, const float* source, const double* output, size_t n);
+  // The same with every computed channel: sources[k] and outputs[k] for the
+  // first pair and each of `more`.
+  void writeBlock(int block, double startSeconds, const std::vector<const float*>& sources,
+                  const std::vector<const double*>& outputs, size_t n);
   // Writes what is buffered, flushes and closes; throws RecordingError when
   // anything failed to write.
   void close();
@@ -51,7 +62,8 @@ class CsvResultWriter {
   std::vector<char> buffer_;
   size_t used_ = 0;
   double rate_;
-  int decimals_;
+  std::vector<int> decimals_;   // of each output column
+  size_t rowRoom_;
   bool failed_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -58,6 +59,24 @@ inline bool ParseInteger(std::string_view text, int64_t* value) {
   if (ec != std::errc() || end != s.data() + s.size()) return false;
   *value = v;
   return true;
+}
+
+// A value as printf's "%g" writes it: 100, 0.05, 1e-05.
+inline std::string GeneralNumber(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+// Up to 4 decimals, without trailing zeros: 0.5, 43200, -0.2 (times and
+// limits as a person reads them in messages and annotations).
+inline std::string ShortNumber(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.4f", v);
+  std::string t = buf;
+  while (t.back() == '0') t.pop_back();
+  if (t.back() == '.') t.pop_back();
+  return t == "-0" ? "0" : t;
 }
 
 // "1 block", "2 blocks": a count as a person reads it.

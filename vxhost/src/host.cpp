@@ -466,6 +466,18 @@ std::vector<double> HostState::outputValues(int16_t channel, const std::vector<f
 Host::Host(HostOptions options) : state_(std::make_unique<HostState>(options)) {}
 Host::~Host() = default;
 
+std::string DefaultBundlePath() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return VX_DEFAULT_BUNDLE;
+  const std::filesystem::path root = program.parent_path().parent_path();
+  const std::filesystem::path built = root / "Absorbance.bundle";
+  const std::filesystem::path installed = root / "lib" / "absorbance" / "Absorbance.bundle";
+  if (std::filesystem::is_directory(built, error)) return built.string();
+  if (std::filesystem::is_directory(installed, error)) return installed.string();
+  return built.string();
+}
+
 void Host::loadBundle(const std::string& path) { state_->load(path); }
 bool Host::loaded() const { return state_->main1 != nullptr; }
 const std::string& Host::bundlePath() const { return state_->bundlePath; }
@@ -511,6 +523,10 @@ ChannelUnits Host::sourceUnits(int16_t channel, int16_t block) const {
     throw HostError("channel " + std::to_string(channel) + ", block " + std::to_string(block) +
                     " is not in the store");
   return state_->store.sourceUnits(channel, block);
+}
+
+std::string Host::formatSourceValue(int16_t channel, double value) const {
+  return FormatValue(value, sourceUnits(channel, 1), true, false);
 }
 
 std::vector<float> Host::recordedSamples(int16_t channel, int16_t block) {
@@ -591,6 +607,11 @@ int16_t Host::setUpChannel(int16_t channel, const ChannelSetup& setup) {
 
   // The dialog's two broadcasts, each delivered and followed by notification 100.
   s.ensureInstance(channel);
+  if (ChannelFunction* f = s.function(channel)) {
+    f->zeroFrom.clear();
+    f->hundredFrom.clear();
+    f->loadedReadings.reset();
+  }
   s.messages.broadcastValue(s.messages.idFor(kChangeUnitsMessage, s.extensionId), channel,
                             static_cast<int16_t>(setup.mode));
   s.messages.broadcastData(static_cast<int16_t>(s.messages.idFor(kChangeConversionMessage, s.extensionId)), channel,
@@ -628,6 +649,18 @@ SetupDialogRun Host::runSetupDialog(int16_t channel) {
 }
 
 bool Host::hasFunction(int16_t channel) const { return state_->function(channel) != nullptr; }
+
+void Host::noteReadingSources(int16_t channel, const std::string& zeroFrom, const std::string& hundredFrom) {
+  ChannelFunction* f = state_->function(channel);
+  if (!f) throw HostError("channel " + std::to_string(channel) + " does not use the function; set it up first");
+  f->zeroFrom = zeroFrom;
+  f->hundredFrom = hundredFrom;
+}
+
+const SetupReadings* Host::loadedReadings(int16_t channel) const {
+  const ChannelFunction* f = state_->function(channel);
+  return f && f->loadedReadings ? &*f->loadedReadings : nullptr;
+}
 
 const LocalDataType* Host::channelSettings(int16_t channel) const { return state_->settingsOf(channel); }
 

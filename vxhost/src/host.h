@@ -28,11 +28,21 @@
 #ifndef VX_HOST_RESOURCES
 #define VX_HOST_RESOURCES "vxhost.rsrc"
 #endif
+// The bundle this build made, by its path in the build folder; tests use
+// it. Programs use DefaultBundlePath(), which follows the program when its
+// folder is moved or installed.
 #ifndef VX_DEFAULT_BUNDLE
 #define VX_DEFAULT_BUNDLE "Absorbance.bundle"
 #endif
 
 namespace vxhost {
+
+// Where the bundle lies relative to the running program, so that a copied
+// build folder and a moved install prefix keep working: beside bin/ in a
+// build folder (<dir>/Absorbance.bundle) or under lib/ in an installed tree
+// (<prefix>/lib/absorbance/Absorbance.bundle). The first that exists, else
+// the build folder's place (whose absence loadBundle then names).
+std::string DefaultBundlePath();
 
 // ---- Errors ---------------------------------------------------------------
 
@@ -163,6 +173,7 @@ struct MemoryCounts {
 };
 
 class HostState;  // everything behind a Host; see host_state.h
+struct SetupReadings;  // see setup_readings.h
 
 class Host {
  public:
@@ -181,7 +192,7 @@ class Host {
   // (refuses an extension that is not available), 3 and 4. Throws
   // BundleError naming the path and the step; on failure nothing stays
   // loaded. A Host loads one bundle once.
-  void loadBundle(const std::string& path = VX_DEFAULT_BUNDLE);
+  void loadBundle(const std::string& path = DefaultBundlePath());
   bool loaded() const;
   const std::string& bundlePath() const;
   int16_t extensionId() const;
@@ -210,6 +221,10 @@ class Host {
   BlockLayout blockLayout(int16_t block) const; // throws HostError when there is no such block
   // The units of the channel's recorded data in a block (unitScale at 42).
   ChannelUnits sourceUnits(int16_t channel, int16_t block) const;
+  // A value in the channel's units as HostFormatValue writes it for the
+  // setup dialog's readings (the units of block 1, with the unit's name):
+  // the text a reading taken as the mean of a range gets.
+  std::string formatSourceValue(int16_t channel, double value) const;
   // Stored (normalized) samples of a channel in a block, read on demand.
   std::vector<float> recordedSamples(int16_t channel, int16_t block);
   // Hands the store recorded samples of a channel in a block that were read
@@ -252,6 +267,14 @@ class Host {
   // toolbox (a script, a live window). Throws HostError for a channel out
   // of range or no bundle loaded.
   SetupDialogRun runSetupDialog(int16_t channel);
+  // Notes where the channel's readings came from ("annotation:Blank",
+  // "60:70 s"; "" for typed), for the setup files saved afterwards. A new
+  // setUpChannel forgets them.
+  void noteReadingSources(int16_t channel, const std::string& zeroFrom, const std::string& hundredFrom);
+  // What the setup file that last set the channel up says of it in words
+  // (the source unit it was made on, where its readings came from), or
+  // nullptr when none did.
+  const SetupReadings* loadedReadings(int16_t channel) const;
   // The extension's settings record of the channel, or nullptr when it has
   // none yet. Valid until the next call into the extension.
   const LocalDataType* channelSettings(int16_t channel) const;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "src/host.h"
+#include "src/setup_readings.h"
 
 namespace vxhost {
 
@@ -306,6 +307,10 @@ struct ChannelFunction {
   bool hasConversion = false;
   VXDiskSetUnitConvertRec lastConversion{};
   double rangeUpper = kFullScale, rangeLower = -kFullScale;  // display range, stored values
+  // Where the readings came from, kept in setup files; "" for typed.
+  std::string zeroFrom, hundredFrom;
+  // What the setup file that set the channel up said of it in words.
+  std::optional<SetupReadings> loadedReadings;
 };
 
 // ---- The host ----------------------------------------------------------------

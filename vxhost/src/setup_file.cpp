@@ -5,6 +5,7 @@
 //     "kind": "vxhost setup", "version": 1, "extension": "Absorbance",
 //     "channels": [
 //       { "channel": 2, "function": "Absorbance",
+//         "readings": { "zero": "0.05", "hundred": "4.8", "unit": "V", ... },
 //         "messages": [
 //           { "kind": 8195, "name": "ChangeUnitsMessage", "value": 2 },
 //           { "kind": 8199, "name": "ChangeConversionMessage", "format": 14, "size": 126,
@@ -16,7 +17,8 @@
 // 122-byte message block (format 22) with "byteOrder": "big-endian" or
 // "little-endian"; one in the other order than this machine's goes through
 // the extension's byte-order procedure before delivery. "name" and
-// "description" are for the reader and are not read back.
+// "description" are for the reader and are not read back; "readings" says
+// in words what the records hold and must agree with them (setup_readings.h).
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -77,7 +79,35 @@ struct Delivery {
 struct ChannelPlan {
   int16_t channel = 0;
   std::vector<Delivery> deliveries;
+  SetupReadings readings;
 };
+
+// What the last calibration and output messages of a plan hold, in words.
+SetupReadings ReadingsOfPlan(const ChannelPlan& plan) {
+  std::optional<OutputMode> mode;
+  UnitConversion conversion{};
+  for (const Delivery& d : plan.deliveries) {
+    if (d.kind == kChangeUnitsMessage)
+      mode = d.value == kOutputTransmittance ? kOutputTransmittance : kOutputAbsorbance;
+    if (d.kind != kChangeConversionMessage || d.payload.empty()) continue;
+    if (d.format == kPayloadDiskRecord) {
+      VXDiskSetUnitConvertRec record;
+      std::memcpy(&record, d.payload.data(), sizeof record);
+      conversion = FromDiskRecord(record);
+    } else {
+      VXSetUnitConvertPtr3 block;  // in this machine's order by now
+      std::memcpy(&block, d.payload.data(), sizeof block);
+      conversion = UnitConversion{};
+      conversion.UOffset = block.UOffset;
+      conversion.UScale = block.UScale;
+      conversion.UDecPlaces = block.UDecPlaces;
+      std::memcpy(conversion.TextEntry, block.TextEntry, sizeof conversion.TextEntry);
+    }
+  }
+  SetupReadings r = ReadingsOf(conversion, mode);
+  r.channel = plan.channel;
+  return r;
+}
 
 class Reader {
  public:
@@ -149,6 +179,8 @@ class Reader {
         Fail(field + ".messages", std::string(messages.empty() ? "is empty" : "holds no calibration") +
                                       "; a channel needs its calibration, a kind " +
                                       std::to_string(kChangeConversionMessage) + " message with a block");
+      plan.readings = ReadingsOfPlan(plan);
+      CheckReadings(c, file_, field, &plan.readings);
       plans.push_back(std::move(plan));
     }
     return plans;
@@ -298,6 +330,20 @@ std::string Host::setupText() const {
     Json c;
     c["channel"] = channel;
     c["function"] = s.functionName;
+    if (f.hasConversion) {
+      const auto mode = f.lastValues.find(kChangeUnitsMessage);
+      SetupReadings r = ReadingsOf(FromDiskRecord(f.lastConversion),
+                                   mode == f.lastValues.end() ? std::optional<OutputMode>()
+                                   : mode->second == kOutputTransmittance ? kOutputTransmittance
+                                                                          : kOutputAbsorbance);
+      if (s.store.validChannel(static_cast<int16_t>(channel)) && s.store.lastBlock() > 0) {
+        r.unit = PStrToUtf8(s.store.sourceUnits(static_cast<int16_t>(channel), 1).unitName);
+        r.unitKnown = true;
+      }
+      r.zeroFrom = f.zeroFrom;
+      r.hundredFrom = f.hundredFrom;
+      c["readings"] = ReadingsJson(r);
+    }
     Json messages = Json::array();
     for (const auto& [kind, value] : f.lastValues) {
       Json m;
@@ -353,6 +399,11 @@ void Host::loadSetupText(const std::string& text, const std::string& nameForErro
       s.deliver(plan.channel, d.kind, d.format, d.value, d.payload.empty() ? nullptr : d.payload.data(),
                 static_cast<int32_t>(d.payload.size()), false);
     s.settingsChanged(plan.channel);
+    if (ChannelFunction* f = s.function(plan.channel)) {
+      f->zeroFrom = plan.readings.zeroFrom;
+      f->hundredFrom = plan.readings.hundredFrom;
+      f->loadedReadings = plan.readings;
+    }
   }
 }
 

@@ -4,6 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "recordings/edf_reader.h"
+#include "recordings/file_recording.h"
+#include "recordings/text_numbers.h"
+#include "workflow/host_annotations.h"
+
 namespace vxhost {
 
 namespace {
@@ -14,19 +19,19 @@ constexpr double kSampleTolerance = 1e-6;
 
 double BlockEnd(const BlockInfo& b, double rate) { return b.startSeconds + b.length / rate; }
 
-// Up to 4 decimals, without trailing zeros: 0.5, 60, 2.25.
-std::string Seconds(double s) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.4f", s);
-  std::string t = buf;
-  while (t.back() == '0') t.pop_back();
-  if (t.back() == '.') t.pop_back();
-  return t == "-0" ? "0" : t;
-}
-
-bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 }  // namespace
+
+std::vector<TimedAnnotation> RecordingAnnotations(const FileRecording& recording) {
+  std::vector<TimedAnnotation> out;
+  const EdfReader* edf = recording.edfReader();
+  if (!edf) return out;
+  // The file counts from its header's start; blocks from the first record.
+  const double origin = edf->startOffsetSeconds();
+  for (const EdfAnnotation& a : edf->annotations())
+    out.push_back(TimedAnnotation{a.onsetSeconds - origin, a.durationSeconds, a.text});
+  return out;
+}
 
 double RecordingEndSeconds(const std::vector<BlockInfo>& blocks, double rate) {
   return blocks.empty() ? 0 : BlockEnd(blocks.back(), rate);
@@ -55,17 +60,6 @@ int64_t SampleCount(const std::vector<SampleSpan>& spans) {
   int64_t n = 0;
   for (const SampleSpan& s : spans) n += s.count;
   return n;
-}
-
-bool IsHostAnnotation(const std::string& text) {
-  if (StartsWith(text, "BAD_no_value") || StartsWith(text, "BAD_above_range") || text == "No value" ||
-      text == "Padding, not recorded")
-    return true;
-  // "Group 3 recorded at +43200 s"
-  if (!StartsWith(text, "Group ")) return false;
-  size_t i = 6;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-  return i > 6 && text.compare(i, 14, " recorded at +") == 0;
 }
 
 std::vector<Stretch> AnnotationSteps(const std::vector<TimedAnnotation>& annotations,
@@ -119,7 +113,7 @@ std::vector<Stretch> IntervalSteps(double seconds, const std::vector<BlockInfo>&
       continue;
     }
     if (SpansOf(from, to, blocks, rate).empty()) continue;
-    steps.push_back(Stretch{from, to, Seconds(from) + "-" + Seconds(to) + " s"});
+    steps.push_back(Stretch{from, to, ShortNumber(from) + "-" + ShortNumber(to) + " s"});
   }
   return steps;
 }

@@ -15,8 +15,11 @@
 #include <vector>
 
 #include "src/recording.h"
+#include "workflow/host_annotations.h"
 
 namespace vxhost {
+
+class FileRecording;
 
 // An annotation of the input recording, in recording time.
 struct TimedAnnotation {
@@ -24,6 +27,10 @@ struct TimedAnnotation {
   double durationSeconds = -1;  // <= 0 when the annotation gives none
   std::string text;
 };
+
+// The recording's own annotations in recording time (EDF+ and BDF+ give
+// them; other formats have none).
+std::vector<TimedAnnotation> RecordingAnnotations(const FileRecording& recording);
 
 struct Stretch {
   double startSeconds = 0;
@@ -46,11 +53,6 @@ double RecordingEndSeconds(const std::vector<BlockInfo>& blocks, double rate);
 std::vector<SampleSpan> SpansOf(double startSeconds, double endSeconds, const std::vector<BlockInfo>& blocks,
                                 double rate);
 int64_t SampleCount(const std::vector<SampleSpan>& spans);
-
-// Whether vxhost wrote the annotation itself (group starts, stretches
-// without a value, values limited to a range, padding): such annotations
-// describe the computation, not the experiment, and are never steps.
-bool IsHostAnnotation(const std::string& text);
 
 // The steps of the input's own annotations, in order of onset: an
 // annotation with a duration is its stretch; one without (a marker) runs

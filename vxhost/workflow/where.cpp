@@ -14,11 +14,7 @@ namespace {
 
 constexpr char kAnnotationPrefix[] = "annotation:";
 
-std::string Num(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%g", v);
-  return buf;
-}
+std::string Num(double v) { return GeneralNumber(v); }
 
 // Half a sample beyond the last one still counts as inside the recording, so
 // that "0:10" names the whole of a 10-second recording.

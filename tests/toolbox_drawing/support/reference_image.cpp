@@ -73,6 +73,10 @@ bool RewriteReference(CGrafPtr port, const ReferenceFiles& files) {
 void ExpectMatchesReference(CGrafPtr port, const std::vector<TextCell>& cells,
                             const ReferenceFiles& files) {
   ASSERT_EQ(TBSavePortPNG(port, files.actual.c_str()), noErr) << files.actual;
+  ExpectPngMatchesReference(cells, files);
+}
+
+void ExpectPngMatchesReference(const std::vector<TextCell>& cells, const ReferenceFiles& files) {
   RgbImage actual, reference;
   std::string error;
   ASSERT_TRUE(ReadPng(files.actual, &actual, &error)) << error;

@@ -35,6 +35,9 @@ bool RewriteReference(CGrafPtr port, const ReferenceFiles& files);
 // Compares, recording gtest failures that name the files to look at.
 void ExpectMatchesReference(CGrafPtr port, const std::vector<TextCell>& cells,
                             const ReferenceFiles& files);
+// The same for a picture already written to files.actual (kept there when
+// it differs, removed when it matches).
+void ExpectPngMatchesReference(const std::vector<TextCell>& cells, const ReferenceFiles& files);
 
 }  // namespace tbtest
 

@@ -142,7 +142,7 @@ int16_t ScaleControl::cursorAt(Point p) const {
   return 2 * p.v < bounds.top + bounds.bottom ? kZoomInCursor : kZoomOutCursor;
 }
 
-void ScaleControl::track(Point start) {
+void ScaleControl::track(Point start, const std::function<void(int16_t)>& setCursor) {
   if (options & kScaleLocked) return;
   const ScaleRange original = range;
   const RowMapping grabbed = mapping();
@@ -150,7 +150,10 @@ void ScaleControl::track(Point start) {
   while (StillDown()) {
     Point m;
     GetMouse(&m);
-    if (!dragging && (options & kScaleShiftOnDrag) && std::abs(m.v - start.v) >= kDragThreshold) dragging = true;
+    if (!dragging && (options & kScaleShiftOnDrag) && std::abs(m.v - start.v) >= kDragThreshold) {
+      dragging = true;
+      if (setCursor) setCursor(kShiftCursor);
+    }
     if (!dragging) continue;
     const ScaleRange moved = Shifted(original, grabbed, m.v - start.v);
     if (UsableRange(moved) && (moved.upper != range.upper || moved.lower != range.lower)) {

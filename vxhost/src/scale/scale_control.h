@@ -7,6 +7,8 @@
 // scale_mapping.h.
 #pragma once
 
+#include <functional>
+
 #include "src/scale/scale_mapping.h"
 #include "toolbox/quickdraw.h"
 #include "vxabi/records.h"
@@ -55,8 +57,9 @@ class ScaleControl {
   // The cursor kind at a local point: zoom in or out, 0 outside or locked.
   int16_t cursorAt(Point local) const;
   // A mouse-down at a local point inside: follows the mouse while the
-  // button is down and changes the range as the options allow.
-  void track(Point start);
+  // button is down and changes the range as the options allow; a drag
+  // shows the shift cursor through setCursor.
+  void track(Point start, const std::function<void(int16_t)>& setCursor);
 };
 
 }  // namespace vxhost

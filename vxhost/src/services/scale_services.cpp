@@ -137,7 +137,7 @@ SInt16 HostScaleClick(const EntryCall& call, VXScaleRef ref, const EventRecord* 
   Point p = event->where;
   GlobalToLocal(&p);
   if (!scale->contains(p)) return 0;
-  scale->track(p);
+  scale->track(p, [&](int16_t kind) { call.host.dialogs().setCursor(kind); });
   return 1;
 }
 

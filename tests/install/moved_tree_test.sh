@@ -1,0 +1,34 @@
+#!/bin/sh
+# usage: moved_tree_test.sh CMAKE BUILD_DIR SCRATCH
+# Fails with a message naming what did not run or what it used from outside
+# the tree.
+set -eu
+cmake=$1 build=$2 scratch=$3
+rm -rf "$scratch"
+mkdir -p "$scratch"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Runs TREE/bin/vxhost check and says which bundle and toolbox it used; both
+# must lie inside TREE.
+check_tree() {
+  tree=$1
+  out=$("$tree/bin/vxhost" check --strict) || fail "$tree/bin/vxhost check failed: $out"
+  echo "$out" | grep -q "the bundle behaves" || fail "$tree: check did not pass: $out"
+  bundle=$(echo "$out" | sed -n 's/^bundle *//p')
+  case "$bundle" in "$tree"/*) ;; *) fail "$tree/bin/vxhost loaded the bundle $bundle from outside its tree" ;; esac
+  toolbox=$(LD_TRACE_LOADED_OBJECTS=1 "$tree/bin/vxhost" | sed -n 's/.*libtoolbox.so => \([^ ]*\).*/\1/p')
+  case "$toolbox" in "$tree"/*) ;; *) fail "$tree/bin/vxhost found libtoolbox.so at '$toolbox', outside its tree" ;; esac
+  "$tree/bin/vxhost" --version | grep -q "^vxhost [0-9]" || fail "$tree/bin/vxhost --version"
+}
+
+"$cmake" --install "$build" --prefix "$scratch/prefix" >/dev/null
+mv "$scratch/prefix" "$scratch/moved"
+check_tree "$scratch/moved"
+
+mkdir "$scratch/copy" "$scratch/copy/bin"
+cp "$build/bin/vxhost" "$scratch/copy/bin/"
+cp -R "$build/lib" "$build/Absorbance.bundle" "$scratch/copy/"
+check_tree "$scratch/copy"
+
+rm -rf "$scratch"
+echo "the moved install and the copied build folder run"
