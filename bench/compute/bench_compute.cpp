@@ -1,11 +1,19 @@
-// The streaming benchmark of `vxhost compute`: a generated photometer
-// recording of 10^8 samples (plain EDF, 10 kHz), computed to EDF+ by vxhost
-// with the extension, beside a plain loop that reads the same EDF with
-// EDFlib and applies the formula without the bundle. Reports samples per
-// second and peak resident memory of each, each run in a process of its
-// own.
+// The benchmark of `vxhost compute` against equal work, each run a process
+// of its own (wall time and peak resident memory), paired in one run:
 //
-//   bench_compute [--samples N] [--dir DIR] [--keep]
+//   vxhost compute -> EDF+, pipelined and with --threads 1;
+//   a plain single-threaded C loop doing the same job: our EDF reader, the
+//     formula, EDFlib's digital write of every signal and the computed one;
+//   selector 8 alone through Main1 over the same number of samples;
+//   vxhost compute -> CSV, beside the same loop writing CSV with printf;
+//
+// on generated 4-signal 1 kHz EDF files of 10^6, 10^7 and 10^8 samples,
+// continuous (EDF) and discontinuous (EDF+D, a gap every 10 minutes). Then
+// the worst case for "no value" marking: a dark recording of 10^7 samples,
+// half of them at or below 0 %T, computed to EDF+: its size, the share of
+// its annotation signals and the memory it took.
+//
+//   bench_compute [--sizes 1e6,1e7,1e8] [--csv-up-to N] [--dark N] [--dir DIR] [--keep]
 #include <edflib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -17,14 +25,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "edf_plus_file.h"
+#include "recordings/edf_reader.h"
+#include "src/host.h"
+#include "src/host_state.h"
+#include "src/memory_recording.h"
 
 namespace {
 
-constexpr int kRate = 10000;          // samples per second, one 1 s record each
+constexpr int kRate = 1000;  // samples per second of every signal, 1 s records
+constexpr int kSignals = 4;
 constexpr double kDark = 0.05, kBlank = 4.8;
 
 struct Measure {
@@ -38,18 +52,35 @@ bool Exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-// The detector sweeps slowly from 0.5 %T to 100 %T and back, with noise.
-void Generate(const std::string& path, int64_t samples) {
+int64_t SizeOf(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+}
+
+edfplusfile::Layout BenchLayout(bool discontinuous) {
   edfplusfile::Layout layout;
+  layout.reserved = discontinuous ? "EDF+D" : "";
   layout.startDate = "01.05.24";
   layout.startTime = "10.00.00";
-  edfplusfile::Signal s;
-  s.label = "Photometer";
-  s.unit = "V";
-  s.physicalMin = -0.1;
-  s.physicalMax = 5.0;
-  s.samplesPerRecord = kRate;
-  layout.signals = {s};
+  const char* labels[kSignals] = {"Photometer", "Lamp", "Temperature", "Stirrer"};
+  const char* units[kSignals] = {"V", "V", "degC", "rpm"};
+  const double lows[kSignals] = {-0.1, 0, 15, 0}, highs[kSignals] = {5.0, 10, 40, 1200};
+  for (int k = 0; k < kSignals; ++k) {
+    edfplusfile::Signal s;
+    s.label = labels[k];
+    s.unit = units[k];
+    s.physicalMin = lows[k];
+    s.physicalMax = highs[k];
+    s.samplesPerRecord = kRate;
+    layout.signals.push_back(s);
+  }
+  return layout;
+}
+
+// The detector sweeps slowly from 0.5 %T to 100 %T and back, with noise;
+// the other signals drift. EDF+D: a minute's gap after every 10 minutes.
+void Generate(const std::string& path, int64_t samples, bool discontinuous) {
+  const edfplusfile::Layout layout = BenchLayout(discontinuous);
   const int64_t records = samples / kRate;
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {
@@ -57,16 +88,21 @@ void Generate(const std::string& path, int64_t samples) {
     std::exit(1);
   }
   std::string bytes = edfplusfile::Header(layout, records);
-  std::vector<double> row(kRate);
+  std::vector<std::vector<double>> rows(kSignals, std::vector<double>(kRate));
   uint32_t noise = 12345;
   for (int64_t r = 0; r < records; ++r) {
     for (int i = 0; i < kRate; ++i) {
-      const double phase = std::fmod((r * kRate + i) / (600.0 * kRate), 2.0);
+      const int64_t n = r * kRate + i;
+      const double phase = std::fmod(n / (600.0 * kRate), 2.0);
       const double t = 0.5 + 99.5 * (phase < 1 ? phase : 2 - phase);
       noise = noise * 1664525u + 1013904223u;
-      row[i] = kDark + (kBlank - kDark) * t / 100 + 0.002 * ((noise >> 8) / 16777216.0 - 0.5);
+      rows[0][i] = kDark + (kBlank - kDark) * t / 100 + 0.002 * ((noise >> 8) / 16777216.0 - 0.5);
+      rows[1][i] = 7.3 + 0.01 * std::sin(n * 1e-3);
+      rows[2][i] = 25 + 0.5 * std::sin(n * 1e-6);
+      rows[3][i] = 600 + ((noise >> 4) & 63);
     }
-    edfplusfile::AppendRecord(layout, &bytes, 0, {row.data()});
+    const double onset = discontinuous ? static_cast<double>(r) + 60.0 * static_cast<double>(r / 600) : 0;
+    edfplusfile::AppendRecord(layout, &bytes, onset, {rows[0].data(), rows[1].data(), rows[2].data(), rows[3].data()});
     if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
       std::perror(path.c_str());
       std::exit(1);
@@ -76,12 +112,43 @@ void Generate(const std::string& path, int64_t samples) {
   std::fclose(f);
 }
 
+// A dark detector: noise around 0 V, which is 0 %T, so that about half the
+// samples have no value, scattered.
+void GenerateDark(const std::string& path, int64_t samples) {
+  edfplusfile::Layout layout;
+  edfplusfile::Signal s;
+  s.label = "Detector";
+  s.unit = "V";
+  s.samplesPerRecord = kRate;
+  layout.signals = {s};
+  const int64_t records = samples / kRate;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::string bytes = edfplusfile::Header(layout, records);
+  std::vector<double> row(kRate);
+  uint32_t noise = 99;
+  for (int64_t r = 0; r < records; ++r) {
+    for (double& v : row) {
+      noise = noise * 1664525u + 1013904223u;
+      v = ((noise >> 8) / 16777216.0 - 0.5) * 0.02;
+    }
+    edfplusfile::AppendRecord(layout, &bytes, static_cast<double>(r), {row.data()});
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    bytes.clear();
+  }
+  std::fclose(f);
+}
+
 // Runs fn in a child process and measures its wall time and peak memory.
 template <typename Fn>
 Measure InChild(Fn fn) {
+  std::fflush(stdout);
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = ::fork();
-  if (pid == 0) std::_Exit(fn());
+  if (pid == 0) {
+    const int code = fn();
+    std::fflush(stdout);
+    std::_Exit(code);
+  }
   int status = 0;
   struct rusage usage = {};
   ::wait4(pid, &status, 0, &usage);
@@ -92,79 +159,258 @@ Measure InChild(Fn fn) {
   return m;
 }
 
-// What a person would write without the bundle: EDFlib reads, the formula.
-int PlainLoop(const std::string& path) {
-  edf_hdr_struct hdr;
-  if (edfopen_file_readonly(path.c_str(), &hdr, EDFLIB_DO_NOT_READ_ANNOTATIONS) != 0) return 1;
-  std::vector<double> buf(32767);
-  const double scale = 100.0 / (kBlank - kDark);
-  double sum = 0;
-  long long n = 0, without = 0;
-  for (;;) {
-    int got = edfread_physical_samples(hdr.handle, 0, static_cast<int>(buf.size()), buf.data());
-    if (got <= 0) break;
-    for (int i = 0; i < got; ++i) {
-      const double t = (buf[i] - kDark) * scale;
-      if (t > 0) sum += 2.0 - std::log10(t);
-      else ++without;
-    }
-    n += got;
+Measure Vxhost(const std::string& in, const std::string& out, const char* threads) {
+  return InChild([&] {
+    std::freopen("/dev/null", "w", stdout);
+    execl(VXHOST_EXE, VXHOST_EXE, "compute", in.c_str(), "--channel", "1", "--zero", "0.05", "--hundred", "4.8",
+          "--threads", threads, "--overwrite", "-o", out.c_str(), static_cast<char*>(nullptr));
+    return 127;
+  });
+}
+
+// The formula the extension computes, in a plain loop.
+inline double Absorbance(double volts) {
+  const double t = (volts - kDark) * (100.0 / (kBlank - kDark));
+  return t > 0 ? 2.0 - std::log10(t) : NAN;
+}
+
+// What a person would write without the bundle, one thread: our reader, the
+// formula, every signal and the computed one written with EDFlib's digital
+// write, the computed one in -0.2 .. 3.0 A.
+int PlainEdfLoop(const std::string& in, const std::string& out) {
+  std::unique_ptr<vxhost::EdfReader> reader = vxhost::EdfReader::Open(in);
+  const vxhost::EdfHeader& h = reader->header();
+  const std::vector<size_t> data = {0, 1, 2, 3};
+  const int handle = edfopen_file_writeonly(out.c_str(), EDFLIB_FILETYPE_EDFPLUS, kSignals + 1);
+  if (handle < 0) return 1;
+  for (int k = 0; k <= kSignals; ++k) {
+    const bool computed = k == kSignals;
+    edf_set_samplefrequency(handle, k, kRate);
+    edf_set_physical_minimum(handle, k, computed ? -0.2 : h.signals[k].physicalMin);
+    edf_set_physical_maximum(handle, k, computed ? 3.0 : h.signals[k].physicalMax);
+    edf_set_digital_minimum(handle, k, -32768);
+    edf_set_digital_maximum(handle, k, 32767);
+    edf_set_label(handle, k, computed ? "Absorbance" : h.signals[k].label.c_str());
   }
-  edfclose_file(hdr.handle);
-  std::printf("  plain loop: %lld samples, mean absorbance %.4f, %lld without a value\n", n,
-              sum / static_cast<double>(n - without), without);
-  std::fflush(stdout);  // the child ends with _Exit
-  return 0;
+  constexpr int kChunk = 32;  // records per read
+  std::vector<std::vector<int32_t>> digital(kSignals, std::vector<int32_t>(kChunk * kRate));
+  std::vector<short> record((kSignals + 1) * kRate);
+  const double step = 3.2 / 65535;
+  for (int64_t r = 0; r < h.records; r += kChunk) {
+    const int64_t n = std::min<int64_t>(kChunk, h.records - r);
+    std::vector<vxhost::EdfSampleRange> ranges;
+    std::vector<int32_t*> outs;
+    for (size_t k : data) {
+      ranges.push_back(vxhost::EdfSampleRange{k, r * kRate, n * kRate});
+      outs.push_back(digital[k].data());
+    }
+    reader->readDigital(ranges, outs.data());
+    for (int64_t q = 0; q < n; ++q) {
+      for (int k = 0; k < kSignals; ++k)
+        for (int i = 0; i < kRate; ++i) record[k * kRate + i] = static_cast<short>(digital[k][q * kRate + i]);
+      for (int i = 0; i < kRate; ++i) {
+        const double a = Absorbance(reader->physicalValue(0, digital[0][q * kRate + i]));
+        const double level = std::isnan(a) ? -32768 : std::round((a + 0.2) / step) - 32768;
+        record[kSignals * kRate + i] = static_cast<short>(std::clamp(level, -32767.0, 32767.0));
+      }
+      if (edf_blockwrite_digital_short_samples(handle, record.data()) != 0) return 1;
+    }
+  }
+  return edfclose_file(handle) == 0 ? 0 : 1;
+}
+
+// The same loop writing the CSV result with printf.
+int PrintfCsvLoop(const std::string& in, const std::string& out) {
+  std::unique_ptr<vxhost::EdfReader> reader = vxhost::EdfReader::Open(in);
+  const vxhost::EdfHeader& h = reader->header();
+  FILE* f = std::fopen(out.c_str(), "wb");
+  if (!f) return 1;
+  std::fprintf(f, "time (s),block,Photometer (V),absorbance (A)\n");
+  constexpr int64_t kChunk = 32767;
+  std::vector<float> values(kChunk);
+  const int64_t total = h.records * kRate;
+  for (int64_t at = 0, block = 1; at < total; at += kChunk, ++block) {
+    const int64_t n = std::min(kChunk, total - at);
+    float* out0 = values.data();
+    reader->readPhysical({vxhost::EdfSampleRange{0, at, n}}, &out0);
+    for (int64_t i = 0; i < n; ++i) {
+      const double a = Absorbance(values[i]);
+      const double t = static_cast<double>(at + i) / kRate;
+      if (std::isnan(a))
+        std::fprintf(f, "%.6f,%lld,%.7g,NaN\n", t, static_cast<long long>(block), values[i]);
+      else
+        std::fprintf(f, "%.6f,%lld,%.7g,%.3f\n", t, static_cast<long long>(block), values[i], a);
+    }
+  }
+  return std::fclose(f) == 0 ? 0 : 1;
+}
+
+// Selector 8 alone: the real bundle through the host's Main1 call, on a
+// 32767-sample block of the recording's first samples, as many times as the
+// recording has blocks. No reading, no writing.
+int Selector8Alone(const std::string& in, int64_t samples) {
+  std::unique_ptr<vxhost::EdfReader> reader = vxhost::EdfReader::Open(in);
+  std::vector<float> block(32767);
+  float* out0 = block.data();
+  reader->readPhysical({vxhost::EdfSampleRange{0, 0, 32767}}, &out0);
+  vxhost::HostOptions options;
+  options.diagnostics = nullptr;
+  vxhost::Host host(options);
+  host.loadBundle(VX_BUNDLE);
+  auto recording = std::make_unique<vxhost::MemoryRecording>("bench");
+  recording->addSignal("Photometer", "V", kRate, -0.1, 5.0).addBlock(1, 0, {block});
+  host.attachRecording(std::move(recording));
+  vxhost::ChannelSetup setup;
+  setup.zeroReading = "0.05";
+  setup.fullReading = "4.8";
+  setup.mode = kOutputAbsorbance;
+  setup.decimals = 3;
+  if (host.setUpChannel(1, setup) != vxhost::kConversionAccepted) return 1;
+  vxhost::HostState& state = host.state();
+  vxhost::Store::Samples& source = state.store.recorded(1, 1);
+  std::vector<float> destination(32767);
+  float* destinationPtr = destination.data();
+  ComputeBlockParams params{};
+  params.instance = state.function(1)->instance;
+  params.source = &source.master;
+  params.destination = &destinationPtr;
+  params.channel = 1;
+  params.block = 1;
+  params.first = 0;
+  params.end = 32767;
+  for (int64_t done = 0; done < samples; done += 32767) host.callExtension(kSelComputeBlock, &params);
+  return destination[100] == destination[100] ? 0 : 0;
+}
+
+struct Row {
+  const char* what;
+  Measure m;
+};
+
+void PrintRows(int64_t samples, const std::vector<Row>& rows) {
+  std::printf("  %-38s %12s %9s %10s\n", "", "samples/s", "seconds", "peak MiB");
+  for (const Row& r : rows)
+    std::printf("  %-38s %12.3g %9.2f %10.1f%s\n", r.what, samples / r.m.seconds, r.m.seconds, r.m.peakMiB,
+                r.m.status == 0 ? "" : "  (FAILED)");
+}
+
+std::vector<int64_t> ParseSizes(const char* text) {
+  std::vector<int64_t> sizes;
+  for (const char* p = text; *p;) {
+    sizes.push_back(static_cast<int64_t>(std::strtod(p, const_cast<char**>(&p))));
+    if (*p == ',') ++p;
+  }
+  return sizes;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int64_t samples = 100000000;
+  std::vector<int64_t> sizes = {1000000, 10000000, 100000000};
+  int64_t csvUpTo = 10000000, dark = 10000000;
   std::string dir = VX_BENCH_DIR;
   bool keep = false;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--samples") && i + 1 < argc) samples = std::atoll(argv[++i]);
+    if (!std::strcmp(argv[i], "--sizes") && i + 1 < argc) sizes = ParseSizes(argv[++i]);
+    else if (!std::strcmp(argv[i], "--csv-up-to") && i + 1 < argc) csvUpTo = static_cast<int64_t>(std::strtod(argv[++i], nullptr));
+    else if (!std::strcmp(argv[i], "--dark") && i + 1 < argc) dark = static_cast<int64_t>(std::strtod(argv[++i], nullptr));
     else if (!std::strcmp(argv[i], "--dir") && i + 1 < argc) dir = argv[++i];
     else if (!std::strcmp(argv[i], "--keep")) keep = true;
     else {
-      std::fprintf(stderr, "usage: bench_compute [--samples N] [--dir DIR] [--keep]\n");
+      std::fprintf(stderr, "usage: bench_compute [--sizes 1e6,1e7,1e8] [--csv-up-to N] [--dark N] [--dir DIR] [--keep]\n");
       return 2;
     }
   }
-  samples = samples / kRate * kRate;
   ::mkdir(dir.c_str(), 0777);
-  const std::string input = dir + "/sweep-" + std::to_string(samples) + ".edf";
-  const std::string output = dir + "/sweep-absorbance.edf";
-  if (!Exists(input)) {
-    std::printf("generating %s (%lld samples)\n", input.c_str(), static_cast<long long>(samples));
-    Generate(input, samples);
+  std::printf("vxhost compute against equal work; %d signals at %d/s, the computed one from signal 1\n", kSignals, kRate);
+  bool allMet = true;
+  for (int64_t requested : sizes) {
+    const int64_t samples = requested / kRate * kRate;
+    for (bool discontinuous : {false, true}) {
+      const std::string kind = discontinuous ? "EDF+D" : "EDF";
+      const std::string input =
+          dir + "/sweep-4x1kHz-" + std::to_string(samples) + (discontinuous ? "-d" : "") + ".edf";
+      if (!Exists(input)) {
+        std::printf("generating %s\n", input.c_str());
+        Generate(input, samples, discontinuous);
+      }
+      const std::string edfOut = dir + "/out.edf", csvOut = dir + "/out.csv";
+      std::printf("\n%lld samples, %s:\n", static_cast<long long>(samples), kind.c_str());
+      std::vector<Row> rows;
+      const Measure pipelined = Vxhost(input, edfOut, "3");
+      rows.push_back({"vxhost compute -> EDF+", pipelined});
+      rows.push_back({"vxhost compute --threads 1 -> EDF+", Vxhost(input, edfOut, "1")});
+      const Measure plain = InChild([&] { return PlainEdfLoop(input, edfOut); });
+      rows.push_back({"plain loop -> EDF (one thread)", plain});
+      const Measure alone = InChild([&] { return Selector8Alone(input, samples); });
+      rows.push_back({"selector 8 alone (no I/O)", alone});
+      Measure csv, printfLoop;
+      if (samples <= csvUpTo) {
+        csv = Vxhost(input, csvOut, "3");
+        rows.push_back({"vxhost compute -> CSV", csv});
+        printfLoop = InChild([&] { return PrintfCsvLoop(input, csvOut); });
+        rows.push_back({"printf loop -> CSV (one thread)", printfLoop});
+      }
+      PrintRows(samples, rows);
+      const double ofSelector8 = alone.seconds / pipelined.seconds, ofPlain = plain.seconds / pipelined.seconds;
+      double peak = 0;
+      for (const Row& r : rows) peak = std::max(peak, r.m.peakMiB);
+      std::printf("  -> EDF+ at %.2f x selector 8 alone (goal >= 0.8), %.2f x the plain loop (goal >= 1.5)", ofSelector8,
+                  ofPlain);
+      allMet &= ofSelector8 >= 0.8 && ofPlain >= 1.5;
+      if (samples <= csvUpTo) {
+        std::printf("; -> CSV at %.2f x the printf loop (goal >= 3)", printfLoop.seconds / csv.seconds);
+        allMet &= printfLoop.seconds / csv.seconds >= 3;
+      }
+      std::printf("; peak %.1f MiB (goal < 64)\n", peak);
+      allMet &= peak < 64;
+      if (!keep) {
+        std::remove(edfOut.c_str());
+        std::remove(csvOut.c_str());
+      }
+    }
   }
-
-  std::printf("plain loop (EDFlib read + formula):\n");
-  std::fflush(stdout);
-  Measure plain = InChild([&] { return PlainLoop(input); });
-  std::printf("vxhost compute (our EDF reader, store, bundle through selector 8, EDF+ write through EDFlib):\n");
-  std::fflush(stdout);
-  Measure host = InChild([&] {
-    std::freopen("/dev/null", "w", stdout);
-    execl(VXHOST_EXE, VXHOST_EXE, "compute", input.c_str(), "--channel", "1", "--zero", "0.05", "--hundred", "4.8",
-          "--overwrite", "-o", output.c_str(), static_cast<char*>(nullptr));
-    return 127;
-  });
-  if (plain.status != 0 || host.status != 0) {
-    std::fprintf(stderr, "a run failed (status %d, %d)\n", plain.status, host.status);
-    return 1;
+  if (dark > 0) {
+    const int64_t samples = dark / kRate * kRate;
+    const std::string input = dir + "/dark-" + std::to_string(samples) + ".edf", out = dir + "/dark-out.edf";
+    if (!Exists(input)) GenerateDark(input, samples);
+    std::printf("\nworst case for 'no value' marking: %lld dark samples, about half at or below 0 %%T\n",
+                static_cast<long long>(samples));
+    const Measure m = InChild([&] {
+      std::freopen("/dev/null", "w", stdout);
+      execl(VXHOST_EXE, VXHOST_EXE, "compute", input.c_str(), "--channel", "1", "--zero", "0", "--hundred", "0.5",
+            "--overwrite", "-o", out.c_str(), static_cast<char*>(nullptr));
+      return 127;
+    });
+    edf_hdr_struct hdr{};
+    long long annotations = -1, annotationBytes = 0;
+    if (edfopen_file_readonly(out.c_str(), &hdr, EDFLIB_READ_ALL_ANNOTATIONS) == 0) {
+      annotations = hdr.annotations_in_file;
+      edfclose_file(hdr.handle);
+    }
+    // The annotation signals' share: the record's bytes beyond the data.
+    FILE* f = std::fopen(out.c_str(), "rb");
+    char head[256];
+    if (f && std::fread(head, 1, 256, f) == 256) {
+      const int ns = std::atoi(std::string(head + 252, 4).c_str());
+      std::vector<char> fields(static_cast<size_t>(256 * ns));
+      if (std::fread(fields.data(), 1, fields.size(), f) == fields.size()) {
+        for (int k = 0; k < ns; ++k) {
+          const std::string label(fields.data() + 16 * k, 15);
+          const int spr = std::atoi(std::string(fields.data() + ns * 216 + 8 * k, 8).c_str());
+          if (label == "EDF Annotations") annotationBytes += 2LL * spr;
+        }
+      }
+    }
+    if (f) std::fclose(f);
+    const int64_t size = SizeOf(out);
+    const double share = size > 0 ? 100.0 * annotationBytes * (samples / kRate) / size : 0;
+    std::printf("  %.2f s, peak %.1f MiB (goal < 64); output %.1f MB, %lld annotations, annotation signals %.1f %% of "
+                "the file (goal < 10 %%)\n",
+                m.seconds, m.peakMiB, size / 1e6, annotations, share);
+    allMet &= m.status == 0 && m.peakMiB < 64 && share < 10;
+    if (!keep) std::remove(out.c_str());
   }
-  const double n = static_cast<double>(samples);
-  std::printf("\n%-16s %14s %12s %14s\n", "", "samples/s", "seconds", "peak RSS (MiB)");
-  std::printf("%-16s %14.3g %12.2f %14.1f\n", "plain loop", n / plain.seconds, plain.seconds, plain.peakMiB);
-  std::printf("%-16s %14.3g %12.2f %14.1f\n", "vxhost compute", n / host.seconds, host.seconds, host.peakMiB);
-  std::printf("\nvxhost compute runs at %.0f %% of the plain loop's rate (goal: at least 50 %%), peak memory %.1f MiB "
-              "(goal: under 64 MiB)\n",
-              100.0 * plain.seconds / host.seconds, host.peakMiB);
-  if (!keep) {
-    std::remove(output.c_str());
-  }
+  std::printf("\n%s\n", allMet ? "every goal met" : "not every goal met (the goals assume at least 3 free cores)");
   return 0;
 }

@@ -12,7 +12,7 @@
 #include "compute/block_computation.h"
 #include "compute/block_line.h"
 #include "compute/block_source.h"
-#include "edf_plus_file.h"
+#include "photometer_fixture.h"
 
 using namespace vxhost;
 
@@ -37,6 +37,27 @@ class Recorder : public BlockSink {
   int failAt_;
 };
 
+// The source and the computation of a job, set up from the request unless
+// asked not to.
+struct Job {
+  Job(const ComputeRequest& request, bool setUp = true) : source(request.recording, request.channel),
+                                                          computation(request, source) {
+    std::string refusal;
+    if (setUp) {
+      EXPECT_TRUE(computation.setUp(&refusal)) << refusal;
+    }
+  }
+  BlockSource source;
+  BlockComputation computation;
+};
+
+LineOptions Line(bool pipelined, size_t blocksAhead = 4) {
+  LineOptions options;
+  options.pipelined = pipelined;
+  options.blocksAhead = blocksAhead;
+  return options;
+}
+
 // 40 blocks of 1000 samples: an EDF+D file of 40 one-second records with
 // gaps between them, each one a block group of its own.
 class ComputeLine : public ::testing::Test {
@@ -47,23 +68,9 @@ class ComputeLine : public ::testing::Test {
     ASSERT_GE(fd, 0);
     ::close(fd);
     path_ = name;
-    edfplusfile::Layout layout;
-    layout.reserved = "EDF+D";
-    edfplusfile::Signal s;
-    s.label = "Photometer";
-    s.unit = "V";
-    s.physicalMin = -0.1;
-    s.physicalMax = 5;
-    s.samplesPerRecord = 1000;
-    layout.signals = {s};
-    std::string bytes = edfplusfile::Header(layout, 40);
-    std::vector<double> row(1000, 2.4);
-    for (int r = 0; r < 40; ++r) edfplusfile::AppendRecord(layout, &bytes, 2.0 * r, {row.data()});
-    header_ = 3 * 256;
-    record_ = 2 * 1000 + layout.annotationBytes;
-    FILE* f = std::fopen(path_.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    const rectest::PhotometerFile file = rectest::WritePhotometerEdf(path_, 40, 1000, /*gaps=*/true);
+    header_ = file.headerBytes;
+    record_ = file.recordBytes;
     request_.recording = path_;
     request_.channel = 1;
     request_.zero = "0.05";
@@ -80,17 +87,12 @@ class ComputeLine : public ::testing::Test {
 TEST_F(ComputeLine, AReadFaultStopsEveryStageWithTheReadersMessage) {
   for (bool pipelined : {false, true}) {
     SCOPED_TRACE(pipelined ? "pipelined" : "one thread");
-    BlockSource source(path_, 1);
-    BlockComputation computation(request_, source);
-    std::string refusal;
-    ASSERT_TRUE(computation.setUp(&refusal)) << refusal;
+    Job job(request_);
     // The file loses its last 30 records after it was opened.
     ASSERT_EQ(::truncate(path_.c_str(), header_ + 10 * record_), 0);
     Recorder sink;
-    LineOptions options;
-    options.pipelined = pipelined;
     try {
-      PassBlocks(source, computation, {&sink}, options);
+      PassBlocks(job.source, job.computation, {&sink}, Line(pipelined));
       ADD_FAILURE() << "the job went on";
     } catch (const RecordingError& e) {
       EXPECT_NE(std::string(e.what()).find(path_), std::string::npos) << e.what();
@@ -109,16 +111,10 @@ TEST_F(ComputeLine, AReadFaultStopsEveryStageWithTheReadersMessage) {
 TEST_F(ComputeLine, AWriteFaultStopsEveryStageWithTheSinksMessage) {
   for (bool pipelined : {false, true}) {
     SCOPED_TRACE(pipelined ? "pipelined" : "one thread");
-    BlockSource source(path_, 1);
-    BlockComputation computation(request_, source);
-    std::string refusal;
-    ASSERT_TRUE(computation.setUp(&refusal)) << refusal;
+    Job job(request_);
     Recorder failing(7), other;
-    LineOptions options;
-    options.pipelined = pipelined;
-    options.blocksAhead = 2;
     try {
-      PassBlocks(source, computation, {&other, &failing}, options);
+      PassBlocks(job.source, job.computation, {&other, &failing}, Line(pipelined, 2));
       ADD_FAILURE() << "the job went on";
     } catch (const RecordingError& e) {
       EXPECT_EQ(std::string(e.what()), "out.edf: could not write data record 9 (is the disk full, or a file size limit reached?)");
@@ -132,12 +128,9 @@ TEST_F(ComputeLine, AWriteFaultStopsEveryStageWithTheSinksMessage) {
 TEST_F(ComputeLine, AComputationFaultStopsEveryStageWithTheHostsMessage) {
   for (bool pipelined : {false, true}) {
     SCOPED_TRACE(pipelined ? "pipelined" : "one thread");
-    BlockSource source(path_, 1);
-    BlockComputation computation(request_, source);  // never set up: the host refuses to compute
+    Job job(request_, /*setUp=*/false);  // the host refuses to compute
     Recorder sink;
-    LineOptions options;
-    options.pipelined = pipelined;
-    EXPECT_THROW(PassBlocks(source, computation, {&sink}, options), HostError);
+    EXPECT_THROW(PassBlocks(job.source, job.computation, {&sink}, Line(pipelined)), HostError);
     EXPECT_TRUE(sink.taken.empty());
     EXPECT_FALSE(sink.finished);
   }
@@ -145,15 +138,9 @@ TEST_F(ComputeLine, AComputationFaultStopsEveryStageWithTheHostsMessage) {
 
 TEST_F(ComputeLine, EveryBlockReachesEverySinkInOrderAndTheSinksAreFinished) {
   for (bool pipelined : {false, true}) {
-    BlockSource source(path_, 1);
-    BlockComputation computation(request_, source);
-    std::string refusal;
-    ASSERT_TRUE(computation.setUp(&refusal)) << refusal;
+    Job job(request_);
     Recorder a, b;
-    LineOptions options;
-    options.pipelined = pipelined;
-    options.blocksAhead = 1;
-    PassBlocks(source, computation, {&a, &b}, options);
+    PassBlocks(job.source, job.computation, {&a, &b}, Line(pipelined, 1));
     std::vector<int> all;
     for (int i = 0; i < 40; ++i) all.push_back(i);
     EXPECT_EQ(a.taken, all);

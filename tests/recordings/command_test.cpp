@@ -19,6 +19,7 @@
 
 #include "edf_plus_file.h"
 #include "edf_read_back.h"
+#include "photometer_fixture.h"
 #include "run_vxhost.h"
 #include "test_files.h"
 
@@ -717,21 +718,7 @@ bool HasUnnamedFileIn(pid_t pid, const std::string& folder) {
 TEST(ComputeCommand, KilledRunLeavesNothingToCleanUp) {
   ScratchDir dir;
   // Long enough to be killed while it writes: 2 x 10^6 samples.
-  edfplusfile::Layout layout;
-  edfplusfile::Signal s;
-  s.label = "Photometer";
-  s.unit = "V";
-  s.physicalMin = -0.1;
-  s.physicalMax = 5;
-  s.samplesPerRecord = 10000;
-  layout.signals = {s};
-  std::string bytes = edfplusfile::Header(layout, 200);
-  std::vector<double> row(10000);
-  for (int r = 0; r < 200; ++r) {
-    for (int i = 0; i < 10000; ++i) row[i] = 0.05 + 4.75 * ((r * 10000 + i) % 1000) / 1000.0;
-    edfplusfile::AppendRecord(layout, &bytes, 0, {row.data()});
-  }
-  rectest::WriteFile(dir / "long.edf", bytes);
+  rectest::WritePhotometerEdf(dir / "long.edf", 200, 10000);
   for (const char* out : {"out.edf", "out.csv"}) {
     SCOPED_TRACE(out);
     const std::vector<std::string> argv = {VXHOST_EXE, "compute", dir / "long.edf", "--channel", "1", "--zero", "0.05",

@@ -388,3 +388,65 @@ TEST(ComputeIntegrity, RecordingsEdflibCannotWriteAreRefusedBeforeComputing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rows of a CSV result: the lines after the column line.
+std::vector<std::string> ResultRows(const std::string& path) {
+  std::istringstream in(rectest::ReadFile(path));
+  std::vector<std::string> rows;
+  std::string line;
+  bool started = false;
+  while (std::getline(in, line)) {
+    if (started) rows.push_back(line);
+    started |= line.rfind("time (s),", 0) == 0;
+  }
+  return rows;
+}
+
+TEST(ComputeIntegrity, ACsvResultReadsBackAsARecording) {
+  ScratchDir dir;
+  const std::string example = std::string(VX_EXAMPLE_DIR) + "/photometer.edf";
+  const std::vector<std::string> calibration = {"--channel", "1", "--zero", "0.05", "--hundred", "4.8"};
+  auto compute = [&](const std::string& in, const std::string& out, const char* channel = "1") {
+    std::vector<std::string> args = {"compute", in, "--channel", channel, "--zero", "0.05", "--hundred", "4.8", "-o", out};
+    return Vxhost(args, dir);
+  };
+  ASSERT_EQ(compute(example, dir / "once.csv").code, 0);
+  auto info = Vxhost({"info", dir / "once.csv"}, dir);
+  ASSERT_EQ(info.code, 0) << info.err;
+  EXPECT_NE(info.out.find("CSV (a vxhost result), started 2024-05-01 10:00:00"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("2 of 2 signals at 100/s; 5 blocks in 5 groups"), std::string::npos) << info.out;
+  auto again = compute(dir / "once.csv", dir / "twice.csv");
+  ASSERT_EQ(again.code, 0) << again.err;
+  // The same times and blocks; values from the source as printed, to 7 digits.
+  const std::vector<std::string> once = ResultRows(dir / "once.csv"), twice = ResultRows(dir / "twice.csv");
+  ASSERT_EQ(once.size(), 5000u);
+  ASSERT_EQ(twice.size(), once.size());
+  for (size_t i = 0; i < once.size(); ++i) {
+    const size_t a = once[i].rfind(','), b = twice[i].rfind(',');
+    ASSERT_EQ(once[i].substr(0, a), twice[i].substr(0, b)) << i;
+    const std::string x = once[i].substr(a + 1), y = twice[i].substr(b + 1);
+    if (x == "NaN" || y == "NaN") {
+      EXPECT_TRUE(x == y || std::fabs(std::atof((x == "NaN" ? y : x).c_str())) > 4) << i << ": " << x << " " << y;
+    } else {
+      EXPECT_NEAR(std::atof(x.c_str()), std::atof(y.c_str()), 0.0011) << i;
+    }
+  }
+  // The computed column, with its NaN, is a signal too; and goes into EDF+.
+  auto computed = compute(dir / "once.csv", dir / "of-computed.csv", "2");
+  EXPECT_EQ(computed.code, 0) << computed.err;
+  EXPECT_EQ(compute(dir / "once.csv", dir / "again.edf").code, 0);
+  // NaN anywhere else is no number.
+  std::string broken = rectest::ReadFile(dir / "once.csv");
+  const size_t row = broken.find("\n0.010000,1,");
+  ASSERT_NE(row, std::string::npos);
+  broken.replace(row + 12, broken.find(',', row + 12) - (row + 12), "NaN");
+  rectest::WriteFile(dir / "broken.csv", broken);
+  auto refused = compute(dir / "broken.csv", dir / "none.csv");
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_NE(refused.err.find(dir / "broken.csv:10: field 3 ('Photometer'): 'NaN' is not a number"), std::string::npos)
+      << refused.err;
+}
+
+}  // namespace

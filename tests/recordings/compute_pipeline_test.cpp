@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "edf_plus_file.h"
+#include "photometer_fixture.h"
 #include "run_vxhost.h"
 #include "test_files.h"
 
@@ -74,24 +74,7 @@ TEST(ComputePipeline, OneThreadAndThePipelineWriteTheSameBytes) {
 
 // A recording long enough that its outputs pass any small limit: 10^6
 // samples in 100 records.
-std::string WriteLong(const ScratchDir& dir) {
-  edfplusfile::Layout layout;
-  edfplusfile::Signal s;
-  s.label = "Photometer";
-  s.unit = "V";
-  s.physicalMin = -0.1;
-  s.physicalMax = 5;
-  s.samplesPerRecord = 10000;
-  layout.signals = {s};
-  std::string bytes = edfplusfile::Header(layout, 100);
-  std::vector<double> row(10000);
-  for (int r = 0; r < 100; ++r) {
-    for (int i = 0; i < 10000; ++i) row[i] = 0.05 + 4.75 * ((r * 10000 + i) % 1000) / 1000.0;
-    edfplusfile::AppendRecord(layout, &bytes, 0, {row.data()});
-  }
-  rectest::WriteFile(dir / "long.edf", bytes);
-  return dir / "long.edf";
-}
+std::string WriteLong(const ScratchDir& dir) { return rectest::WritePhotometerEdf(dir / "long.edf", 100, 10000).path; }
 
 // vxhost run under a file size limit (in bytes).
 rectest::Result VxhostWithFileLimit(const std::vector<std::string>& args, const ScratchDir& capture, rlim_t bytes) {

@@ -213,6 +213,15 @@ TEST(EdfDigitalScale, NearestLevelHalvesAwayFromZeroNeverTheMinimumForAValue) {
   EXPECT_EQ(whole.encode(3.5, &beyond), 4);
   EXPECT_EQ(whole.encode(0.5, &beyond), 1);
   EXPECT_EQ(whole.encode(0.4, &beyond), 1);
+  // Away from zero of the digital value, also below it.
+  EdfDigitalScale signed_ = whole;
+  signed_.digitalMin = -10;
+  signed_.digitalMax = 10;
+  signed_.low = 1;
+  signed_.high = 20;
+  EXPECT_EQ(signed_.encode(9.5, &beyond), -1);
+  EXPECT_EQ(signed_.encode(10.5, &beyond), 1);
+  EXPECT_EQ(signed_.encode(7.5, &beyond), -3);
 }
 
 // Digital values go into the file bit for bit, the extremes included, in
@@ -351,6 +360,7 @@ TEST(CsvResultWriter, CommentLinesThenRowsWithPrintfsDigitsAndNaN) {
             "# start: 2024-05-01 10:00:00\n"
             "# rate: 100/s\n"
             "# calibration: 0 %T = 0.05 V\n"
+            "# computed columns: 4\n"
             "time (s),block,\"Detector, left (V)\",absorbance (A)\n"
             "30.000000,4,0.5,0.301\n"
             "30.010000,4,0.25,NaN\n"

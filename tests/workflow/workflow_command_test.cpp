@@ -206,9 +206,9 @@ std::vector<std::string> EntriesOf(const std::string& folder) {
 std::string WriteTwoDetectors(const ScratchDir& dir, const std::string& name) {
   edfplusfile::Layout layout;
   layout.reserved = "EDF+D";
-  edfplusfile::Signal volts{"Photodiode", "V", -0.1, 5.0, -32768, 32767, 100};
-  edfplusfile::Signal millivolts{"Reference", "mV", -100, 5000, -32768, 32767, 100};
-  edfplusfile::Signal temperature{"Temperature", "degC", 0, 50, -32768, 32767, 10};
+  edfplusfile::Signal volts{"Photodiode", "V", -0.1, 5.0, -32768, 32767, 100, "", ""};
+  edfplusfile::Signal millivolts{"Reference", "mV", -100, 5000, -32768, 32767, 100, "", ""};
+  edfplusfile::Signal temperature{"Temperature", "degC", 0, 50, -32768, 32767, 10, "", ""};
   layout.signals = {volts, millivolts, volts, temperature};
   std::string bytes = edfplusfile::Header(layout, 30);
   const struct { double onset, transmittance; const char* label; } stages[] = {

@@ -57,13 +57,20 @@ const char kDetails[] =
 
 const char kEpilogue[] =
     "\n"
-    "  OUT.csv  one row per sample: time (s), block, the source value in its units and the\n"
-    "           output value; NaN where a sample has no value (the absorbance of %T <= 0)\n"
-    "  OUT.edf  continuous EDF+: the recording's signals and the computed one, labelled after\n"
-    "           its source (\"Photometer A\", \"Photometer %T\"). Each block group starts with an\n"
-    "           annotation of its original time; samples without a value are the digital\n"
-    "           minimum and are listed as annotations\n"
-    "  OUT.bdf  the same as BDF+, with 24-bit samples (a BDF recording's resolution)\n"
+    "  OUT.csv  comment lines that say what it holds, then one row per sample: time (s),\n"
+    "           block, the source value in its units and the output value; NaN where a\n"
+    "           sample has no value (the absorbance of %T <= 0). vxhost reads it back.\n"
+    "  OUT.edf  continuous EDF+, written in one pass: from EDF or BDF every signal of the\n"
+    "           recording, digital value for digital value at its own rate, with its\n"
+    "           annotations; beside them the computed one, labelled after its source\n"
+    "           (\"Photometer A\", \"Photometer %T\"), its range what the recording's levels\n"
+    "           can give, limited to a digital step of half a unit of the last decimal\n"
+    "           (values above it are limited and marked BAD_above_range). Its digital\n"
+    "           minimum means no value, marked BAD_no_value. Each block group starts with\n"
+    "           an annotation of its original time. From CSV, signals get ranges rounded\n"
+    "           outward to EDF's 8-character fields, in another SI prefix where that keeps\n"
+    "           more of them (V as uV); each one's range and digital step are printed\n"
+    "  OUT.bdf  the same as BDF+, with 24-bit samples (a BDF recording needs them)\n"
     "\n"
     "With several recordings, --out-dir names the folder for the results, each named after its\n"
     "recording with -absorbance or -transmittance added, and -j N computes N at once in\n"
@@ -71,8 +78,9 @@ const char kEpilogue[] =
     "the others.\n"
     "\n"
     "A calibration the host does not accept stops the job, with its reason, before anything\n"
-    "is written. Results appear only when complete. Exit status: 0 done, 1 failed (any\n"
-    "recording), 2 wrong use. vxhost/recordings/README.md describes the formats.\n";
+    "is written. Results appear only when complete, and replace an existing file only with\n"
+    "--overwrite; none may be a recording or the setup file read. Exit status: 0 done, 1\n"
+    "failed (any recording), 2 wrong use. vxhost/recordings/README.md describes the formats.\n";
 
 // The most a reference reading's entry holds.
 constexpr size_t kMaxReadingLength = 10;

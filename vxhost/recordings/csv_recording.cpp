@@ -13,79 +13,12 @@
 #include <optional>
 #include <string_view>
 
+#include "recordings/csv_lines.h"
 #include "recordings/text_numbers.h"
 
 namespace vxhost {
 
 namespace {
-
-std::string FormatNumber(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", v);
-  return buf;
-}
-
-// Lines with their byte offsets, so that a block's rows can be found again.
-class LineReader {
- public:
-  explicit LineReader(FILE* f) : f_(f) {}
-  ~LineReader() { std::free(buf_); }
-  LineReader(const LineReader&) = delete;
-  LineReader& operator=(const LineReader&) = delete;
-
-  void SeekTo(int64_t offset, int64_t line) {
-    fseeko(f_, static_cast<off_t>(offset), SEEK_SET);
-    offset_ = offset;
-    line_ = line - 1;
-  }
-
-  // The next line without its end; false at the end of the file.
-  bool Next(std::string_view* text) {
-    lineOffset_ = offset_;
-    ssize_t n = ::getline(&buf_, &cap_, f_);
-    if (n < 0) return false;
-    offset_ += n;
-    ++line_;
-    size_t len = static_cast<size_t>(n);
-    while (len > 0 && (buf_[len - 1] == '\n' || buf_[len - 1] == '\r')) --len;
-    std::string_view s(buf_, len);
-    // A byte-order mark is not part of the first field.
-    if (lineOffset_ == 0 && s.substr(0, 3) == "\xEF\xBB\xBF") s.remove_prefix(3);
-    *text = s;
-    return true;
-  }
-
-  bool Failed() const { return std::ferror(f_) != 0; }
-  int64_t line() const { return line_; }          // 1-based number of the last line read
-  int64_t lineOffset() const { return lineOffset_; }
-
- private:
-  FILE* f_;
-  char* buf_ = nullptr;
-  size_t cap_ = 0;
-  int64_t offset_ = 0;
-  int64_t lineOffset_ = 0;
-  int64_t line_ = 0;
-};
-
-bool IsBlankOrComment(std::string_view s) {
-  s = TrimSpaces(s);
-  return s.empty() || s.front() == '#';
-}
-
-void Split(std::string_view line, char sep, std::vector<std::string_view>* fields) {
-  fields->clear();
-  size_t at = 0;
-  for (;;) {
-    size_t next = line.find(sep, at);
-    if (next == std::string_view::npos) {
-      fields->push_back(TrimSpaces(line.substr(at)));
-      return;
-    }
-    fields->push_back(TrimSpaces(line.substr(at, next - at)));
-    at = next + 1;
-  }
-}
 
 std::string Lower(std::string_view s) {
   std::string t(s);
@@ -120,26 +53,12 @@ struct FileBlock {
   std::vector<int64_t> outside;                // values beyond the explicit range, per channel
 };
 
-class CsvRecording final : public FileRecording {
+class CsvRecording final : public CsvFileRecording {
  public:
-  CsvRecording(const std::string& path, const OpenOptions& options) : path_(path) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) throw RecordingError(path + ": cannot open the recording: " + std::strerror(errno));
-    file_.reset(f);  // closed by the member even when the check below refuses the file
+  CsvRecording(const std::string& path, const OpenOptions& options) : CsvFileRecording(path, "CSV") {
     Scan();
-    if (options.chosenSignal >= signals_.size())
-      throw RecordingError(path + ": has no channel " + std::to_string(options.chosenSignal + 1) + "; its channels are 1 to " +
-                           std::to_string(signals_.size()));
+    checkChosen(options, "channel");
   }
-
-  const std::string& path() const override { return path_; }
-  std::string startDateTime() const override { return start_; }
-  const std::vector<SignalInfo>& signals() const override { return signals_; }
-  const std::vector<BlockInfo>& blocks() const override { return blocks_; }
-  const std::vector<std::string>& notices() const override { return notices_; }
-  const std::string& formatName() const override { return formatName_; }
-  size_t fileSignalCount() const override { return signals_.size(); }
-  size_t fileSignalNumber(size_t kept) const override { return kept + 1; }
 
   void readBlock(size_t block, size_t signal, float* out) override {
     if (block >= blocks_.size() || signal >= signals_.size())
@@ -149,7 +68,7 @@ class CsvRecording final : public FileRecording {
     if (cachedBlock_ != block) {
       cachedBlock_ = std::numeric_limits<size_t>::max();
       cache_.resize(length * n);
-      LineReader lines(file_.get());
+      LineReader lines(file());
       lines.SeekTo(chunks_[block].offset, chunks_[block].line);
       std::string_view text;
       std::vector<std::string_view> fields;
@@ -195,7 +114,7 @@ class CsvRecording final : public FileRecording {
   }
 
   void Scan() {
-    LineReader lines(file_.get());
+    LineReader lines(file());
     std::string_view text;
     std::vector<std::string_view> fields;
     bool sepKnown = false;
@@ -402,21 +321,11 @@ class CsvRecording final : public FileRecording {
     }
   }
 
-  std::string path_;
-  const std::string formatName_ = "CSV";
-  struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-  };
-  std::unique_ptr<FILE, FileCloser> file_;  // open for the recording's life
   char sep_ = ',';
   std::vector<std::string> names_, units_;
   std::vector<int> lastDigit_;     // per channel: LastDigitExponent of its finest value
   double rate_ = 0;
-  std::string start_;
-  std::vector<SignalInfo> signals_;
-  std::vector<BlockInfo> blocks_;
   std::vector<RowsAt> chunks_;     // where each store block's rows begin
-  std::vector<std::string> notices_;
   size_t cachedBlock_ = std::numeric_limits<size_t>::max();
   std::vector<float> cache_;       // the cached block, channel after channel
 };

@@ -52,6 +52,10 @@ CsvResultWriter::CsvResultWriter(const std::string& path, const CsvResultHeader&
   std::snprintf(rate, sizeof rate, "%.17g", header.sampleRate);
   head += std::string("# rate: ") + rate + "/s\n";
   for (const std::string& n : header.notes) head += "# " + n + "\n";
+  // Read back as a recording, NaN is "no value" in these columns only.
+  std::string computed = "4";
+  for (size_t k = 0; k < header.more.size(); ++k) computed += ", " + std::to_string(6 + 2 * k);
+  head += "# computed columns: " + computed + "\n";
   head += "time (s),block," + CsvColumnName(header.sourceTitle, header.sourceUnit) + "," +
           CsvColumnName(header.outputName, header.outputUnit);
   for (const CsvResultHeader::Pair& p : header.more)

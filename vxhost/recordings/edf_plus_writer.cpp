@@ -160,21 +160,6 @@ bool FitEdfHeaderRange(const std::string& label, const std::string& givenUnit, d
   return true;
 }
 
-int32_t EdfDigitalScale::encode(double v, int* beyond) const {
-  *beyond = 0;
-  if (std::isnan(v)) return digitalMin;
-  const double level = std::round((v - physicalMin) / step) + digitalMin;
-  if (level <= digitalMin) {
-    *beyond = v < low - step / 2 ? -1 : 0;
-    return digitalMin + 1;
-  }
-  if (level > digitalMax) {
-    *beyond = v > high + step / 2 ? 1 : 0;
-    return digitalMax;
-  }
-  return static_cast<int32_t>(level);
-}
-
 bool ChooseEdfDigitalScale(double low, double high, int32_t digitalMin, int32_t digitalMax, EdfDigitalScale* scale,
                            EdfHeaderNumber* min, EdfHeaderNumber* max) {
   if (!(high > low)) {

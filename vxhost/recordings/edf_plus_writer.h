@@ -6,6 +6,7 @@
 // sizes the annotation signals from a count known before the first write.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -82,6 +83,34 @@ struct EdfDigitalScale {
   // to it, else 0.
   int32_t encode(double v, int* beyond) const;
 };
+
+// In the header: it is the inner loop of every signal written from values.
+inline int32_t EdfDigitalScale::encode(double v, int* beyond) const {
+  *beyond = 0;
+  if (std::isnan(v)) return digitalMin;
+  const double exact = (v - physicalMin) / step + digitalMin;
+  // Levels lie within 2^24 of 0; beyond 2^30 a value is limited anyway.
+  // Within, the nearest level, halves away from zero, by integer
+  // truncation: std::round is a library call on i386, and this is the
+  // writer's inner loop.
+  double level;
+  if (exact > -1073741824.0 && exact < 1073741824.0) {
+    const int32_t whole = static_cast<int32_t>(exact);
+    const double rest = exact - whole;  // exact
+    level = static_cast<double>(whole + (rest >= 0.5) - (rest <= -0.5));
+  } else {
+    level = exact > 0 ? HUGE_VAL : -HUGE_VAL;
+  }
+  if (level <= digitalMin) {
+    *beyond = v < low - step / 2 ? -1 : 0;
+    return digitalMin + 1;
+  }
+  if (level > digitalMax) {
+    *beyond = v > high + step / 2 ? 1 : 0;
+    return digitalMax;
+  }
+  return static_cast<int32_t>(level);
+}
 
 struct EdfHeaderNumber;
 

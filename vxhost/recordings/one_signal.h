@@ -16,6 +16,9 @@ class OneSignal final : public Recording {
   const std::vector<BlockInfo>& blocks() const override { return blocks_; }
   void readBlock(size_t block, size_t, float* out) override { base_.readBlock(block, signal_, out); }
   const std::vector<std::string>& notices() const override { return base_.notices(); }
+  bool sampleValueOfReading(size_t, double reading, float* value) const override {
+    return base_.sampleValueOfReading(signal_, reading, value);
+  }
 
  private:
   Recording& base_;

@@ -1,5 +1,6 @@
 #include "recordings/biosig_recording.h"
 #include "recordings/csv_recording.h"
+#include "recordings/csv_result_recording.h"
 #include "recordings/edf_recording.h"
 #include "recordings/file_format.h"
 #include "recordings/file_recording.h"
@@ -8,7 +9,8 @@ namespace vxhost {
 
 std::unique_ptr<FileRecording> OpenRecording(const std::string& path, const OpenOptions& options) {
   RecordingFormat format = IdentifyRecording(path);
-  if (format == RecordingFormat::kCsv) return OpenCsvRecording(path, options);
+  if (format == RecordingFormat::kCsv)
+    return IsCsvResult(path) ? OpenCsvResultRecording(path, options) : OpenCsvRecording(path, options);
   if (IsEdfOrBdf(format)) return OpenEdfRecording(path, format, options);
   return OpenBiosigRecording(path, format, options);
 }

@@ -218,24 +218,4 @@ void PendingOutput::commit() {
   if (!unnamed_) ForgetPending(writePath_);
 }
 
-FILE* OpenScratchFile(const std::string& besidePath) {
-  const int fd = ::open(FolderOf(besidePath).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) {
-    if (FILE* f = ::fdopen(fd, "w+b")) return f;
-    ::close(fd);
-  }
-  std::string tmpl = FolderOf(besidePath) + "/." + NameOf(besidePath) + ".scratch-XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  int fd2 = ::mkstemp(buf.data());
-  if (fd2 < 0) throw RecordingError(besidePath + ": cannot create a scratch file in its folder: " + std::strerror(errno));
-  ::unlink(buf.data());
-  FILE* f = ::fdopen(fd2, "w+b");
-  if (!f) {
-    ::close(fd2);
-    throw RecordingError(besidePath + ": cannot open a scratch file: " + std::strerror(errno));
-  }
-  return f;
-}
-
 }  // namespace vxhost

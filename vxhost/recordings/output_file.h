@@ -58,8 +58,4 @@ void CheckOutputPath(const std::string& path, bool overwrite);
 // exist, else the same folder (by device and inode) and the same name.
 bool SameFile(const std::string& a, const std::string& b);
 
-// An unnamed file in the folder of `besidePath` for data that do not fit
-// in memory; it disappears when closed, also when the job dies.
-FILE* OpenScratchFile(const std::string& besidePath);
-
 }  // namespace vxhost

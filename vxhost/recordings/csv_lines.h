@@ -1,0 +1,139 @@
+// Reading our CSV files line by line: the CSV recording and the CSV result
+// that compute writes share it. Lines keep their byte offsets, so that a
+// block's rows can be found again and read on demand.
+#pragma once
+
+// Recordings may pass 2 GiB on this 32-bit target.
+#ifndef _FILE_OFFSET_BITS
+#define _FILE_OFFSET_BITS 64
+#endif
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "recordings/file_recording.h"
+#include "recordings/text_numbers.h"
+
+namespace vxhost {
+
+// Lines with their byte offsets, so that a block's rows can be found again.
+class LineReader {
+ public:
+  explicit LineReader(FILE* f) : f_(f) {}
+  ~LineReader() { std::free(buf_); }
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  void SeekTo(int64_t offset, int64_t line) {
+    fseeko(f_, static_cast<off_t>(offset), SEEK_SET);
+    offset_ = offset;
+    line_ = line - 1;
+  }
+
+  // The next line without its end; false at the end of the file.
+  bool Next(std::string_view* text) {
+    lineOffset_ = offset_;
+    ssize_t n = ::getline(&buf_, &cap_, f_);
+    if (n < 0) return false;
+    offset_ += n;
+    ++line_;
+    size_t len = static_cast<size_t>(n);
+    while (len > 0 && (buf_[len - 1] == '\n' || buf_[len - 1] == '\r')) --len;
+    std::string_view s(buf_, len);
+    // A byte-order mark is not part of the first field.
+    if (lineOffset_ == 0 && s.substr(0, 3) == "\xEF\xBB\xBF") s.remove_prefix(3);
+    *text = s;
+    return true;
+  }
+
+  bool Failed() const { return std::ferror(f_) != 0; }
+  int64_t line() const { return line_; }          // 1-based number of the last line read
+  int64_t lineOffset() const { return lineOffset_; }
+
+ private:
+  FILE* f_;
+  char* buf_ = nullptr;
+  size_t cap_ = 0;
+  int64_t offset_ = 0;
+  int64_t lineOffset_ = 0;
+  int64_t line_ = 0;
+};
+
+// A number in a message: "%g".
+inline std::string FormatNumber(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+inline bool IsBlankOrComment(std::string_view s) {
+  s = TrimSpaces(s);
+  return s.empty() || s.front() == '#';
+}
+
+inline void Split(std::string_view line, char sep, std::vector<std::string_view>* fields) {
+  fields->clear();
+  size_t at = 0;
+  for (;;) {
+    size_t next = line.find(sep, at);
+    if (next == std::string_view::npos) {
+      fields->push_back(TrimSpaces(line.substr(at)));
+      return;
+    }
+    fields->push_back(TrimSpaces(line.substr(at, next - at)));
+    at = next + 1;
+  }
+}
+
+// What the two CSV readers share: the file, open for the recording's life
+// (closed also when a constructor refuses it), and the layout they fill
+// while they scan it. Every column of values is a signal.
+class CsvFileRecording : public FileRecording {
+ public:
+  const std::string& path() const override { return path_; }
+  std::string startDateTime() const override { return start_; }
+  const std::vector<SignalInfo>& signals() const override { return signals_; }
+  const std::vector<BlockInfo>& blocks() const override { return blocks_; }
+  const std::vector<std::string>& notices() const override { return notices_; }
+  const std::string& formatName() const override { return formatName_; }
+  size_t fileSignalCount() const override { return signals_.size(); }
+  size_t fileSignalNumber(size_t kept) const override { return kept + 1; }
+
+ protected:
+  // Opens the file; throws RecordingError naming it.
+  CsvFileRecording(const std::string& path, std::string formatName) : path_(path), formatName_(std::move(formatName)) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) throw RecordingError(path + ": cannot open the recording: " + std::strerror(errno));
+    file_.reset(f);
+  }
+  // After the scan: refuses a chosen signal the file does not have, calling
+  // its columns `what` ("channel", "signal").
+  void checkChosen(const OpenOptions& options, const char* what) const {
+    if (options.chosenSignal >= signals_.size())
+      throw RecordingError(path_ + ": has no " + what + " " + std::to_string(options.chosenSignal + 1) + "; its " + what +
+                           "s are 1 to " + std::to_string(signals_.size()));
+  }
+  FILE* file() const { return file_.get(); }
+
+  std::string path_;
+  std::string start_;
+  std::vector<SignalInfo> signals_;
+  std::vector<BlockInfo> blocks_;
+  std::vector<std::string> notices_;
+
+ private:
+  struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+  };
+  const std::string formatName_;
+  std::unique_ptr<FILE, FileCloser> file_;
+};
+
+}  // namespace vxhost
