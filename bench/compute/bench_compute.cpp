@@ -138,6 +138,14 @@ void GenerateDark(const std::string& path, int64_t samples) {
   std::fclose(f);
 }
 
+// Every timed run starts alike: without the last run's output, whose
+// removal is no part of a job, and with the page cache's dirty data of the
+// runs before written out, so that no run waits for another's writes.
+void Fresh(const std::vector<std::string>& outputs) {
+  for (const std::string& o : outputs) std::remove(o.c_str());
+  ::sync();
+}
+
 // Runs fn in a child process and measures its wall time and peak memory.
 template <typename Fn>
 Measure InChild(Fn fn) {
@@ -268,7 +276,8 @@ int Selector8Alone(const std::string& in, int64_t samples) {
   if (host.setUpChannel(1, setup) != vxhost::kConversionAccepted) return 1;
   vxhost::HostState& state = host.state();
   vxhost::Store::Samples& source = state.store.recorded(1, 1);
-  std::vector<float> destination(32767);
+  constexpr float kUnwritten = -12345.0f;
+  std::vector<float> destination(32767, kUnwritten);
   float* destinationPtr = destination.data();
   ComputeBlockParams params{};
   params.instance = state.function(1)->instance;
@@ -279,7 +288,7 @@ int Selector8Alone(const std::string& in, int64_t samples) {
   params.first = 0;
   params.end = 32767;
   for (int64_t done = 0; done < samples; done += 32767) host.callExtension(kSelComputeBlock, &params);
-  return destination[100] == destination[100] ? 0 : 0;
+  return destination[100] == kUnwritten ? 1 : 0;  // selector 8 wrote nothing
 }
 
 struct Row {
@@ -337,17 +346,24 @@ int main(int argc, char** argv) {
       const std::string edfOut = dir + "/out.edf", csvOut = dir + "/out.csv";
       std::printf("\n%lld samples, %s:\n", static_cast<long long>(samples), kind.c_str());
       std::vector<Row> rows;
+      const std::vector<std::string> outputs = {edfOut, csvOut};
+      Fresh(outputs);
       const Measure pipelined = Vxhost(input, edfOut, "3");
       rows.push_back({"vxhost compute -> EDF+", pipelined});
+      Fresh(outputs);
       rows.push_back({"vxhost compute --threads 1 -> EDF+", Vxhost(input, edfOut, "1")});
+      Fresh(outputs);
       const Measure plain = InChild([&] { return PlainEdfLoop(input, edfOut); });
       rows.push_back({"plain loop -> EDF (one thread)", plain});
+      Fresh(outputs);
       const Measure alone = InChild([&] { return Selector8Alone(input, samples); });
       rows.push_back({"selector 8 alone (no I/O)", alone});
       Measure csv, printfLoop;
       if (samples <= csvUpTo) {
+        Fresh(outputs);
         csv = Vxhost(input, csvOut, "3");
         rows.push_back({"vxhost compute -> CSV", csv});
+        Fresh(outputs);
         printfLoop = InChild([&] { return PrintfCsvLoop(input, csvOut); });
         rows.push_back({"printf loop -> CSV (one thread)", printfLoop});
       }
@@ -376,6 +392,7 @@ int main(int argc, char** argv) {
     if (!Exists(input)) GenerateDark(input, samples);
     std::printf("\nworst case for 'no value' marking: %lld dark samples, about half at or below 0 %%T\n",
                 static_cast<long long>(samples));
+    Fresh({out});
     const Measure m = InChild([&] {
       std::freopen("/dev/null", "w", stdout);
       execl(VXHOST_EXE, VXHOST_EXE, "compute", input.c_str(), "--channel", "1", "--zero", "0", "--hundred", "0.5",

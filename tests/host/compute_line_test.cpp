@@ -120,7 +120,16 @@ TEST_F(ComputeLine, AWriteFaultStopsEveryStageWithTheSinksMessage) {
       EXPECT_EQ(std::string(e.what()), "out.edf: could not write data record 9 (is the disk full, or a file size limit reached?)");
     }
     EXPECT_EQ(failing.taken, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
-    EXPECT_EQ(other.taken.size(), 8u);  // the first sink took block 7 before the second failed on it
+    if (!pipelined) {
+      EXPECT_EQ(other.taken.size(), 8u);  // the first sink took block 7 before the second failed on it
+    } else {
+      // Each sink has a thread of its own and a queue of two blocks: block 7
+      // reached the failing sink only once the other had room for it, and the
+      // other goes on no further than the blocks already queued for it.
+      EXPECT_GE(other.taken.size(), 6u);
+      EXPECT_LE(other.taken.size(), 11u);
+      for (size_t i = 0; i < other.taken.size(); ++i) EXPECT_EQ(other.taken[i], static_cast<int>(i));
+    }
     EXPECT_FALSE(other.finished);
   }
 }

@@ -97,18 +97,44 @@ void BlockComputation::describeOutput() {
   }
 }
 
-std::vector<double> BlockComputation::compute(const SourceBlock& block, std::vector<std::vector<double>>* more) {
+std::vector<std::vector<double>> BlockComputation::storedScales() const {
+  std::vector<std::vector<double>> scales(source_.channelCount());
+  for (size_t k = 0; k < scales.size(); ++k)
+    for (size_t b = 0; b < source_.blockCount(); ++b)
+      scales[k].push_back(host_.storedUnitScale(static_cast<int16_t>(kChannel + k), static_cast<int16_t>(b + 1)));
+  return scales;
+}
+
+ComputedSamples BlockComputation::compute(SourceBlock& block) {
   const int16_t number = static_cast<int16_t>(block.index + 1);
-  host_.offerRecordedSamples(kChannel, number, block.values);
-  std::vector<double> first = host_.computedValues(kChannel, number);
-  if (more) more->resize(block.more.size());
-  for (size_t k = 0; k < block.more.size(); ++k) {
-    const int16_t channel = static_cast<int16_t>(kChannel + 1 + k);
-    host_.offerRecordedSamples(channel, number, block.more[k]);
-    std::vector<double> values = host_.computedValues(channel, number);
-    if (more) (*more)[k] = std::move(values);
+  const size_t channels = 1 + block.more.size();
+  ComputedSamples out;
+  out.samples.resize(channels);
+  out.scaling.resize(channels);
+  for (size_t k = 0; k < channels; ++k) {
+    const int16_t channel = static_cast<int16_t>(kChannel + k);
+    const std::vector<float>& values = k == 0 ? block.values : block.more[k - 1];
+    if (k < block.stored.size() && block.stored[k].size() == values.size())
+      host_.offerStoredSamples(channel, number, std::move(block.stored[k]));
+    else
+      host_.offerRecordedSamples(channel, number, values);
+    out.samples[k] = host_.computedSamples(channel, number);
+    out.scaling[k] = host_.outputScaling(channel);
   }
-  return first;
+  return out;
+}
+
+void ToOutputValues(const ComputedSamples& computed, std::vector<double>* first,
+                    std::vector<std::vector<double>>* more) {
+  const size_t channels = computed.samples.size();
+  if (more) more->resize(channels > 0 ? channels - 1 : 0);
+  for (size_t k = 0; k < channels; ++k) {
+    std::vector<double>* out = k == 0 ? first : more ? &(*more)[k - 1] : nullptr;
+    if (!out) continue;
+    const std::vector<float>& samples = computed.samples[k];
+    out->resize(samples.size());
+    ToOutputValues(samples.data(), samples.size(), computed.scaling[k], out->data());
+  }
 }
 
 std::vector<double> BlockComputation::computeValuesOf(size_t block, std::vector<float> values, size_t k) {

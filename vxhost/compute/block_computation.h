@@ -33,6 +33,18 @@ struct ComputedOutput {
 // it was typed with it.
 std::string ReadingWithUnit(const std::string& reading, const std::string& unit);
 
+// A block's computed samples as selector 8 wrote them, per computed channel
+// in the run's order, and the output conversion of each.
+struct ComputedSamples {
+  std::vector<std::vector<float>> samples;
+  std::vector<OutputScaling> scaling;
+};
+// Their output values (absorbance or %T; NaN where a sample has none):
+// the first channel's in *first, the others' in *more. Pure, so it runs on
+// whichever thread takes the block next.
+void ToOutputValues(const ComputedSamples& computed, std::vector<double>* first,
+                    std::vector<std::vector<double>>* more);
+
 class BlockComputation {
  public:
   // The channel the chosen signal becomes in the store; setup files saved
@@ -55,11 +67,14 @@ class BlockComputation {
   // What computed channel k (0-based, in the run's order) is.
   const ComputedOutput& output(size_t k = 0) const { return outputs_.at(k); }
   size_t channelCount() const { return outputs_.size(); }
-  // The block's output values (absorbance or %T; NaN where a sample has
-  // none) of the first channel, from selector 8, and those of the others in
-  // *more: the block's recorded values are offered to the store first, so
-  // the computation reads nothing.
-  std::vector<double> compute(const SourceBlock& block, std::vector<std::vector<double>>* more = nullptr);
+  // The store's unitScale of each computed channel in each block, for
+  // BlockSource::setStoredScales.
+  std::vector<std::vector<double>> storedScales() const;
+  // Selector 8 on the block, every computed channel in turn: the block's
+  // samples are offered to the store first (its stored ones moved out when
+  // the source made them), so the computation reads nothing. The main
+  // thread's half of a block's work; ToOutputValues is the rest.
+  ComputedSamples compute(SourceBlock& block);
   // Selector 8 on other values of channel k's signal, as block `block`
   // (0-based) would compute them; nothing is kept.
   std::vector<double> computeValuesOf(size_t block, std::vector<float> values, size_t k = 0);

@@ -14,8 +14,11 @@ namespace vxhost {
 
 namespace {
 
+// A block on its way from the computation to the sinks: the samples
+// selector 8 wrote, then the output values every sink reads.
 struct Computed {
   std::unique_ptr<SourceBlock> source;
+  ComputedSamples samples;
   std::vector<double> values;
   std::vector<std::vector<double>> more;   // the other computed channels
 };
@@ -37,12 +40,13 @@ class FirstError {
   std::exception_ptr error_;
 };
 
-// Bytes a block holds on its way: the chosen signal's values and computed
-// values, and every data signal's digital values where they are copied.
+// Bytes a block holds on its way: the chosen signal's values, the store's
+// samples, the computed samples and output values, and every data signal's
+// digital values where they are copied.
 size_t BlockBytes(const BlockSource& source, const SourceNeeds& needs) {
   size_t longest = 0;
   for (const BlockInfo& b : source.blocks()) longest = std::max(longest, static_cast<size_t>(b.length));
-  size_t perSample = (sizeof(float) + sizeof(double)) * source.channelCount();
+  size_t perSample = (3 * sizeof(float) + sizeof(double)) * source.channelCount();
   if (needs.columns) perSample += sizeof(float) * source.recording().signals().size();
   size_t bytes = longest * perSample;
   if (needs.records && source.edfReader()) {
@@ -59,70 +63,89 @@ void SerialLine(BlockSource& source, BlockComputation& computation, const std::v
                 ProgressLine& progress) {
   SourceBlock block;
   int64_t done = 0;
+  std::vector<double> values;
+  std::vector<std::vector<double>> more;
   for (size_t b = 0; b < source.blockCount(); ++b) {
     source.read(b, &block);
-    std::vector<std::vector<double>> more;
-    const std::vector<double> computed = computation.compute(block, &more);
-    const ComputedBlock out{block, computed, &more};
+    ToOutputValues(computation.compute(block), &values, &more);
+    const ComputedBlock out{block, values, &more};
     for (BlockSink* s : sinks) s->take(out);
-    done += static_cast<int64_t>(computed.size());
+    done += static_cast<int64_t>(values.size());
     progress.update(static_cast<int>(b + 1), done);
   }
 }
 
+// Reader -> computation (this thread) -> output values -> each sink on a
+// thread of its own, every queue bounded. The sinks share each block, read
+// only, and take the blocks in order; they hold nothing in common.
 void PipelinedLine(BlockSource& source, BlockComputation& computation, const std::vector<BlockSink*>& sinks,
                    size_t ahead, ProgressLine& progress) {
+  using Shared = std::shared_ptr<const Computed>;
   BlockQueue<std::unique_ptr<SourceBlock>> read(ahead);
-  BlockQueue<Computed> written(ahead);
+  BlockQueue<Computed> computed(ahead);
+  std::vector<std::unique_ptr<BlockQueue<Shared>>> toSinks;
+  for (size_t k = 0; k < sinks.size(); ++k) toSinks.push_back(std::make_unique<BlockQueue<Shared>>(ahead));
   FirstError error;
   auto stopAll = [&] {
     read.abort();
-    written.abort();
+    computed.abort();
+    for (auto& q : toSinks) q->abort();
   };
-  std::thread reader([&] {
-    try {
-      for (size_t b = 0; b < source.blockCount(); ++b) {
-        auto block = std::make_unique<SourceBlock>();
-        source.read(b, block.get());
-        if (!read.push(std::move(block))) return;
+  // Runs a stage; its first error stops every stage.
+  auto stage = [&](auto&& work) {
+    return [&error, &stopAll, work] {
+      try {
+        work();
+      } catch (...) {
+        error.set(std::current_exception());
+        stopAll();
       }
-      read.close();
-    } catch (...) {
-      error.set(std::current_exception());
-      stopAll();
+    };
+  };
+  std::vector<std::thread> threads;
+  threads.emplace_back(stage([&] {
+    for (size_t b = 0; b < source.blockCount(); ++b) {
+      auto block = std::make_unique<SourceBlock>();
+      source.read(b, block.get());
+      if (!read.push(std::move(block))) return;
     }
-  });
-  std::thread writer([&] {
-    try {
-      Computed item;
-      while (written.pop(&item)) {
-        const ComputedBlock out{*item.source, item.values, &item.more};
-        for (BlockSink* s : sinks) s->take(out);
+    read.close();
+  }));
+  threads.emplace_back(stage([&] {
+    Computed item;
+    while (computed.pop(&item)) {
+      ToOutputValues(item.samples, &item.values, &item.more);
+      item.samples = {};
+      const Shared shared = std::make_shared<const Computed>(std::move(item));
+      for (auto& q : toSinks)
+        if (!q->push(shared)) return;
+    }
+    for (auto& q : toSinks) q->close();
+  }));
+  for (size_t k = 0; k < sinks.size(); ++k) {
+    threads.emplace_back(stage([&, k] {
+      Shared item;
+      while (toSinks[k]->pop(&item)) {
+        sinks[k]->take(ComputedBlock{*item->source, item->values, &item->more});
+        item.reset();
       }
-    } catch (...) {
-      error.set(std::current_exception());
-      stopAll();
-    }
-  });
-  try {
+    }));
+  }
+  stage([&] {
     std::unique_ptr<SourceBlock> block;
     int64_t done = 0;
     while (read.pop(&block)) {
       Computed item;
-      item.values = computation.compute(*block, &item.more);
-      done += static_cast<int64_t>(item.values.size());
+      item.samples = computation.compute(*block);
       const size_t index = block->index;
+      done += static_cast<int64_t>(block->values.size());
       item.source = std::move(block);
-      if (!written.push(std::move(item))) break;
+      if (!computed.push(std::move(item))) break;
       progress.update(static_cast<int>(index + 1), done);
     }
-    written.close();
-  } catch (...) {
-    error.set(std::current_exception());
-    stopAll();
-  }
-  reader.join();
-  writer.join();
+    computed.close();
+  })();
+  for (std::thread& t : threads) t.join();
   error.rethrow();
 }
 
@@ -136,12 +159,13 @@ void PassBlocks(BlockSource& source, BlockComputation& computation, const std::v
     needs.columns |= s->needs().columns;
   }
   source.setNeeds(needs);
+  source.setStoredScales(computation.storedScales());
   {
     ProgressLine progress(stderr, "computing", static_cast<int>(source.blockCount()), source.totalSamples());
     if (options.pipelined) {
-      // At most about 16 MiB in each queue, and at least one block.
+      // At most about 8 MiB in each queue, and at least one block.
       const size_t bytes = std::max<size_t>(1, BlockBytes(source, needs));
-      const size_t ahead = std::clamp<size_t>((16u << 20) / bytes, 1, options.blocksAhead);
+      const size_t ahead = std::clamp<size_t>((8u << 20) / bytes, 1, options.blocksAhead);
       PipelinedLine(source, computation, sinks, ahead, progress);
     } else {
       SerialLine(source, computation, sinks, progress);

@@ -1,12 +1,13 @@
 // The line that joins a compute job's stages: each block from the source,
 // through the computation, to every sink, in order.
 //
-// Pipelined, the source reads ahead on a thread of its own and the sinks
-// format and write on another, with a bounded queue on either side of the
-// computation, which stays on the calling (main) thread: the extension is
-// called there only, one block at a time, as a host must. With one thread
-// every stage runs in turn on the calling thread; the output is the same
-// byte for byte.
+// Pipelined, the source reads ahead on a thread of its own, the computed
+// samples become output values on another, and each sink formats and
+// writes on a thread of its own, with bounded queues between them. The
+// computation stays on the calling (main) thread: the extension is called
+// there only, one block at a time, as a host must, and that thread does
+// nothing per sample beside it. With one thread every stage runs in turn on
+// the calling thread; the output is the same byte for byte.
 #pragma once
 
 #include <vector>
@@ -19,8 +20,8 @@ namespace vxhost {
 
 struct LineOptions {
   bool pipelined = true;
-  // Blocks in flight on either side of the computation, at most; fewer
-  // where blocks are large (many signals), so memory stays flat.
+  // Blocks in each queue, at most; fewer where blocks are large (many
+  // signals), so memory stays flat.
   size_t blocksAhead = 4;
 };
 

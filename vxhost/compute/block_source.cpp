@@ -4,6 +4,7 @@
 
 #include "recordings/edf_reader.h"
 #include "recordings/text_numbers.h"
+#include "src/host.h"
 
 namespace vxhost {
 
@@ -122,6 +123,16 @@ std::unique_ptr<Recording> BlockSource::storeView() const {
 }
 
 void BlockSource::read(size_t index, SourceBlock* block) {
+  readValues(index, block);
+  block->stored.resize(storedScales_.size());
+  for (size_t k = 0; k < storedScales_.size(); ++k) {
+    const std::vector<float>& values = k == 0 ? block->values : block->more.at(k - 1);
+    block->stored[k] = values;
+    ToStoredSamples(block->stored[k].data(), values.size(), storedScales_[k].at(index));
+  }
+}
+
+void BlockSource::readValues(size_t index, SourceBlock* block) {
   const BlockInfo& info = recording_->blocks().at(index);
   const size_t length = static_cast<size_t>(info.length);
   block->index = index;

@@ -34,6 +34,10 @@ struct SourceBlock {
   // The other computed channels' signals in their units, in the order of
   // the run's channels (the chosen signal is the first).
   std::vector<std::vector<float>> more;
+  // With the store's unit scales set: each computed channel's values as the
+  // store's samples, turned on the reading thread so that the computation
+  // only hands them over (it moves them out).
+  std::vector<std::vector<float>> stored;
   // With SourceNeeds::records: the records this block completes, and each
   // data signal's digital values in them (EdfDataSignals order).
   int64_t firstRecord = 0, records = 0;
@@ -87,11 +91,16 @@ class BlockSource {
   std::unique_ptr<Recording> storeView() const;
 
   void setNeeds(const SourceNeeds& needs) { needs_ = needs; }
+  // The store's unitScale of each computed channel (outer) in each block
+  // (inner): read() then fills SourceBlock::stored.
+  void setStoredScales(std::vector<std::vector<double>> scales) { storedScales_ = std::move(scales); }
   // Reads block `index` (in order: the records a block completes follow on
   // from the previous block's). Runs on the reading thread.
   void read(size_t index, SourceBlock* block);
 
  private:
+  void readValues(size_t index, SourceBlock* block);
+
   std::string path_;
   long channel_;
   std::unique_ptr<FileRecording> recording_;
@@ -103,6 +112,7 @@ class BlockSource {
   int64_t totalSamples_ = 0;
   std::vector<int64_t> firstSample_;   // per block
   SourceNeeds needs_;
+  std::vector<std::vector<double>> storedScales_;
 };
 
 }  // namespace vxhost

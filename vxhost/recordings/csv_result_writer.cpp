@@ -10,6 +10,7 @@
 
 #include "recordings/decimal_text.h"
 #include "recordings/file_recording.h"
+#include "recordings/output_file.h"
 
 namespace vxhost {
 
@@ -43,6 +44,7 @@ CsvResultWriter::CsvResultWriter(const std::string& path, const CsvResultHeader&
   for (const CsvResultHeader::Pair& p : header.more) decimals_.push_back(p.decimals);
   file_ = std::fopen(path.c_str(), "wb");
   if (!file_) throw RecordingError(path_ + ": cannot write: " + std::strerror(errno));
+  ForgetTruncation(path);
   // The buffer is ours; stdio passes large writes straight on.
   std::setvbuf(file_, nullptr, _IONBF, 0);
   buffer_.resize(kBufferBytes + rowRoom_);

@@ -13,6 +13,7 @@
 
 #include "recordings/edf_header_number.h"
 #include "recordings/file_recording.h"
+#include "recordings/output_file.h"
 
 namespace vxhost {
 
@@ -239,6 +240,8 @@ EdfPlusWriter::EdfPlusWriter(const std::string& path, const EdfOutputHeader& hea
                                    static_cast<int>(n));
   if (handle_ < 0)
     throw RecordingError(path_ + ": EDFlib cannot create the file (error " + std::to_string(handle_) + ")");
+  // EDFlib opens its file with O_TRUNC.
+  ForgetTruncation(path);
   auto check = [&](int result, const std::string& what) {
     if (result != 0) throw RecordingError(path_ + ": EDFlib refused the " + what);
   };

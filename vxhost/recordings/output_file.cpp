@@ -132,6 +132,11 @@ void CheckOutputPath(const std::string& path, bool overwrite) {
     throw RecordingError(path + ": exists and is read-only; it is not replaced, even with --overwrite");
 }
 
+void ForgetTruncation(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) ::close(fd);
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
   const bool haveA = ::stat(a.c_str(), &sa) == 0, haveB = ::stat(b.c_str(), &sb) == 0;

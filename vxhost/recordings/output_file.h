@@ -54,6 +54,15 @@ class PendingOutput {
 // existing file without `overwrite`, or a read-only one with it.
 void CheckOutputPath(const std::string& path, bool overwrite);
 
+// For a file just opened with O_TRUNC (fopen's "wb", EDFlib) while it was
+// empty. On ext4 a truncation to zero marks the file to have all of its
+// data written out when it is next closed (auto_da_alloc, meant for
+// programs that rewrite a file in place), so the close at the end of a
+// long job would wait seconds for the disk. Opening and closing the empty
+// file once more spends that mark on nothing; its data then goes to disk in
+// the background as any other file's does. Elsewhere this costs one open.
+void ForgetTruncation(const std::string& path);
+
 // Whether two paths name one file: the same device and inode where both
 // exist, else the same folder (by device and inode) and the same name.
 bool SameFile(const std::string& a, const std::string& b);

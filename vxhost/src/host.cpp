@@ -443,7 +443,16 @@ std::vector<float> HostState::runComputeBlock(ChannelFunction& f, int16_t channe
   return out;
 }
 
-std::vector<double> HostState::outputValues(int16_t channel, const std::vector<float>& samples) {
+void ToOutputValues(const float* samples, size_t n, const OutputScaling& scaling, double* out) {
+  const double unitScale = scaling.unitScale;
+  if (scaling.on) {
+    for (size_t i = 0; i < n; ++i) out[i] = scaling.offset + scaling.scale * (static_cast<double>(samples[i]) * unitScale);
+  } else {
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<double>(samples[i]) * unitScale;
+  }
+}
+
+OutputScaling HostState::outputScaling(int16_t channel) {
   ChannelFunction* f = function(channel);
   UnitConversion conversion{};
   GetOutputConversionParams params{};
@@ -451,13 +460,17 @@ std::vector<double> HostState::outputValues(int16_t channel, const std::vector<f
   params.request = 1;
   params.conversion = &conversion;
   call(kSelGetOutputConversion, &params);
-  const double unitScale = f->outputUnits.unitScale;
-  std::vector<double> values;
-  values.reserve(samples.size());
-  for (float y : samples) {
-    const double v = static_cast<double>(y) * unitScale;
-    values.push_back(conversion.UCvtOn ? conversion.UOffset + conversion.UScale * v : v);
-  }
+  OutputScaling scaling;
+  scaling.unitScale = f->outputUnits.unitScale;
+  scaling.on = conversion.UCvtOn != 0;
+  scaling.offset = conversion.UOffset;
+  scaling.scale = conversion.UScale;
+  return scaling;
+}
+
+std::vector<double> HostState::outputValues(int16_t channel, const std::vector<float>& samples) {
+  std::vector<double> values(samples.size());
+  ToOutputValues(samples.data(), samples.size(), outputScaling(channel), values.data());
   return values;
 }
 
@@ -669,15 +682,39 @@ std::vector<float> Host::computedSamples(int16_t channel, int16_t block) {
   return state_->compute(channel, block);
 }
 
-void Host::offerRecordedSamples(int16_t channel, int16_t block, std::vector<float> values) {
-  Store& store = state_->store;
+namespace {
+void CheckOffer(const Store& store, int16_t channel, int16_t block, size_t count) {
   if (!store.validChannel(channel) || !store.validBlock(block))
     throw HostError("channel " + std::to_string(channel) + ", block " + std::to_string(block) +
                     ": the store has no such channel or block to offer samples of");
-  if (values.size() != static_cast<size_t>(store.layout(block).length))
+  if (count != static_cast<size_t>(store.layout(block).length))
     throw HostError("block " + std::to_string(block) + " holds " + std::to_string(store.layout(block).length) +
-                    " samples; " + std::to_string(values.size()) + " were offered");
-  store.offer(channel, block, std::move(values));
+                    " samples; " + std::to_string(count) + " were offered");
+}
+}  // namespace
+
+void Host::offerRecordedSamples(int16_t channel, int16_t block, std::vector<float> values) {
+  CheckOffer(state_->store, channel, block, values.size());
+  state_->store.offer(channel, block, std::move(values));
+}
+
+void Host::offerStoredSamples(int16_t channel, int16_t block, std::vector<float> samples) {
+  CheckOffer(state_->store, channel, block, samples.size());
+  state_->store.offerStored(channel, block, std::move(samples));
+}
+
+double Host::storedUnitScale(int16_t channel, int16_t block) const {
+  const Store& store = state_->store;
+  if (!store.validChannel(channel) || !store.validBlock(block))
+    throw HostError("channel " + std::to_string(channel) + ", block " + std::to_string(block) +
+                    ": the store has no such channel or block");
+  return store.unitScale(channel, block);
+}
+
+OutputScaling Host::outputScaling(int16_t channel) {
+  if (!state_->function(channel))
+    throw HostError("channel " + std::to_string(channel) + " does not use the function; set it up first");
+  return state_->outputScaling(channel);
 }
 
 std::vector<double> Host::computedValuesOf(int16_t channel, int16_t block, std::vector<float> values) {

@@ -172,6 +172,22 @@ struct MemoryCounts {
   int64_t bytes = 0;           // their sizes together
 };
 
+// Values in a channel's units turned into the store's samples, as every
+// read of recorded samples turns them: sample = value / unitScale, where
+// unitScale is the channel's in the block (Host::storedUnitScale). A pure
+// function, so that a reading thread can do it before it hands samples over.
+void ToStoredSamples(float* values, size_t n, double unitScale);
+
+// How computed samples become output values (absorbance or %T): UOffset +
+// UScale x sample x unitScale of the output units, or sample x unitScale
+// when the conversion is off. NaN stays NaN.
+struct OutputScaling {
+  double unitScale = 1;
+  bool on = false;
+  double offset = 0, scale = 1;
+};
+void ToOutputValues(const float* samples, size_t n, const OutputScaling& scaling, double* out);
+
 class HostState;  // everything behind a Host; see host_state.h
 struct SetupReadings;  // see setup_readings.h
 
@@ -233,6 +249,12 @@ class Host {
   // nothing. They stay loaded until the block has been computed. Throws
   // HostError for a channel or block out of range or a wrong length.
   void offerRecordedSamples(int16_t channel, int16_t block, std::vector<float> values);
+  // The same with samples already in the store's units (ToStoredSamples with
+  // storedUnitScale), so that the calling thread does no work per sample.
+  void offerStoredSamples(int16_t channel, int16_t block, std::vector<float> samples);
+  // The unitScale that turns the channel's values in the block into stored
+  // samples. Throws HostError for a channel or block out of range.
+  double storedUnitScale(int16_t channel, int16_t block) const;
   // Drops every loaded block that nobody has locked.
   void dropSamples();
   int residentBlockCount() const;
@@ -295,6 +317,9 @@ class Host {
   // conversion: UOffset + UScale x sample x unitScale of the output units.
   // NaN stays NaN.
   std::vector<double> computedValues(int16_t channel, int16_t block);
+  // That conversion as numbers, asked of the extension now (selector 13),
+  // for ToOutputValues on another thread.
+  OutputScaling outputScaling(int16_t channel);
 
   // Delivers a message to the channel's instance as selector 10, as the
   // message system does (and traces it). The payload is copied; a kind the

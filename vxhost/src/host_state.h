@@ -171,6 +171,10 @@ class Store {
   // Recorded samples read elsewhere, in the channel's units; kept (never the
   // least recently used one dropped) until release(). Replaces what was loaded.
   Samples& offer(int16_t channel, int16_t block, std::vector<float> values);
+  // The same with samples already turned into stored ones.
+  Samples& offerStored(int16_t channel, int16_t block, std::vector<float> samples);
+  // The channel's unitScale in the block (stored sample = value / unitScale).
+  double unitScale(int16_t channel, int16_t block) const;
   // Values in the channel's units in the block turned into stored samples,
   // as every read of recorded samples turns them.
   void toStoredValues(int16_t channel, int16_t block, std::vector<float>* values) const;
@@ -373,6 +377,7 @@ class HostState {
   // the block, into a new array.
   std::vector<float> runComputeBlock(ChannelFunction& f, int16_t channel, int16_t block, Store::Samples& source);
   std::vector<double> outputValues(int16_t channel, const std::vector<float>& samples);
+  OutputScaling outputScaling(int16_t channel);
   std::set<std::pair<int16_t, int16_t>> computing;  // (channel, block) whose computation is running
   // Disposes the channel's instance and settings; the channel no longer
   // uses the function.

@@ -156,13 +156,22 @@ Store::Samples& Store::recorded(int16_t channel, int16_t block) {
   return insert(key, std::move(data));
 }
 
+void ToStoredSamples(float* values, size_t n, double unitScale) {
+  for (size_t i = 0; i < n; ++i) values[i] = static_cast<float>(values[i] / unitScale);
+}
+
+double Store::unitScale(int16_t channel, int16_t block) const { return blocks_[block - 1].unitScale[channel - 1]; }
+
 void Store::toStoredValues(int16_t channel, int16_t block, std::vector<float>* values) const {
-  const double unitScale = blocks_[block - 1].unitScale[channel - 1];
-  for (float& x : *values) x = static_cast<float>(x / unitScale);
+  ToStoredSamples(values->data(), values->size(), unitScale(channel, block));
 }
 
 Store::Samples& Store::offer(int16_t channel, int16_t block, std::vector<float> values) {
   toStoredValues(channel, block, &values);
+  return offerStored(channel, block, std::move(values));
+}
+
+Store::Samples& Store::offerStored(int16_t channel, int16_t block, std::vector<float> values) {
   const Key key{static_cast<int32_t>(SampleFamily::kRecorded), channel, block};
   auto it = loaded_.find(key);
   // Locked samples stay as the extension sees them.
