@@ -4,7 +4,7 @@
 //   vxhost compute -> EDF+, pipelined and with --threads 1;
 //   a plain single-threaded C loop doing the same job: our EDF reader, the
 //     formula, EDFlib's digital write of every signal and the computed one;
-//   selector 8 alone through Main1 over the same number of samples;
+//   selector 8 alone: its Main1 calls over the same samples, timed alone;
 //   vxhost compute -> CSV, beside the same loop writing CSV with printf;
 //
 // on generated 4-signal 1 kHz EDF files of 10^6, 10^7 and 10^8 samples,
@@ -15,6 +15,7 @@
 //
 //   bench_compute [--sizes 1e6,1e7,1e8] [--csv-up-to N] [--dark N] [--dir DIR] [--keep]
 #include <edflib.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -253,14 +254,18 @@ int PrintfCsvLoop(const std::string& in, const std::string& out) {
   return std::fclose(f) == 0 ? 0 : 1;
 }
 
-// Selector 8 alone: the real bundle through the host's Main1 call, on a
-// 32767-sample block of the recording's first samples, as many times as the
-// recording has blocks. No reading, no writing.
-int Selector8Alone(const std::string& in, int64_t samples) {
+// Selector 8 alone: the real bundle through the host's Main1 call, over
+// every 32767-sample stretch of the recording's first signal in turn. Each
+// stretch is read and turned into the store's samples first; only the
+// Main1 calls are timed, into *seconds, so the row holds no reading, no
+// writing, and neither the program's start nor the bundle's loading.
+int Selector8Alone(const std::string& in, double* seconds) {
+  constexpr int32_t kBlock = 32767;
   std::unique_ptr<vxhost::EdfReader> reader = vxhost::EdfReader::Open(in);
-  std::vector<float> block(32767);
+  const int64_t total = reader->header().records * reader->header().signals[0].samplesPerRecord;
+  std::vector<float> block(kBlock);
   float* out0 = block.data();
-  reader->readPhysical({vxhost::EdfSampleRange{0, 0, 32767}}, &out0);
+  reader->readPhysical({vxhost::EdfSampleRange{0, 0, kBlock}}, &out0);
   vxhost::HostOptions options;
   options.diagnostics = nullptr;
   vxhost::Host host(options);
@@ -274,10 +279,11 @@ int Selector8Alone(const std::string& in, int64_t samples) {
   setup.mode = kOutputAbsorbance;
   setup.decimals = 3;
   if (host.setUpChannel(1, setup) != vxhost::kConversionAccepted) return 1;
+  const double unitScale = host.storedUnitScale(1, 1);
   vxhost::HostState& state = host.state();
   vxhost::Store::Samples& source = state.store.recorded(1, 1);
   constexpr float kUnwritten = -12345.0f;
-  std::vector<float> destination(32767, kUnwritten);
+  std::vector<float> destination(kBlock, kUnwritten);
   float* destinationPtr = destination.data();
   ComputeBlockParams params{};
   params.instance = state.function(1)->instance;
@@ -286,8 +292,18 @@ int Selector8Alone(const std::string& in, int64_t samples) {
   params.channel = 1;
   params.block = 1;
   params.first = 0;
-  params.end = 32767;
-  for (int64_t done = 0; done < samples; done += 32767) host.callExtension(kSelComputeBlock, &params);
+  std::chrono::steady_clock::duration timed{};
+  for (int64_t at = 0; at < total; at += kBlock) {
+    const int64_t n = std::min<int64_t>(kBlock, total - at);
+    float* into = source.data.data();
+    reader->readPhysical({vxhost::EdfSampleRange{0, at, n}}, &into);
+    vxhost::ToStoredSamples(into, static_cast<size_t>(n), unitScale);
+    params.end = static_cast<SInt16>(n);
+    const auto start = std::chrono::steady_clock::now();
+    host.callExtension(kSelComputeBlock, &params);
+    timed += std::chrono::steady_clock::now() - start;
+  }
+  *seconds = std::chrono::duration<double>(timed).count();
   return destination[100] == kUnwritten ? 1 : 0;  // selector 8 wrote nothing
 }
 
@@ -356,8 +372,13 @@ int main(int argc, char** argv) {
       const Measure plain = InChild([&] { return PlainEdfLoop(input, edfOut); });
       rows.push_back({"plain loop -> EDF (one thread)", plain});
       Fresh(outputs);
-      const Measure alone = InChild([&] { return Selector8Alone(input, samples); });
-      rows.push_back({"selector 8 alone (no I/O)", alone});
+      // The child's timing comes back through a shared page.
+      auto* calls = static_cast<double*>(
+          ::mmap(nullptr, sizeof(double), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+      Measure alone = InChild([&] { return Selector8Alone(input, calls); });
+      alone.seconds = *calls;
+      ::munmap(calls, sizeof(double));
+      rows.push_back({"selector 8 alone (its Main1 calls)", alone});
       Measure csv, printfLoop;
       if (samples <= csvUpTo) {
         Fresh(outputs);
