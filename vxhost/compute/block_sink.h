@@ -10,6 +10,7 @@
 
 #include "compute/block_computation.h"
 #include "compute/block_source.h"
+#include "recordings/output_file.h"
 
 namespace vxhost {
 
@@ -42,6 +43,19 @@ class BlockSink {
   virtual std::string wrote() const { return ""; }
   // Lines more about it, for the summary.
   virtual std::vector<std::string> details() const { return {}; }
+};
+
+// A sink that writes one file, which appears under its name only at
+// commit(), once every sink has finished.
+class FileSink : public BlockSink {
+ public:
+  void commit() override { output_.commit(); }
+  std::string path() const override { return output_.finalPath(); }
+
+ protected:
+  // Checks the name and creates the file (PendingOutput).
+  FileSink(const std::string& path, bool overwrite) : output_(path, overwrite) {}
+  PendingOutput output_;
 };
 
 }  // namespace vxhost

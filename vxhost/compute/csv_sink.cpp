@@ -17,7 +17,7 @@ std::string CalibrationText(const ComputedOutput& output, const std::string& uni
 
 CsvSink::CsvSink(const std::string& path, const ComputeRequest& request, const BlockSource& source,
                  const BlockComputation& computation)
-    : output_(path, request.overwrite), offset_(source.startOffsetSeconds()) {
+    : FileSink(path, request.overwrite), offset_(source.startOffsetSeconds()) {
   const ComputedOutput& output = computation.output();
   const SignalInfo& info = source.signalInfo();
   CsvResultHeader header;

@@ -7,23 +7,19 @@
 #include "compute/block_sink.h"
 #include "compute/compute_request.h"
 #include "recordings/csv_result_writer.h"
-#include "recordings/output_file.h"
 
 namespace vxhost {
 
-class CsvSink final : public BlockSink {
+class CsvSink final : public FileSink {
  public:
   // The columns of every channel `computation` computes.
   CsvSink(const std::string& path, const ComputeRequest& request, const BlockSource& source,
           const BlockComputation& computation);
   void take(const ComputedBlock& block) override;
   void finish() override;
-  void commit() override { output_.commit(); }
-  std::string path() const override { return output_.finalPath(); }
   std::string wrote() const override;
 
  private:
-  PendingOutput output_;
   double offset_;          // the first sample's time after the recording's start
   int64_t rows_ = 0;
   std::unique_ptr<CsvResultWriter> writer_;

@@ -136,7 +136,7 @@ std::string SignalLine(const EdfOutputSignal& o, const EdfDigitalScale& scale, c
 
 EdfSink::EdfSink(const std::string& path, bool overwrite, bool bdf, const BlockSource& source,
                  BlockComputation& computation)
-    : output_(path, overwrite), source_(source), bdf_(bdf) {
+    : FileSink(path, overwrite), source_(source), bdf_(bdf) {
   for (size_t k = 0; k < computation.channelCount(); ++k) outputs_.push_back(computation.output(k));
   const EdfReader* edf = source.edfReader();
   copy_ = edf != nullptr;

@@ -24,7 +24,6 @@
 
 #include "compute/block_sink.h"
 #include "recordings/edf_plus_writer.h"
-#include "recordings/output_file.h"
 
 namespace vxhost {
 
@@ -57,7 +56,7 @@ class StretchMarks {
   int64_t first_ = 0, end_ = 0;
 };
 
-class EdfSink final : public BlockSink {
+class EdfSink final : public FileSink {
  public:
   // Plans and opens the file (nothing is written before the first record).
   // Refuses, with RecordingError naming the output, a recording that cannot
@@ -69,8 +68,6 @@ class EdfSink final : public BlockSink {
   SourceNeeds needs() const override;
   void take(const ComputedBlock& block) override;
   void finish() override;
-  void commit() override { output_.commit(); }
-  std::string path() const override { return output_.finalPath(); }
   std::string wrote() const override { return wrote_; }
   std::vector<std::string> details() const override { return details_; }
 
@@ -92,7 +89,6 @@ class EdfSink final : public BlockSink {
     std::unique_ptr<StretchMarks> noValue, above, below;
   };
 
-  PendingOutput output_;
   const BlockSource& source_;
   std::vector<ComputedOutput> outputs_; // every computed channel's, in the run's order
   bool bdf_;

@@ -13,7 +13,7 @@ std::string PlotFileOf(const std::string& plot, size_t k) {
 
 PlotSink::PlotSink(const std::string& path, bool overwrite, const BlockSource& source, size_t channel,
                    PlotDescription description)
-    : output_(path, overwrite),
+    : FileSink(path, overwrite),
       channel_(channel),
       rate_(source.signalInfo().sampleRate),
       trace_(kPlotColumns, RecordingEndSeconds(source.recording().blocks(), rate_)),

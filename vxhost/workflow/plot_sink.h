@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "compute/block_sink.h"
-#include "recordings/output_file.h"
 #include "workflow/plot.h"
 
 namespace vxhost {
@@ -15,7 +14,7 @@ namespace vxhost {
 // FILE-2.png, FILE-3.png ... for the others.
 std::string PlotFileOf(const std::string& plot, size_t k);
 
-class PlotSink final : public BlockSink {
+class PlotSink final : public FileSink {
  public:
   // The plot of computed channel `channel` (0-based, in the run's order);
   // `description` gives the title, unit, groups and steps.
@@ -23,12 +22,9 @@ class PlotSink final : public BlockSink {
            PlotDescription description);
   void take(const ComputedBlock& block) override;
   void finish() override;
-  void commit() override { output_.commit(); }
-  std::string path() const override { return output_.finalPath(); }
   std::string wrote() const override;
 
  private:
-  PendingOutput output_;
   size_t channel_;
   double rate_;
   PlotTrace trace_;
