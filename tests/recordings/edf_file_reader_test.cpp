@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "edf_plus_file.h"
 #include "edf_read_back.h"
 #include "recordings/edf_reader.h"
+#include "recordings/byte_source.h"
 #include "recordings/edf_recording.h"
 #include "recordings/file_recording.h"
 #include "test_files.h"
@@ -177,6 +180,79 @@ TEST(EdfReaderTimes, RecordsWithoutTimeFollowOnWithOneNotice) {
   EXPECT_NE(reader.notices()[0].find("2 data records have no time-keeping annotation (the first is record 2)"),
             std::string::npos)
       << reader.notices()[0];
+}
+
+// Bytes whose reads fail from an offset on, as a file cut short after it
+// was opened does.
+class ShrunkSource final : public ByteSource {
+ public:
+  ShrunkSource(std::string bytes, int64_t readable) : bytes_(std::move(bytes)), readable_(readable) {}
+  int64_t size() const override { return static_cast<int64_t>(bytes_.size()); }
+  void readAt(int64_t at, void* out, size_t n) const override {
+    if (at + static_cast<int64_t>(n) > readable_) throw RecordingError("shrunk.edf: cut short at " + std::to_string(at));
+    std::memcpy(out, bytes_.data() + at, n);
+  }
+  const std::string& name() const override { return name_; }
+
+ private:
+  std::string bytes_;
+  int64_t readable_;
+  std::string name_ = "shrunk.edf";
+};
+
+TEST(EdfReaderTimes, ManyLargeRecordsReadOnSeveralThreadsComeInOrder) {
+  // Records too large to read whole, and enough of them for the times to
+  // be read on several threads: each record's list is read on its own.
+  constexpr int kRecords = 3000;
+  Layout layout;
+  layout.reserved = "EDF+D";
+  layout.signals = {MakeSignal("Photometer", -1.1, 1.1, 2100)};
+  layout.annotationBytes = 60;
+  std::vector<double> onsets;
+  for (int r = 0; r < kRecords; ++r) onsets.push_back(r + (r >= 1000 ? 50 : 0) + (r >= 2500 ? 50 : 0));
+  std::vector<std::string> tals;
+  for (double t : onsets) tals.push_back(edfplusfile::Tals(t, {}));
+  tals[10] = edfplusfile::Tals(10, {{10.5, "first"}});
+  tals[2900] = edfplusfile::Tals(onsets[2900], {{onsets[2900], "last"}});
+  const std::string bytes = Bytes(layout, onsets, tals);
+  const int64_t headerBytes = 256 * 3, recordBytes = 2 * 2100 + 60;
+
+  EdfReader reader = ReaderOf(bytes);
+  ASSERT_EQ(reader.runs().size(), 3u);
+  EXPECT_EQ(reader.runs()[1].firstRecord, 1000);
+  EXPECT_EQ(reader.runs()[2].firstRecord, 2500);
+  for (int r : {0, 999, 1000, 1777, 2499, 2500, 2999}) EXPECT_DOUBLE_EQ(reader.recordOnset(r), onsets[r]) << r;
+  ASSERT_EQ(reader.annotations().size(), 2u);
+  EXPECT_EQ(reader.annotations()[0].text, "first");
+  EXPECT_EQ(reader.annotations()[1].text, "last");
+
+  // Whichever fault comes first in the file is the one named, as when the
+  // records are read one after another.
+  std::string badLate = bytes, badEarly = bytes;
+  auto spoil = [&](std::string* b, int r) { (*b)[headerBytes + r * recordBytes + 4200] = 'x'; };
+  spoil(&badLate, 2800);
+  spoil(&badEarly, 1700);
+  spoil(&badEarly, 2800);
+  struct Case {
+    const char* what;
+    const std::string* bytes;
+    int64_t readable;
+    const char* message;
+  };
+  const int64_t cutAt2000 = headerBytes + 2000 * recordBytes;
+  for (const Case& c : std::vector<Case>{
+           {"a bad onset after a failed read", &badLate, cutAt2000, "shrunk.edf: cut short at"},
+           {"a bad onset before a failed read", &badEarly, cutAt2000, "data record 1701 of 3000"},
+           {"two bad onsets", &badEarly, static_cast<int64_t>(bytes.size()), "data record 1701 of 3000"},
+       }) {
+    SCOPED_TRACE(c.what);
+    try {
+      EdfReader shrunk(std::make_unique<ShrunkSource>(*c.bytes, c.readable), false);
+      ADD_FAILURE() << "opened";
+    } catch (const RecordingError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
 }
 
 // ---- Samples ---------------------------------------------------------------

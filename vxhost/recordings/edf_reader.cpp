@@ -8,6 +8,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "recordings/file_format.h"
 #include "recordings/file_recording.h"
@@ -24,6 +28,46 @@ constexpr double kRunTolerance = 1e-6;
 constexpr int64_t kMaxAnnotationSignalBytes = 16 << 20;
 // Records of at most this many bytes are read whole, many at a time.
 constexpr int64_t kSmallRecordBytes = 4096;
+
+// What ReadInParallel met: the first item whose read threw, and what it
+// threw; first == count when every read went through.
+struct ParallelReads {
+  int64_t first = 0;
+  std::exception_ptr error;
+};
+
+// Calls read(i) for every i < count, on a few threads when there are many.
+// Once an item fails, the items after it need not be read.
+template <typename Read>
+ParallelReads ReadInParallel(int64_t count, const Read& read) {
+  constexpr int64_t kItemsPerThread = 512;
+  const int64_t threads = std::clamp<int64_t>(count / kItemsPerThread, 1, 4);
+  std::vector<ParallelReads> met(static_cast<size_t>(threads), ParallelReads{count, nullptr});
+  auto part = [&](int64_t t) {
+    const int64_t begin = count * t / threads, end = count * (t + 1) / threads;
+    for (int64_t i = begin; i < end; ++i) {
+      try {
+        read(i);
+      } catch (...) {
+        met[static_cast<size_t>(t)] = ParallelReads{i, std::current_exception()};
+        return;
+      }
+    }
+  };
+  std::vector<std::thread> helpers;
+  int64_t started = 1;
+  try {
+    for (; started < threads; ++started) helpers.emplace_back(part, started);
+  } catch (const std::system_error&) {
+    // No thread to be had: this one reads the parts left.
+  }
+  part(0);
+  for (int64_t t = started; t < threads; ++t) part(t);
+  for (std::thread& h : helpers) h.join();
+  for (const ParallelReads& m : met)
+    if (m.error) return m;  // the parts are in order, so the first that failed holds the earliest item
+  return ParallelReads{count, nullptr};
+}
 
 constexpr char kTalEnd = '\0';
 constexpr char kTextEnd = '\x14';
@@ -229,13 +273,33 @@ void EdfReader::readAnnotations() {
                static_cast<size_t>(h.signals[k].samplesPerRecord * bps));
     }
   } else {
-    for (int64_t r = 0; r < h.records; ++r)
-      for (size_t k : lists) {
-        const size_t size = static_cast<size_t>(h.signals[k].samplesPerRecord * bps);
-        buffer.resize(size);
-        source_->readAt(h.headerBytes + r * h.bytesPerRecord + signalOffset_[k], buffer.data(), size);
-        take(r, k, buffer.data(), size);
+    // One read per record and annotation signal: on a long file of small
+    // records that is 10^5 system calls and more, which a few threads share.
+    // The lists are parsed in order all the same, as the records' times
+    // must be, and a read that fails stops the parse where it would have.
+    std::vector<size_t> at;  // each list's place in a record's share of the buffer
+    size_t perRecord = 0;
+    for (size_t k : lists) {
+      at.push_back(perRecord);
+      perRecord += static_cast<size_t>(h.signals[k].samplesPerRecord * bps);
+    }
+    const int64_t batch = std::max<int64_t>(1, 4 * kChunkBytes / static_cast<int64_t>(perRecord));
+    buffer.resize(static_cast<size_t>(std::min(batch, h.records)) * perRecord);
+    for (int64_t r0 = 0; r0 < h.records; r0 += batch) {
+      const int64_t n = std::min(batch, h.records - r0);
+      const ParallelReads failed = ReadInParallel(n, [&](int64_t i) {
+        for (size_t j = 0; j < lists.size(); ++j)
+          source_->readAt(h.headerBytes + (r0 + i) * h.bytesPerRecord + signalOffset_[lists[j]],
+                          buffer.data() + static_cast<size_t>(i) * perRecord + at[j],
+                          static_cast<size_t>(h.signals[lists[j]].samplesPerRecord * bps));
+      });
+      for (int64_t i = 0; i < n; ++i) {
+        if (i == failed.first) std::rethrow_exception(failed.error);
+        for (size_t j = 0; j < lists.size(); ++j)
+          take(r0 + i, lists[j], buffer.data() + static_cast<size_t>(i) * perRecord + at[j],
+               static_cast<size_t>(h.signals[lists[j]].samplesPerRecord * bps));
       }
+    }
   }
 
   if (missing > 0)
