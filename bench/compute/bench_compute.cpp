@@ -11,9 +11,10 @@
 // continuous (EDF) and discontinuous (EDF+D, a gap every 10 minutes). Then
 // the worst case for "no value" marking: a dark recording of 10^7 samples,
 // half of them at or below 0 %T, computed to EDF+: its size, the share of
-// its annotation signals and the memory it took.
+// its annotation signals and the memory it took. Every row is the fastest
+// of --repeat rounds (3), the rows taking turns.
 //
-//   bench_compute [--sizes 1e6,1e7,1e8] [--csv-up-to N] [--dark N] [--dir DIR] [--keep]
+//   bench_compute [--sizes 1e6,1e7,1e8] [--csv-up-to N] [--dark N] [--dir DIR] [--keep] [--repeat N]
 #include <edflib.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -335,14 +337,16 @@ int main(int argc, char** argv) {
   int64_t csvUpTo = 10000000, dark = 10000000;
   std::string dir = VX_BENCH_DIR;
   bool keep = false;
+  int repeat = 3;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--sizes") && i + 1 < argc) sizes = ParseSizes(argv[++i]);
     else if (!std::strcmp(argv[i], "--csv-up-to") && i + 1 < argc) csvUpTo = static_cast<int64_t>(std::strtod(argv[++i], nullptr));
     else if (!std::strcmp(argv[i], "--dark") && i + 1 < argc) dark = static_cast<int64_t>(std::strtod(argv[++i], nullptr));
     else if (!std::strcmp(argv[i], "--dir") && i + 1 < argc) dir = argv[++i];
     else if (!std::strcmp(argv[i], "--keep")) keep = true;
+    else if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc) repeat = std::max(1, std::atoi(argv[++i]));
     else {
-      std::fprintf(stderr, "usage: bench_compute [--sizes 1e6,1e7,1e8] [--csv-up-to N] [--dark N] [--dir DIR] [--keep]\n");
+      std::fprintf(stderr, "usage: bench_compute [--sizes 1e6,1e7,1e8] [--csv-up-to N] [--dark N] [--dir DIR] [--keep] [--repeat N]\n");
       return 2;
     }
   }
@@ -361,33 +365,47 @@ int main(int argc, char** argv) {
       }
       const std::string edfOut = dir + "/out.edf", csvOut = dir + "/out.csv";
       std::printf("\n%lld samples, %s:\n", static_cast<long long>(samples), kind.c_str());
-      std::vector<Row> rows;
       const std::vector<std::string> outputs = {edfOut, csvOut};
-      Fresh(outputs);
-      const Measure pipelined = Vxhost(input, edfOut, "3");
-      rows.push_back({"vxhost compute -> EDF+", pipelined});
-      Fresh(outputs);
-      rows.push_back({"vxhost compute --threads 1 -> EDF+", Vxhost(input, edfOut, "1")});
-      Fresh(outputs);
-      const Measure plain = InChild([&] { return PlainEdfLoop(input, edfOut); });
-      rows.push_back({"plain loop -> EDF (one thread)", plain});
-      Fresh(outputs);
-      // The child's timing comes back through a shared page.
-      auto* calls = static_cast<double*>(
-          ::mmap(nullptr, sizeof(double), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-      Measure alone = InChild([&] { return Selector8Alone(input, calls); });
-      alone.seconds = *calls;
-      ::munmap(calls, sizeof(double));
-      rows.push_back({"selector 8 alone (its Main1 calls)", alone});
-      Measure csv, printfLoop;
-      if (samples <= csvUpTo) {
-        Fresh(outputs);
-        csv = Vxhost(input, csvOut, "3");
-        rows.push_back({"vxhost compute -> CSV", csv});
-        Fresh(outputs);
-        printfLoop = InChild([&] { return PrintfCsvLoop(input, csvOut); });
-        rows.push_back({"printf loop -> CSV (one thread)", printfLoop});
+      std::vector<Row> rows;
+      std::vector<std::function<Measure()>> runs;
+      auto add = [&](const char* what, std::function<Measure()> run) {
+        rows.push_back({what, Measure{}});
+        runs.push_back(std::move(run));
+      };
+      add("vxhost compute -> EDF+", [&] { return Vxhost(input, edfOut, "3"); });
+      add("vxhost compute --threads 1 -> EDF+", [&] { return Vxhost(input, edfOut, "1"); });
+      add("plain loop -> EDF (one thread)", [&] { return InChild([&] { return PlainEdfLoop(input, edfOut); }); });
+      add("selector 8 alone (its Main1 calls)", [&] {
+        // The child's timing comes back through a shared page.
+        auto* calls = static_cast<double*>(
+            ::mmap(nullptr, sizeof(double), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+        Measure m = InChild([&] { return Selector8Alone(input, calls); });
+        m.seconds = *calls;
+        ::munmap(calls, sizeof(double));
+        return m;
+      });
+      const bool withCsv = samples <= csvUpTo;
+      if (withCsv) {
+        add("vxhost compute -> CSV", [&] { return Vxhost(input, csvOut, "3"); });
+        add("printf loop -> CSV (one thread)", [&] { return InChild([&] { return PrintfCsvLoop(input, csvOut); }); });
       }
+      // Rounds of every row in turn, each row keeping its fastest run: the
+      // spread between runs on a shared or virtual machine is the
+      // machine's, and the fastest is the closest to what the work takes.
+      for (int round = 0; round < repeat; ++round)
+        for (size_t k = 0; k < runs.size(); ++k) {
+          Fresh(outputs);
+          const Measure m = runs[k]();
+          Measure& best = rows[k].m;
+          if (round == 0 || m.seconds < best.seconds) best.seconds = m.seconds;
+          best.peakMiB = std::max(best.peakMiB, m.peakMiB);
+          if (round == 0 || m.status != 0) best.status = m.status;
+        }
+      const Measure& pipelined = rows[0].m;
+      const Measure& plain = rows[2].m;
+      const Measure& alone = rows[3].m;
+      const Measure csv = withCsv ? rows[4].m : Measure{};
+      const Measure printfLoop = withCsv ? rows[5].m : Measure{};
       PrintRows(samples, rows);
       const double ofSelector8 = alone.seconds / pipelined.seconds, ofPlain = plain.seconds / pipelined.seconds;
       double peak = 0;
@@ -395,7 +413,7 @@ int main(int argc, char** argv) {
       std::printf("  -> EDF+ at %.2f x selector 8 alone (goal >= 0.8), %.2f x the plain loop (goal >= 1.5)", ofSelector8,
                   ofPlain);
       allMet &= ofSelector8 >= 0.8 && ofPlain >= 1.5;
-      if (samples <= csvUpTo) {
+      if (withCsv) {
         std::printf("; -> CSV at %.2f x the printf loop (goal >= 3)", printfLoop.seconds / csv.seconds);
         allMet &= printfLoop.seconds / csv.seconds >= 3;
       }
