@@ -89,6 +89,47 @@ TEST(Lines, PatternsFollowLocalCoordinates) {
   EXPECT_EQ(shifted.Picture(), Rows({"..", "..", ".#", ".."}));
 }
 
+TEST(Lines, LinesFarOffThePortDrawWhatTheWholeLineWouldDraw) {
+  // Lines that leave the port, come into it from far off, or pass through
+  // it: the small port must show the top-left of what a port large enough
+  // for the whole line shows.
+  struct Case {
+    const char* what;
+    int fromH, fromV, toH, toV;
+    int penH, penV;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"leaving downwards", 5, 5, 12, 32000, 1, 1},
+           {"coming in from below", 30, 32000, 20, 10, 1, 1},
+           {"leaving to the right", 3, 30, 390, 36, 2, 3},
+           {"passing through from the left", -190, 20, 390, 25, 1, 1},
+           {"leaving upwards and to the left", 20, 20, -190, -195, 3, 2},
+       }) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint32_t> whole;
+    {
+      TestPort big(600, 32600, -200, -200);
+      PenSize(SInt16(c.penH), SInt16(c.penV));
+      MoveTo(SInt16(c.fromH), SInt16(c.fromV));
+      LineTo(SInt16(c.toH), SInt16(c.toV));
+      for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) whole.push_back(big.At(x + 200, y + 200));
+    }
+    TestPort small(40, 40);
+    PenSize(SInt16(c.penH), SInt16(c.penV));
+    MoveTo(SInt16(c.fromH), SInt16(c.fromV));
+    LineTo(SInt16(c.toH), SInt16(c.toV));
+    int differ = 0, ink = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x) {
+        differ += small.At(x, y) != whole[static_cast<size_t>(y * 40 + x)];
+        ink += small.At(x, y) != kWhite;
+      }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(ink, 0);
+  }
+}
+
 TEST(Lines, HugeCoordinatesClipWithoutWrapping) {
   TestPort port(8, 8);
   MoveTo(-32767, -32767);

@@ -142,7 +142,16 @@ void LineShape(pixman_region32_t* out, Point from, Point to, Point penSize,
     int32_t err = dx + dy;
     for (;;) {
       const pixman_box32_t pen{x, y, x + penSize.h, y + penSize.v};
-      if (Intersects(pen, limit)) AddBox(boxes, pen);
+      if (Intersects(pen, limit)) {
+        AddBox(boxes, pen);
+      } else if ((sx > 0 ? pen.x1 >= limit.x2 : pen.x2 <= limit.x1) ||
+                 (sy > 0 ? pen.y1 >= limit.y2 : pen.y2 <= limit.y1)) {
+        // Past the limit on a side the line moves away from (or never
+        // moves along): x and y only ever step one way, so no later pen
+        // meets the limit, and a line thousands of pixels long off the
+        // port ends here instead of being walked to its end.
+        break;
+      }
       if (x == x1 && y == y1) break;
       const int32_t e2 = 2 * err;
       if (e2 >= dy) {
