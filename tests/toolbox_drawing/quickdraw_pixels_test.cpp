@@ -101,6 +101,8 @@ TEST(Lines, LinesFarOffThePortDrawWhatTheWholeLineWouldDraw) {
   for (const Case& c : std::vector<Case>{
            {"leaving downwards", 5, 5, 12, 32000, 1, 1},
            {"coming in from below", 30, 32000, 20, 10, 1, 1},
+           {"coming in from the right", 390, 22, 10, 30, 2, 2},
+           {"coming in from above and the left, thick", -180, -190, 35, 37, 4, 3},
            {"leaving to the right", 3, 30, 390, 36, 2, 3},
            {"passing through from the left", -190, 20, 390, 25, 1, 1},
            {"leaving upwards and to the left", 20, 20, -190, -195, 3, 2},

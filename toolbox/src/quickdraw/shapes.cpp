@@ -3,6 +3,7 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "regions/region.h"
@@ -140,6 +141,35 @@ void LineShape(pixman_region32_t* out, Point from, Point to, Point penSize,
     const int32_t dx = abs(x1 - x), dy = -abs(y1 - y);
     const int32_t sx = x < x1 ? 1 : -1, sy = y < y1 ? 1 : -1;
     int32_t err = dx + dy;
+    // The walk below steps the major axis at every turn, and after k turns
+    // has stepped the minor one m = round(k x minor / major) times, halves
+    // up, with err moved by k x minor - m x major (steep) or its negative
+    // (shallow). A line that starts far off the limit on the side it comes
+    // from (the preview's points without a value are 32000 pixels up) jumps
+    // so to the first turn whose pen can reach the limit along its major
+    // axis; the pixels are the same.
+    const int64_t major = std::max(dx, -dy), minor = std::min(dx, -dy);
+    int64_t k = 0;
+    if (-dy >= dx) {
+      if (sy < 0 && y >= limit.y2) k = int64_t(y) - limit.y2 + 1;
+      if (sy > 0 && int64_t(y) + penSize.v <= limit.y1) k = int64_t(limit.y1) - penSize.v - y + 1;
+    } else {
+      if (sx < 0 && x >= limit.x2) k = int64_t(x) - limit.x2 + 1;
+      if (sx > 0 && int64_t(x) + penSize.h <= limit.x1) k = int64_t(limit.x1) - penSize.h - x + 1;
+    }
+    k = std::min(k, major);
+    if (k > 0) {
+      const int64_t m = (2 * minor * k + major) / (2 * major);
+      if (-dy >= dx) {
+        y += int32_t(sy * k);
+        x += int32_t(sx * m);
+        err = int32_t(err + k * minor - m * major);
+      } else {
+        x += int32_t(sx * k);
+        y += int32_t(sy * m);
+        err = int32_t(err - k * minor + m * major);
+      }
+    }
     for (;;) {
       const pixman_box32_t pen{x, y, x + penSize.h, y + penSize.v};
       if (Intersects(pen, limit)) {
