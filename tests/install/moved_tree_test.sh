@@ -16,6 +16,9 @@ check_tree() {
   echo "$out" | grep -q "the bundle behaves" || fail "$tree: check did not pass: $out"
   bundle=$(echo "$out" | sed -n 's/^bundle *//p')
   case "$bundle" in "$tree"/*) ;; *) fail "$tree/bin/vxhost loaded the bundle $bundle from outside its tree" ;; esac
+  resources=$(echo "$out" | sed -n 's/^host *\([^ ]*\) (its own resources)$/\1/p')
+  case "$resources" in "$tree"/*) ;; *) fail "$tree/bin/vxhost used the host resources '$resources' from outside its tree" ;; esac
+  [ -f "$tree/lib/vxhost_window.so" ] || fail "$tree has no lib/vxhost_window.so for the live window"
   toolbox=$(LD_TRACE_LOADED_OBJECTS=1 "$tree/bin/vxhost" | sed -n 's/.*libtoolbox.so => \([^ ]*\).*/\1/p')
   case "$toolbox" in "$tree"/*) ;; *) fail "$tree/bin/vxhost found libtoolbox.so at '$toolbox', outside its tree" ;; esac
   "$tree/bin/vxhost" --version | grep -q "^vxhost [0-9]" || fail "$tree/bin/vxhost --version"
@@ -27,7 +30,7 @@ check_tree "$scratch/moved"
 
 mkdir "$scratch/copy" "$scratch/copy/bin"
 cp "$build/bin/vxhost" "$scratch/copy/bin/"
-cp -R "$build/lib" "$build/Absorbance.bundle" "$scratch/copy/"
+cp -R "$build/lib" "$build/share" "$build/Absorbance.bundle" "$scratch/copy/"
 check_tree "$scratch/copy"
 
 rm -rf "$scratch"

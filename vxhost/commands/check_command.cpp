@@ -45,6 +45,7 @@ int RunCheck(const std::vector<std::string>& args) {
     Host host(options);
     host.loadBundle(bundle);
     std::printf("bundle     %s\n", host.bundlePath().c_str());
+    std::printf("host       %s (its own resources)\n", options.hostResources.c_str());
     std::printf("extension  %s (id %d), interface version %d, available\n",
                 host.extensionName().c_str(), host.extensionId(), kInterfaceVersion);
     std::printf("function   %s\n", host.functionName().c_str());

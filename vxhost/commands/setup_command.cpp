@@ -160,9 +160,9 @@ int Run(const Request& request) {
   dialogs.fitScreenToDialog = true;
   std::unique_ptr<InputSource> live;
   if (request.window) {
-    const LiveWindowFactory open = LiveWindow();
-    if (!open) throw HostError("this vxhost was built without the live window; use --script");
     std::string why;
+    const LiveWindowFactory open = LiveWindow(&why);
+    if (!open) throw HostError("the live window is not to be had (" + why + "); use --script");
     live = open(dialogs, "vxhost setup: " + request.recording, &why);
     if (!live) throw HostError("cannot open the live window: " + why);
     TBUseVirtualClock(false);

@@ -479,6 +479,14 @@ std::vector<double> HostState::outputValues(int16_t channel, const std::vector<f
 Host::Host(HostOptions options) : state_(std::make_unique<HostState>(options)) {}
 Host::~Host() = default;
 
+std::string DefaultHostResources() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return VX_HOST_RESOURCES;
+  const std::filesystem::path beside = program.parent_path().parent_path() / "share" / "vxhost" / "vxhost.rsrc";
+  return std::filesystem::is_regular_file(beside, error) ? beside.string() : VX_HOST_RESOURCES;
+}
+
 std::string DefaultBundlePath() {
   std::error_code error;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);

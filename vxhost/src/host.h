@@ -43,6 +43,10 @@ namespace vxhost {
 // (<prefix>/lib/absorbance/Absorbance.bundle). The first that exists, else
 // the build folder's place (whose absence loadBundle then names).
 std::string DefaultBundlePath();
+// The host's own resource file the same way: <dir>/share/vxhost/vxhost.rsrc
+// beside bin/, in a build folder and an installed tree alike; else the build
+// folder's, by the path this build gave it.
+std::string DefaultHostResources();
 
 // ---- Errors ---------------------------------------------------------------
 
@@ -91,7 +95,7 @@ struct HostOptions {
   // flat memory. Dropped samples are read or computed again when needed.
   int residentBlocks = 16;
   // The host's own resource file (the icons it draws for the extension).
-  std::string hostResources = VX_HOST_RESOURCES;
+  std::string hostResources = DefaultHostResources();
 };
 
 // ---- Store ----------------------------------------------------------------

@@ -1,7 +1,8 @@
 // The live window: the screen shown in a window on the desktop, with the
-// mouse and keyboard as input (vxhost/window, a library of its own, so that
-// the host's core and its headless tests never need a display). A program
-// that links it gets the factory registered; without it, none.
+// mouse and keyboard as input (vxhost/window, a module of its own,
+// lib/vxhost_window.so, so that the host's core and its headless tests never
+// need a display, and no other command loads SDL2). Loading the module
+// registers its factory.
 #pragma once
 
 #include <memory>
@@ -19,6 +20,8 @@ class DialogHost;
 using LiveWindowFactory = std::unique_ptr<InputSource> (*)(DialogHost& dialogs, const std::string& title,
                                                            std::string* why);
 bool RegisterLiveWindow(LiveWindowFactory factory);
-LiveWindowFactory LiveWindow();
+// The factory, the module loaded first if need be (from ../lib beside the
+// program); nullptr with *why set when it cannot be loaded.
+LiveWindowFactory LiveWindow(std::string* why);
 
 }  // namespace vxhost
