@@ -46,35 +46,47 @@ double StepStats::sd() const {
 
 void StepStats::add(const double* outputs, const float* readings, size_t n) {
   // Deviations from the first value of the run keep the squares small; the
-  // run then joins the step as a whole (Chan et al.'s pairwise update).
+  // run then joins the step as a whole (Chan et al.'s pairwise update). Each
+  // sum is taken in sample order, without 64-bit counters in the loop, as
+  // this runs over every sample twice (the step and the whole).
   StepStats run;
-  double shift = 0, sum = 0, squares = 0;
-  for (size_t i = 0; i < n; ++i) {
+  double readingSum = 0;
+  size_t readingCount = 0;
+  auto reading = [&](size_t i) {
     if (std::isfinite(readings[i])) {
-      run.readingSum += readings[i];
-      ++run.readings;
+      readingSum += readings[i];
+      ++readingCount;
     }
-    const double v = outputs[i];
-    ++run.samples;
-    if (std::isnan(v)) {
-      ++run.withoutValue;
-      continue;
+  };
+  size_t first = 0;
+  while (first < n && std::isnan(outputs[first])) reading(first++);
+  size_t withoutValue = first;
+  if (first < n) {
+    reading(first);
+    const double shift = outputs[first];
+    double sum = 0, squares = 0, low = shift, high = shift;
+    for (size_t i = first + 1; i < n; ++i) {
+      reading(i);
+      const double v = outputs[i];
+      if (std::isnan(v)) {
+        ++withoutValue;
+        continue;
+      }
+      low = std::min(low, v);
+      high = std::max(high, v);
+      sum += v - shift;
+      squares += (v - shift) * (v - shift);
     }
-    if (run.valued() == 1) {
-      shift = v;
-      run.min = run.max = v;
-    } else {
-      run.min = std::min(run.min, v);
-      run.max = std::max(run.max, v);
-    }
-    sum += v - shift;
-    squares += (v - shift) * (v - shift);
+    const double k = static_cast<double>(n - withoutValue);
+    run.min = low;
+    run.max = high;
+    run.mean = shift + sum / k;
+    run.sumSquares = std::max(0.0, squares - sum * sum / k);
   }
-  const int64_t k = run.valued();
-  if (k > 0) {
-    run.mean = shift + sum / static_cast<double>(k);
-    run.sumSquares = std::max(0.0, squares - sum * sum / static_cast<double>(k));
-  }
+  run.samples = static_cast<int64_t>(n);
+  run.withoutValue = static_cast<int64_t>(withoutValue);
+  run.readingSum = readingSum;
+  run.readings = static_cast<int64_t>(readingCount);
   merge(run);
 }
 
