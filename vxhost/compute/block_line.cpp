@@ -4,6 +4,8 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <system_error>
 #include <thread>
 
 #include "compute/block_queue.h"
@@ -103,33 +105,46 @@ void PipelinedLine(BlockSource& source, BlockComputation& computation, const std
     };
   };
   std::vector<std::thread> threads;
-  threads.emplace_back(stage([&] {
-    for (size_t b = 0; b < source.blockCount(); ++b) {
-      auto block = std::make_unique<SourceBlock>();
-      source.read(b, block.get());
-      if (!read.push(std::move(block))) return;
-    }
-    read.close();
-  }));
-  threads.emplace_back(stage([&] {
-    Computed item;
-    while (computed.pop(&item)) {
-      ToOutputValues(item.samples, &item.values, &item.more);
-      item.samples = {};
-      const Shared shared = std::make_shared<const Computed>(std::move(item));
-      for (auto& q : toSinks)
-        if (!q->push(shared)) return;
-    }
-    for (auto& q : toSinks) q->close();
-  }));
-  for (size_t k = 0; k < sinks.size(); ++k) {
-    threads.emplace_back(stage([&, k] {
-      Shared item;
-      while (toSinks[k]->pop(&item)) {
-        sinks[k]->take(ComputedBlock{*item->source, item->values, &item->more});
-        item.reset();
+  try {
+    threads.emplace_back(stage([&] {
+      for (size_t b = 0; b < source.blockCount(); ++b) {
+        auto block = std::make_unique<SourceBlock>();
+        source.read(b, block.get());
+        if (!read.push(std::move(block))) return;
       }
+      read.close();
     }));
+    threads.emplace_back(stage([&] {
+      Computed item;
+      while (computed.pop(&item)) {
+        ToOutputValues(item.samples, &item.values, &item.more);
+        item.samples = {};
+        const Shared shared = std::make_shared<const Computed>(std::move(item));
+        for (auto& q : toSinks)
+          if (!q->push(shared)) return;
+      }
+      for (auto& q : toSinks) q->close();
+    }));
+    for (size_t k = 0; k < sinks.size(); ++k) {
+      threads.emplace_back(stage([&, k] {
+        Shared item;
+        while (toSinks[k]->pop(&item)) {
+          sinks[k]->take(ComputedBlock{*item->source, item->values, &item->more});
+          item.reset();
+        }
+      }));
+    }
+  } catch (...) {
+    // A thread that cannot be started (no memory, a limit on threads) stops
+    // the job as a stage's error does, once those started have stopped.
+    stopAll();
+    for (std::thread& t : threads) t.join();
+    try {
+      throw;
+    } catch (const std::system_error& e) {
+      throw HostError(std::string("cannot start the job's threads (") + e.what() +
+                      "); --threads 1 runs every stage on this one");
+    }
   }
   stage([&] {
     std::unique_ptr<SourceBlock> block;
