@@ -281,18 +281,8 @@ int Run(ComputeRequest request) {
                          std::to_string(kMaxChannels) + " at most");
   std::vector<long> numbers;
   {
-    // Only labels need the file opened here: opening an EDF+D file reads
-    // the time of every record, and the source opens it again.
     std::unique_ptr<FileRecording> labels;
-    for (const ChannelRequest& c : request.channels) {
-      int64_t number = 0;
-      if (ParseInteger(c.signal, &number)) {
-        numbers.push_back(static_cast<long>(number));
-        continue;
-      }
-      if (!labels) labels = OpenRecording(request.recording);
-      numbers.push_back(FindSignal(*labels, c.signal));
-    }
+    for (const ChannelRequest& c : request.channels) numbers.push_back(FindSignal(request.recording, c.signal, &labels));
   }
   request.channel = numbers.front();
   BlockSource source(request.recording, numbers);

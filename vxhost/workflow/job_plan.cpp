@@ -31,9 +31,11 @@ std::vector<std::string> FileLabels(const FileRecording& recording) {
 
 }  // namespace
 
-long FindSignal(const FileRecording& recording, const std::string& spec) {
+long FindSignal(const std::string& path, const std::string& spec, std::unique_ptr<FileRecording>* opened) {
   int64_t number = 0;
   if (ParseInteger(spec, &number)) return static_cast<long>(number);
+  if (!*opened) *opened = OpenRecording(path);
+  const FileRecording& recording = **opened;
   const std::vector<std::string> labels = FileLabels(recording);
   std::vector<size_t> matches;
   for (size_t k = 0; k < labels.size(); ++k)

@@ -4,6 +4,7 @@
 // would want about the calibration.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,10 @@ namespace vxhost {
 // The 1-based number of the signal that `spec` names in the recording: a
 // number as `vxhost info` lists them, or a signal's label, which must match
 // exactly one signal. Throws RecordingError naming the file and `--channel
-// spec`, with the labels there are.
-long FindSignal(const FileRecording& recording, const std::string& spec);
+// spec`, with the labels there are. A number needs no file; the recording
+// at `path` is opened into *opened the first time a label is looked up (an
+// EDF+D file's opening reads every record's time), and kept for the next.
+long FindSignal(const std::string& path, const std::string& spec, std::unique_ptr<FileRecording>* opened);
 
 // Takes the readings given as WHERE (--zero-from, --hundred-from) as the
 // mean of each channel's source over it, and puts their text in the request
