@@ -452,16 +452,20 @@ void ToOutputValues(const float* samples, size_t n, const OutputScaling& scaling
   }
 }
 
-OutputScaling HostState::outputScaling(int16_t channel) {
-  ChannelFunction* f = function(channel);
+UnitConversion HostState::outputConversion(int16_t channel) {
   UnitConversion conversion{};
   GetOutputConversionParams params{};
-  params.instance = f->instance;
+  params.instance = function(channel)->instance;
   params.request = 1;
   params.conversion = &conversion;
   call(kSelGetOutputConversion, &params);
+  return conversion;
+}
+
+OutputScaling HostState::outputScaling(int16_t channel) {
+  const UnitConversion conversion = outputConversion(channel);
   OutputScaling scaling;
-  scaling.unitScale = f->outputUnits.unitScale;
+  scaling.unitScale = function(channel)->outputUnits.unitScale;
   scaling.on = conversion.UCvtOn != 0;
   scaling.offset = conversion.UOffset;
   scaling.scale = conversion.UScale;
@@ -479,21 +483,26 @@ std::vector<double> HostState::outputValues(int16_t channel, const std::vector<f
 Host::Host(HostOptions options) : state_(std::make_unique<HostState>(options)) {}
 Host::~Host() = default;
 
-std::string DefaultHostResources() {
+std::string ProgramRoot() {
   std::error_code error;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return VX_HOST_RESOURCES;
-  const std::filesystem::path beside = program.parent_path().parent_path() / "share" / "vxhost" / "vxhost.rsrc";
+  return error ? std::string() : program.parent_path().parent_path().string();
+}
+
+std::string DefaultHostResources() {
+  const std::string root = ProgramRoot();
+  if (root.empty()) return VX_HOST_RESOURCES;
+  std::error_code error;
+  const std::filesystem::path beside = std::filesystem::path(root) / "share" / "vxhost" / "vxhost.rsrc";
   return std::filesystem::is_regular_file(beside, error) ? beside.string() : VX_HOST_RESOURCES;
 }
 
 std::string DefaultBundlePath() {
+  const std::string root = ProgramRoot();
+  if (root.empty()) return VX_DEFAULT_BUNDLE;
   std::error_code error;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return VX_DEFAULT_BUNDLE;
-  const std::filesystem::path root = program.parent_path().parent_path();
-  const std::filesystem::path built = root / "Absorbance.bundle";
-  const std::filesystem::path installed = root / "lib" / "absorbance" / "Absorbance.bundle";
+  const std::filesystem::path built = std::filesystem::path(root) / "Absorbance.bundle";
+  const std::filesystem::path installed = std::filesystem::path(root) / "lib" / "absorbance" / "Absorbance.bundle";
   if (std::filesystem::is_directory(built, error)) return built.string();
   if (std::filesystem::is_directory(installed, error)) return installed.string();
   return built.string();
@@ -738,15 +747,9 @@ std::vector<double> Host::computedValuesOf(int16_t channel, int16_t block, std::
 }
 
 UnitConversion Host::outputConversion(int16_t channel) {
-  ChannelFunction* f = state_->function(channel);
-  if (!f) throw HostError("channel " + std::to_string(channel) + " does not use the function; set it up first");
-  UnitConversion conversion{};
-  GetOutputConversionParams params{};
-  params.instance = f->instance;
-  params.request = 1;
-  params.conversion = &conversion;
-  state_->call(kSelGetOutputConversion, &params);
-  return conversion;
+  if (!state_->function(channel))
+    throw HostError("channel " + std::to_string(channel) + " does not use the function; set it up first");
+  return state_->outputConversion(channel);
 }
 
 std::vector<double> Host::computedValues(int16_t channel, int16_t block) {

@@ -43,6 +43,9 @@ namespace vxhost {
 // (<prefix>/lib/absorbance/Absorbance.bundle). The first that exists, else
 // the build folder's place (whose absence loadBundle then names).
 std::string DefaultBundlePath();
+// The folder above the running program's bin/ (the build folder, or the
+// install prefix); empty when /proc/self/exe cannot be read.
+std::string ProgramRoot();
 // The host's own resource file the same way: <dir>/share/vxhost/vxhost.rsrc
 // beside bin/, in a build folder and an installed tree alike; else the build
 // folder's, by the path this build gave it.

@@ -377,6 +377,8 @@ class HostState {
   // the block, into a new array.
   std::vector<float> runComputeBlock(ChannelFunction& f, int16_t channel, int16_t block, Store::Samples& source);
   std::vector<double> outputValues(int16_t channel, const std::vector<float>& samples);
+  // Selector 13, request 1, of a channel with the function.
+  UnitConversion outputConversion(int16_t channel);
   OutputScaling outputScaling(int16_t channel);
   std::set<std::pair<int16_t, int16_t>> computing;  // (channel, block) whose computation is running
   // Disposes the channel's instance and settings; the channel no longer

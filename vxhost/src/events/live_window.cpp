@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "src/host.h"
+
 namespace vxhost {
 
 namespace {
@@ -20,9 +22,7 @@ bool RegisterLiveWindow(LiveWindowFactory factory) {
 
 LiveWindowFactory LiveWindow(std::string* why) {
   if (Registered()) return Registered();
-  std::error_code error;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  const std::filesystem::path module = program.parent_path().parent_path() / "lib" / "vxhost_window.so";
+  const std::filesystem::path module = std::filesystem::path(ProgramRoot()) / "lib" / "vxhost_window.so";
   // Kept loaded for the rest of the process: the window's code runs until
   // the program ends.
   if (!dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL)) {
