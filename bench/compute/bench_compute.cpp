@@ -34,9 +34,9 @@
 
 #include "edf_plus_file.h"
 #include "recordings/edf_reader.h"
-#include "src/host.h"
-#include "src/host_state.h"
-#include "src/memory_recording.h"
+#include "core/host.h"
+#include "core/host_state.h"
+#include "recordings/memory_recording.h"
 
 namespace {
 

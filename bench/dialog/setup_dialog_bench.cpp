@@ -20,9 +20,9 @@
 #include <cmath>
 #include <memory>
 
-#include "src/events/input_source.h"
-#include "src/host_state.h"
-#include "src/memory_recording.h"
+#include "ui/events/input_source.h"
+#include "core/host_state.h"
+#include "recordings/memory_recording.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/tbhost.h"
 

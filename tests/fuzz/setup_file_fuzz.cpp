@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "src/host.h"
-#include "src/memory_recording.h"
+#include "core/host.h"
+#include "recordings/memory_recording.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "compute/block_computation.h"
-#include "compute/block_line.h"
-#include "compute/block_source.h"
+#include "pipeline/computation_stage.h"
+#include "pipeline/block_line.h"
+#include "pipeline/block_source.h"
 #include "photometer_fixture.h"
 
 using namespace vxhost;

@@ -9,7 +9,7 @@
 
 #include "bundles/probe_scripts.h"
 #include "host_fixtures.h"
-#include "src/dialogs/dialog_host.h"
+#include "ui/dialogs/dialog_host.h"
 #include "toolbox/dialogs.h"
 
 using namespace vxhost;

@@ -11,8 +11,8 @@
 
 #include "bundles/probe_scripts.h"
 #include "host_fixtures.h"
-#include "src/dialogs/dialog_host.h"
-#include "src/script/script_source.h"
+#include "ui/dialogs/dialog_host.h"
+#include "ui/script/script_source.h"
 #include "toolbox/appearance.h"
 #include "toolbox/qdoffscreen.h"
 #include "toolbox/tbhost.h"

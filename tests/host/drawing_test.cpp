@@ -7,7 +7,7 @@
 
 #include "host_fixtures.h"
 #include "port_fixture.h"
-#include "src/drawing/host_drawing.h"
+#include "ui/drawing/host_drawing.h"
 #include "toolbox/resources.h"
 #include "toolbox/tbhost.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "host_fixtures.h"
-#include "src/script/script_source.h"
+#include "ui/script/script_source.h"
 #include "toolbox/tbhost.h"
 
 using namespace vxhost;

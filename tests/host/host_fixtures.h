@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "src/host.h"
-#include "src/host_state.h"
-#include "src/memory_recording.h"
+#include "core/host.h"
+#include "core/host_state.h"
+#include "recordings/memory_recording.h"
 
 namespace vxhost_test {
 

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "src/host_state.h"
-#include "src/scale/scale_mapping.h"
+#include "core/host_state.h"
+#include "ui/scale/scale_mapping.h"
 
 using namespace vxhost;
 

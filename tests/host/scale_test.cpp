@@ -9,8 +9,8 @@
 
 #include "host_fixtures.h"
 #include "port_fixture.h"
-#include "src/dialogs/dialog_host.h"
-#include "src/scale/scale_mapping.h"
+#include "ui/dialogs/dialog_host.h"
+#include "ui/scale/scale_mapping.h"
 #include "toolbox/tbhost.h"
 
 using namespace vxhost;

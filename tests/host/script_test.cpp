@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "src/script/script.h"
+#include "ui/script/script.h"
 
 using namespace vxhost;
 

@@ -9,12 +9,12 @@
 #include <cstdlib>
 
 #include "recordings/file_recording.h"
-#include "src/host.h"
+#include "core/host.h"
 #include "support/ink_box.h"
 #include "support/png_image.h"
 #include "toolbox/qdoffscreen.h"
 #include "toolbox/tbhost.h"
-#include "workflow/plot.h"
+#include "sinks/plot.h"
 
 namespace vxhost {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "src/host.h"
-#include "src/memory_recording.h"
-#include "src/setup_readings.h"
+#include "core/host.h"
+#include "recordings/memory_recording.h"
+#include "core/setup_readings.h"
 
 namespace vxhost {
 namespace {

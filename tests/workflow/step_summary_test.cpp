@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "workflow/step_summary.h"
+#include "steps/step_summary.h"
 
 namespace vxhost {
 namespace {

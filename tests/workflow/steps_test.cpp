@@ -6,9 +6,9 @@
 
 #include "commands/options.h"
 #include "recordings/file_recording.h"
-#include "src/memory_recording.h"
-#include "workflow/steps.h"
-#include "workflow/where.h"
+#include "recordings/memory_recording.h"
+#include "steps/steps.h"
+#include "readings/where.h"
 
 namespace vxhost {
 namespace {

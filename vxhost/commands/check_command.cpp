@@ -10,8 +10,8 @@
 
 #include "commands/command.h"
 #include "commands/options.h"
-#include "src/host.h"
-#include "src/memory_recording.h"
+#include "core/host.h"
+#include "recordings/memory_recording.h"
 
 namespace vxhost {
 namespace {

@@ -8,7 +8,7 @@
 #include "recordings/text_numbers.h"
 #include "commands/command.h"
 #include "commands/options.h"
-#include "workflow/steps.h"
+#include "steps/steps.h"
 
 namespace vxhost {
 namespace {

@@ -9,13 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace vxhost {
+#include "base/errors.h"
 
-// A mistake in how a command was called: exit status 2.
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+namespace vxhost {
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;

@@ -20,10 +20,11 @@
 #include "recordings/one_signal.h"
 #include "recordings/output_file.h"
 #include "recordings/text_numbers.h"
-#include "src/dialogs/dialog_host.h"
-#include "src/events/live_window.h"
-#include "src/host_state.h"
-#include "src/script/script_source.h"
+#include "ui/dialogs/dialog_host.h"
+#include "ui/events/live_window.h"
+#include "base/host_text.h"
+#include "core/units.h"
+#include "ui/script/script_source.h"
 #include "toolbox/tbhost.h"
 
 namespace vxhost {
@@ -156,7 +157,7 @@ int Run(const Request& request) {
   // As before: the setup file named replaces one that is there.
   if (!request.saveSetup.empty()) setupOutput = std::make_unique<PendingOutput>(request.saveSetup, /*overwrite=*/true);
 
-  DialogHost& dialogs = host.state().dialogs();
+  DialogHost& dialogs = host.dialogs();
   dialogs.fitScreenToDialog = true;
   std::unique_ptr<InputSource> live;
   if (request.window) {

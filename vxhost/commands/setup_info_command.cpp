@@ -10,8 +10,8 @@
 #include "commands/command.h"
 #include "commands/options.h"
 #include "recordings/text_numbers.h"
-#include "src/host.h"
-#include "src/setup_readings.h"
+#include "core/host.h"
+#include "core/setup_readings.h"
 
 namespace vxhost {
 namespace {

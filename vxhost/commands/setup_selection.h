@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "src/host.h"
+#include "core/host.h"
 
 namespace vxhost {
 

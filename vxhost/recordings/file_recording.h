@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "src/recording.h"
+#include "recordings/recording.h"
 
 namespace vxhost {
 

@@ -3,7 +3,7 @@
 // channel they set up. Does not own the recording it shows.
 #pragma once
 
-#include "src/recording.h"
+#include "recordings/recording.h"
 
 namespace vxhost {
 

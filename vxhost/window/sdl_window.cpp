@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "src/dialogs/dialog_host.h"
-#include "src/events/live_window.h"
-#include "src/script/keys.h"
+#include "ui/dialogs/dialog_host.h"
+#include "ui/events/live_window.h"
+#include "ui/script/keys.h"
 #include "toolbox/qdoffscreen.h"
 #include "toolbox/tbhost.h"
 

@@ -9,8 +9,8 @@
 
 #include "recordings/file_recording.h"
 #include "recordings/one_signal.h"
-#include "src/host_state.h"
-#include "src/script/script_source.h"
+#include "core/host_state.h"
+#include "ui/script/script_source.h"
 #include "toolbox/tbhost.h"
 
 namespace {

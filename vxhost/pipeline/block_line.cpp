@@ -1,0 +1,192 @@
+#include "pipeline/block_line.h"
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "pipeline/block_queue.h"
+#include "recordings/edf_reader.h"
+#include "recordings/progress_line.h"
+
+namespace vxhost {
+
+namespace {
+
+// A block on its way from the computation to the sinks: the samples
+// selector 8 wrote, then the output values every sink reads.
+struct Computed {
+  std::unique_ptr<SourceBlock> source;
+  ComputedSamples samples;
+  std::vector<double> values;
+  std::vector<std::vector<double>> more;   // the other computed channels
+};
+
+// The first error of any stage; later ones are what the first caused.
+class FirstError {
+ public:
+  void set(std::exception_ptr e) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!error_) error_ = std::move(e);
+  }
+  void rethrow() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (error_) std::rethrow_exception(error_);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::exception_ptr error_;
+};
+
+// Bytes a block holds on its way: the chosen signal's values, the store's
+// samples, the computed samples and output values, and every data signal's
+// digital values where they are copied.
+size_t BlockBytes(const BlockSource& source, const SourceNeeds& needs) {
+  size_t longest = 0;
+  for (const BlockInfo& b : source.blocks()) longest = std::max(longest, static_cast<size_t>(b.length));
+  size_t perSample = (3 * sizeof(float) + sizeof(double)) * source.channelCount();
+  if (needs.columns) perSample += sizeof(float) * source.recording().signals().size();
+  size_t bytes = longest * perSample;
+  if (needs.records && source.edfReader()) {
+    const EdfHeader& h = source.edfReader()->header();
+    const int64_t spr = h.signals[source.edfSignal()].samplesPerRecord;
+    int64_t perRecord = 0;
+    for (const EdfSignalHeader& s : h.signals) perRecord += s.samplesPerRecord;
+    bytes += static_cast<size_t>((static_cast<int64_t>(longest) / spr + 1) * perRecord) * sizeof(int32_t);
+  }
+  return bytes;
+}
+
+void SerialLine(BlockSource& source, BlockComputation& computation, const std::vector<BlockSink*>& sinks,
+                ProgressLine& progress) {
+  SourceBlock block;
+  int64_t done = 0;
+  std::vector<double> values;
+  std::vector<std::vector<double>> more;
+  for (size_t b = 0; b < source.blockCount(); ++b) {
+    source.read(b, &block);
+    ToOutputValues(computation.compute(block), &values, &more);
+    const ComputedBlock out{block, values, &more};
+    for (BlockSink* s : sinks) s->take(out);
+    done += static_cast<int64_t>(values.size());
+    progress.update(static_cast<int>(b + 1), done);
+  }
+}
+
+// Reader -> computation (this thread) -> output values -> each sink on a
+// thread of its own, every queue bounded. The sinks share each block, read
+// only, and take the blocks in order; they hold nothing in common.
+void PipelinedLine(BlockSource& source, BlockComputation& computation, const std::vector<BlockSink*>& sinks,
+                   size_t ahead, ProgressLine& progress) {
+  using Shared = std::shared_ptr<const Computed>;
+  BlockQueue<std::unique_ptr<SourceBlock>> read(ahead);
+  BlockQueue<Computed> computed(ahead);
+  std::vector<std::unique_ptr<BlockQueue<Shared>>> toSinks;
+  for (size_t k = 0; k < sinks.size(); ++k) toSinks.push_back(std::make_unique<BlockQueue<Shared>>(ahead));
+  FirstError error;
+  auto stopAll = [&] {
+    read.abort();
+    computed.abort();
+    for (auto& q : toSinks) q->abort();
+  };
+  // Runs a stage; its first error stops every stage.
+  auto stage = [&](auto&& work) {
+    return [&error, &stopAll, work] {
+      try {
+        work();
+      } catch (...) {
+        error.set(std::current_exception());
+        stopAll();
+      }
+    };
+  };
+  std::vector<std::thread> threads;
+  try {
+    threads.emplace_back(stage([&] {
+      for (size_t b = 0; b < source.blockCount(); ++b) {
+        auto block = std::make_unique<SourceBlock>();
+        source.read(b, block.get());
+        if (!read.push(std::move(block))) return;
+      }
+      read.close();
+    }));
+    threads.emplace_back(stage([&] {
+      Computed item;
+      while (computed.pop(&item)) {
+        ToOutputValues(item.samples, &item.values, &item.more);
+        item.samples = {};
+        const Shared shared = std::make_shared<const Computed>(std::move(item));
+        for (auto& q : toSinks)
+          if (!q->push(shared)) return;
+      }
+      for (auto& q : toSinks) q->close();
+    }));
+    for (size_t k = 0; k < sinks.size(); ++k) {
+      threads.emplace_back(stage([&, k] {
+        Shared item;
+        while (toSinks[k]->pop(&item)) {
+          sinks[k]->take(ComputedBlock{*item->source, item->values, &item->more});
+          item.reset();
+        }
+      }));
+    }
+  } catch (...) {
+    // A thread that cannot be started (no memory, a limit on threads) stops
+    // the job as a stage's error does, once those started have stopped.
+    stopAll();
+    for (std::thread& t : threads) t.join();
+    try {
+      throw;
+    } catch (const std::system_error& e) {
+      throw HostError(std::string("cannot start the job's threads (") + e.what() +
+                      "); --threads 1 runs every stage on this one");
+    }
+  }
+  stage([&] {
+    std::unique_ptr<SourceBlock> block;
+    int64_t done = 0;
+    while (read.pop(&block)) {
+      Computed item;
+      item.samples = computation.compute(*block);
+      const size_t index = block->index;
+      done += static_cast<int64_t>(block->values.size());
+      item.source = std::move(block);
+      if (!computed.push(std::move(item))) break;
+      progress.update(static_cast<int>(index + 1), done);
+    }
+    computed.close();
+  })();
+  for (std::thread& t : threads) t.join();
+  error.rethrow();
+}
+
+}  // namespace
+
+void PassBlocks(BlockSource& source, BlockComputation& computation, const std::vector<BlockSink*>& sinks,
+                const LineOptions& options) {
+  SourceNeeds needs;
+  for (const BlockSink* s : sinks) {
+    needs.records |= s->needs().records;
+    needs.columns |= s->needs().columns;
+  }
+  source.setNeeds(needs);
+  source.setStoredScales(computation.storedScales());
+  {
+    ProgressLine progress(stderr, "computing", static_cast<int>(source.blockCount()), source.totalSamples());
+    if (options.pipelined) {
+      // At most about 8 MiB in each queue, and at least one block.
+      const size_t bytes = std::max<size_t>(1, BlockBytes(source, needs));
+      const size_t ahead = std::clamp<size_t>((8u << 20) / bytes, 1, options.blocksAhead);
+      PipelinedLine(source, computation, sinks, ahead, progress);
+    } else {
+      SerialLine(source, computation, sinks, progress);
+    }
+  }
+  for (BlockSink* s : sinks) s->finish();
+}
+
+}  // namespace vxhost

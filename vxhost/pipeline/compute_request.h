@@ -1,0 +1,45 @@
+// What a `vxhost compute` run was asked to do, as its command line gives it.
+// Every stage of the job reads it; none changes it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/host.h"
+
+namespace vxhost {
+
+// One --channel and the reading options that follow it.
+struct ChannelRequest {
+  std::string signal;            // as given: a number (1-based) or a signal's label
+  std::string zero, hundred;     // typed readings, or ""
+  std::string zeroFrom, hundredFrom;  // WHERE the readings are taken from instead, or ""
+};
+
+struct ComputeRequest {
+  std::string recording;
+  std::vector<ChannelRequest> channels;  // in the order given
+  // The first channel as the job's stages read it, once its signal is found.
+  long channel = 0;              // the recording's signal, 1-based as `vxhost info` lists them
+  std::string zero, hundred;     // the readings for 0 %T and 100 %T, typed or taken from the data
+  bool haveZero = false, haveHundred = false;
+  std::string zeroFrom, hundredFrom;  // where they were taken from, or "" for typed
+  std::string by;                // summary steps: "" (block groups), "annotations", "blocks" or seconds
+  std::string summaryFile;       // --summary, or ""
+  std::string plotFile;          // --plot, or ""
+  std::string setup;             // a setup file instead of the readings
+  std::string saveSetup;         // where to save the settings, or ""
+  std::string output;            // the result; its ending says what to write
+  bool overwrite = false;        // replace existing outputs
+  OutputMode mode = kOutputAbsorbance;
+  bool modeGiven = false;
+  int decimals = 3;
+  bool decimalsGiven = false;
+  std::string bundle = DefaultBundlePath();
+  bool trace = false;
+  // 1: every stage on the main thread in turn; more: reading and writing on
+  // threads of their own beside the computation.
+  int threads = 3;
+};
+
+}  // namespace vxhost

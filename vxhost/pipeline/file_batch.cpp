@@ -1,0 +1,324 @@
+#include "pipeline/file_batch.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/options.h"
+#include "recordings/file_format.h"
+#include "recordings/file_recording.h"
+#include "recordings/output_file.h"
+#include "core/setup_readings.h"
+#include "steps/step_summary.h"
+
+extern char** environ;
+
+namespace vxhost {
+
+namespace {
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Stem(const std::string& path) {
+  const std::string name = BaseName(path);
+  const size_t dot = name.find_last_of('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// A folder of the run's own for what its jobs hand back.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string tmpl = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/vxhost-batch-XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (!::mkdtemp(buf.data())) throw RecordingError(tmpl + ": cannot make a folder for the jobs' results");
+    path_ = buf.data();
+  }
+  ~ScratchFolder() {
+    for (const std::string& f : files_) ::unlink(f.c_str());
+    ::rmdir(path_.c_str());
+  }
+  std::string file(const std::string& name) {
+    files_.push_back(path_ + "/" + name);
+    return files_.back();
+  }
+
+ private:
+  std::string path_;
+  std::vector<std::string> files_;
+};
+
+struct Job {
+  std::string recording;
+  std::string output;
+  std::vector<std::string> args;
+  std::string out, err, summaryPart;
+  pid_t pid = -1;
+  int status = 0;
+};
+
+pid_t Start(Job& job) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, job.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, job.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<std::string> argv = {"vxhost", "compute"};
+  argv.insert(argv.end(), job.args.begin(), job.args.end());
+  std::vector<char*> raw;
+  for (std::string& a : argv) raw.push_back(a.data());
+  raw.push_back(nullptr);
+  pid_t pid = -1;
+  const int error = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, raw.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return error == 0 ? pid : -1;
+}
+
+// What the job's own error output says went wrong.
+std::string Reason(const Job& job) {
+  if (job.pid < 0) return "the job could not be started";
+  if (WIFSIGNALED(job.status))
+    return std::string("the job ended with signal ") + std::to_string(WTERMSIG(job.status)) + " (" +
+           strsignal(WTERMSIG(job.status)) + ")";
+  const std::string prefix = "vxhost compute: ";
+  std::string why;
+  for (const std::string& line : Lines(ReadAll(job.err)))
+    if (line.rfind(prefix, 0) == 0 && line.find(": warning: ") == std::string::npos &&
+        line.find(": note: ") == std::string::npos)
+      why = line.substr(prefix.size());
+  return why.empty() ? "the job failed (exit status " + std::to_string(WEXITSTATUS(job.status)) + ")" : why;
+}
+
+// What the job's own error output says went wrong, in one line that names
+// the recording.
+std::string Failure(const Job& job) {
+  const std::string why = Reason(job);
+  return why.rfind(job.recording + ":", 0) == 0 ? why : job.recording + ": " + why;
+}
+
+}  // namespace
+
+OutputMode BatchOutputMode(const ComputeRequest& job) {
+  if (job.setup.empty()) return job.mode;
+  std::ifstream in(job.setup, std::ios::binary);
+  if (!in) throw SetupFileError(job.setup + ": cannot be opened; check the name");
+  const std::vector<SetupReadings> channels = DescribeSetupFile(ReadAll(job.setup), job.setup);
+  return !channels.empty() && channels[0].mode && *channels[0].mode == kOutputTransmittance ? kOutputTransmittance
+                                                                                           : kOutputAbsorbance;
+}
+
+int DefaultJobCount(int threadsPerJob) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+  return std::max(1, cores / std::max(1, threadsPerJob));
+}
+
+std::string BatchOutputName(const std::string& recording, const std::string& outDir, const std::string& format,
+                            OutputMode mode) {
+  const std::string folder = outDir.empty() || outDir.back() == '/' ? outDir : outDir + "/";
+  std::string ending = format;
+  if (ending.empty()) {
+    // A BDF recording gives BDF+, which keeps its 24-bit resolution.
+    ending = "edf";
+    try {
+      if (IsBdf(IdentifyRecording(recording))) ending = "bdf";
+    } catch (const RecordingError&) {
+      // Its own job will name what is wrong with it.
+    }
+  }
+  return folder + Stem(recording) + (mode == kOutputTransmittance ? "-transmittance." : "-absorbance.") + ending;
+}
+
+void CheckBatch(const BatchRequest& batch, OutputMode mode) {
+  if (!IsFolder(batch.outDir))
+    throw UsageError("--out-dir '" + batch.outDir + "' is not a folder that exists; make it first");
+  if (!batch.job.plotFile.empty() && !IsFolder(batch.job.plotFile))
+    throw UsageError("--plot '" + batch.job.plotFile +
+                     "': with several recordings, --plot names the folder for their plots (each named after its "
+                     "result), and there is no such folder");
+  std::map<std::string, std::string> byOutput;
+  for (size_t i = 0; i < batch.recordings.size(); ++i) {
+    const std::string& a = batch.recordings[i];
+    for (size_t j = 0; j < i; ++j)
+      if (a == batch.recordings[j] || SameFile(a, batch.recordings[j]))
+        throw UsageError("the recording '" + a + "' is given twice" +
+                         (a == batch.recordings[j] ? std::string() : " (also as '" + batch.recordings[j] + "')"));
+    const std::string out = BatchOutputName(a, batch.outDir, batch.format, mode);
+    auto [it, fresh] = byOutput.emplace(out, a);
+    if (!fresh)
+      throw UsageError("the recordings '" + it->second + "' and '" + a + "' have the same name, so both results would be " +
+                       out + "; compute them in separate runs or rename one");
+  }
+}
+
+std::vector<std::string> JobArguments(const ComputeRequest& job, const std::string& recording,
+                                      const std::string& output, const std::string& summaryPart,
+                                      const std::string& plot) {
+  std::vector<std::string> a = {recording};
+  for (const ChannelRequest& c : job.channels) {
+    a.insert(a.end(), {"--channel", c.signal});
+    if (!c.zero.empty()) a.insert(a.end(), {"--zero", c.zero});
+    if (!c.zeroFrom.empty()) a.insert(a.end(), {"--zero-from", c.zeroFrom});
+    if (!c.hundred.empty()) a.insert(a.end(), {"--hundred", c.hundred});
+    if (!c.hundredFrom.empty()) a.insert(a.end(), {"--hundred-from", c.hundredFrom});
+  }
+  if (!job.setup.empty()) a.insert(a.end(), {"--setup", job.setup});
+  if (job.modeGiven) a.insert(a.end(), {"--output", job.mode == kOutputTransmittance ? "transmittance" : "absorbance"});
+  if (job.decimalsGiven) a.insert(a.end(), {"--decimals", std::to_string(job.decimals)});
+  if (!job.by.empty()) a.insert(a.end(), {"--by", job.by});
+  if (!summaryPart.empty()) a.insert(a.end(), {"--summary", summaryPart});
+  if (!plot.empty()) a.insert(a.end(), {"--plot", plot});
+  a.insert(a.end(), {"--bundle", job.bundle});
+  if (job.trace) a.push_back("--trace");
+  a.insert(a.end(), {"--threads", std::to_string(job.threads)});
+  if (job.overwrite) a.push_back("--overwrite");
+  a.insert(a.end(), {"-o", output});
+  return a;
+}
+
+int RunBatch(const BatchRequest& batch) {
+  const OutputMode mode = BatchOutputMode(batch.job);
+  CheckBatch(batch, mode);
+  SummaryFormat format = SummaryFormat::kJson;
+  const bool summary = !batch.job.summaryFile.empty();
+  if (summary) {
+    SummaryFormatOf(batch.job.summaryFile, &format);
+    CheckOutputPath(batch.job.summaryFile, batch.job.overwrite);
+  }
+  ScratchFolder scratch;
+  std::vector<Job> jobs(batch.recordings.size());
+  for (size_t k = 0; k < jobs.size(); ++k) {
+    Job& j = jobs[k];
+    j.recording = batch.recordings[k];
+    j.output = BatchOutputName(j.recording, batch.outDir, batch.format, mode);
+    j.out = scratch.file(std::to_string(k) + ".out");
+    j.err = scratch.file(std::to_string(k) + ".err");
+    if (summary) j.summaryPart = scratch.file(std::to_string(k) + (format == SummaryFormat::kCsv ? ".csv" : ".json"));
+    std::string plot;
+    if (!batch.job.plotFile.empty()) {
+      const std::string png = BaseName(j.output.substr(0, j.output.find_last_of('.'))) + ".png";
+      plot = batch.job.plotFile + (batch.job.plotFile.back() == '/' ? "" : "/") + png;
+    }
+    j.args = JobArguments(batch.job, j.recording, j.output, j.summaryPart, plot);
+  }
+
+  const size_t atOnce = static_cast<size_t>(batch.jobs > 0 ? batch.jobs : DefaultJobCount(batch.job.threads));
+  std::fprintf(stderr, "vxhost compute: %zu recordings, %zu at once\n", jobs.size(), std::min(atOnce, jobs.size()));
+  std::map<pid_t, size_t> running;
+  size_t next = 0, finished = 0, failed = 0;
+  std::set<std::string> notesSaid;
+  while (finished < jobs.size()) {
+    while (running.size() < atOnce && next < jobs.size()) {
+      Job& j = jobs[next];
+      j.pid = Start(j);
+      if (j.pid > 0) running[j.pid] = next;
+      else {
+        ++finished, ++failed;
+        std::fprintf(stderr, "vxhost compute: %s\n", Failure(j).c_str());
+      }
+      ++next;
+    }
+    if (running.empty()) continue;
+    int status = 0;
+    const pid_t pid = ::waitpid(-1, &status, 0);
+    if (pid < 0) break;
+    auto it = running.find(pid);
+    if (it == running.end()) continue;
+    Job& j = jobs[it->second];
+    running.erase(it);
+    j.status = status;
+    ++finished;
+    // The job's warnings, once each over the run, with the recording named.
+    for (const std::string& line : Lines(ReadAll(j.err))) {
+      const bool note = line.find("vxhost compute: note: ") == 0;
+      if (line.find("vxhost compute: warning: ") != 0 && !note) continue;
+      const std::string text = line.substr(std::strlen("vxhost compute: "));
+      if (note && !notesSaid.insert(text).second) continue;
+      std::fprintf(stderr, "vxhost compute: %s: %s\n", j.recording.c_str(), text.c_str());
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+      std::string wrote;
+      for (const std::string& line : Lines(ReadAll(j.out)))
+        if (line.rfind("wrote ", 0) == 0 && (j.summaryPart.empty() || line.find(j.summaryPart) == std::string::npos))
+          wrote += (wrote.empty() ? "" : "; ") + line;
+      std::printf("[%zu/%zu] %s: done; %s\n", finished, jobs.size(), j.recording.c_str(), wrote.c_str());
+    } else {
+      ++failed;
+      std::printf("[%zu/%zu] %s: failed\n", finished, jobs.size(), j.recording.c_str());
+      std::fprintf(stderr, "vxhost compute: %s\n", Failure(j).c_str());
+    }
+    std::fflush(stdout);
+  }
+
+  if (summary) {
+    // The summaries of the recordings that were computed, in the order given.
+    std::string text;
+    nlohmann::ordered_json joined;
+    for (const Job& j : jobs) {
+      if (!(WIFEXITED(j.status) && WEXITSTATUS(j.status) == 0) || j.pid < 0) continue;
+      const std::string part = ReadAll(j.summaryPart);
+      if (format == SummaryFormat::kCsv) {
+        text += text.empty() ? part : part.substr(part.find('\n') + 1);
+      } else {
+        nlohmann::ordered_json one = nlohmann::ordered_json::parse(part);
+        if (joined.is_null()) joined = one;
+        else for (auto& f : one["files"]) joined["files"].push_back(f);
+      }
+    }
+    if (format == SummaryFormat::kJson) text = joined.is_null() ? std::string() : joined.dump(2) + "\n";
+    if (!text.empty()) {
+      PendingOutput file(batch.job.summaryFile, batch.job.overwrite);
+      FILE* out = std::fopen(file.writePath().c_str(), "wb");
+      const bool written = out && std::fwrite(text.data(), 1, text.size(), out) == text.size();
+      if (!out || std::fclose(out) != 0 || !written)
+        throw RecordingError(batch.job.summaryFile + ": could not write all of the summary (is the disk full?)");
+      file.commit();
+      std::printf("wrote %s (summary of %zu recordings)\n", batch.job.summaryFile.c_str(), jobs.size() - failed);
+    }
+  }
+  std::printf("%zu recordings: %zu computed, %zu failed\n", jobs.size(), jobs.size() - failed, failed);
+  return failed ? kExitFailed : 0;
+}
+
+}  // namespace vxhost

@@ -1,0 +1,53 @@
+// Several recordings computed with the same settings: `vxhost compute A.edf
+// B.edf ... --out-dir DIR`. Each recording runs as a `vxhost compute` of
+// its own in a separate process, N at once, so that a recording that fails
+// (or crashes) stops nothing else; each gets one summary line, and the
+// summary files of all of them are joined into the one --summary names.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pipeline/compute_request.h"
+
+namespace vxhost {
+
+struct BatchRequest {
+  ComputeRequest job;                  // the settings every recording gets
+  std::vector<std::string> recordings;
+  std::string outDir;
+  std::string format;                  // "edf", "bdf", "csv", or "" for the recording's own family
+  int jobs = 0;                        // at once; 0: as many as the cores allow (job.threads each)
+};
+
+// How many jobs at once the cores allow when each keeps `threadsPerJob`
+// threads busy (the main thread, which calls the extension, and those that
+// read and write around it); at least 1.
+int DefaultJobCount(int threadsPerJob);
+
+// The output mode the results' names follow: the request's, or the setup
+// file's. Throws SetupFileError for a setup file that cannot be read.
+OutputMode BatchOutputMode(const ComputeRequest& job);
+
+// "DIR/NAME-absorbance.edf" for DIR/.../NAME.bdf: the result's name for a
+// recording in a run over several.
+std::string BatchOutputName(const std::string& recording, const std::string& outDir, const std::string& format,
+                            OutputMode mode);
+
+// Refuses, with UsageError naming the argument, what no run could do: an
+// --out-dir that is not a folder, a recording given twice (by name or as
+// the same file), two recordings whose results would have one name, a
+// --plot that is not a folder.
+void CheckBatch(const BatchRequest& batch, OutputMode mode);
+
+// The arguments after `vxhost compute` that compute one recording as the
+// batch asks.
+std::vector<std::string> JobArguments(const ComputeRequest& job, const std::string& recording,
+                                      const std::string& output, const std::string& summaryPart,
+                                      const std::string& plot);
+
+// Runs the batch and answers the exit status: 0 when every recording was
+// computed, 1 when any failed.
+int RunBatch(const BatchRequest& batch);
+
+}  // namespace vxhost

@@ -1,0 +1,34 @@
+// The plot a compute job draws with --plot: the computed signal over the
+// whole recording, saved as a PNG when every block is done.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pipeline/block_sink.h"
+#include "sinks/plot.h"
+
+namespace vxhost {
+
+// Where computed channel k's plot goes: --plot's FILE.png for the first,
+// FILE-2.png, FILE-3.png ... for the others.
+std::string PlotFileOf(const std::string& plot, size_t k);
+
+class PlotSink final : public FileSink {
+ public:
+  // The plot of computed channel `channel` (0-based, in the run's order);
+  // `description` gives the title, unit, groups and steps.
+  PlotSink(const std::string& path, bool overwrite, const BlockSource& source, size_t channel,
+           PlotDescription description);
+  void take(const ComputedBlock& block) override;
+  void finish() override;
+  std::string wrote() const override;
+
+ private:
+  size_t channel_;
+  double rate_;
+  PlotTrace trace_;
+  PlotDescription description_;
+};
+
+}  // namespace vxhost
