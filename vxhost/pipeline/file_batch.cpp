@@ -19,7 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/options.h"
+#include "base/errors.h"
 #include "recordings/file_format.h"
 #include "recordings/file_recording.h"
 #include "recordings/output_file.h"

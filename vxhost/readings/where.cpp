@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <set>
 
-#include "commands/options.h"
+#include "base/errors.h"
 #include "recordings/file_recording.h"
 #include "recordings/text_numbers.h"
 
