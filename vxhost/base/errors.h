@@ -9,6 +9,10 @@
 
 namespace vxhost {
 
+// The exit statuses of every command: 0 done, 1 failed, 2 wrong use.
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
 class HostError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

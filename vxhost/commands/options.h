@@ -13,8 +13,6 @@
 
 namespace vxhost {
 
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 
 struct Option {
   const char* name;   // as typed: "--channel", "-o"
