@@ -40,11 +40,11 @@ class Recorder : public BlockSink {
 // The source and the computation of a job, set up from the request unless
 // asked not to.
 struct Job {
-  Job(const ComputeRequest& request, bool setUp = true) : source(request.recording, request.channel),
-                                                          computation(request, source) {
+  Job(const ComputeRequest& request, bool setUp = true) : source(request.recording, 1L), computation(request, source) {
     std::string refusal;
     if (setUp) {
-      EXPECT_TRUE(computation.setUp(&refusal)) << refusal;
+      const ChannelRequest& typed = request.channels.front();
+      EXPECT_TRUE(computation.setUp({ChannelReadings{typed.zero, typed.hundred, "", "", {}}}, &refusal)) << refusal;
     }
   }
   BlockSource source;
@@ -72,10 +72,7 @@ class ComputeLine : public ::testing::Test {
     header_ = file.headerBytes;
     record_ = file.recordBytes;
     request_.recording = path_;
-    request_.channel = 1;
-    request_.zero = "0.05";
-    request_.hundred = "4.8";
-    request_.haveZero = request_.haveHundred = true;
+    request_.channels = {ChannelRequest{"1", "0.05", "4.8", "", ""}};
   }
   void TearDown() override { ::unlink(path_.c_str()); }
 

@@ -101,17 +101,16 @@ struct CommandRequest {
   int jobs = 0;                       // -j; 0: as many as the cores allow
 };
 
-CommandRequest Parse(const std::vector<std::string>& args, bool* helpShown) {
-  CommandRequest c;
-  ComputeRequest& r = c.job;
-  // A reading option belongs to the --channel before it.
-  auto current = [&](const char* option) -> ChannelRequest& {
+// The options of a channel and its readings. A reading option belongs to
+// the --channel before it.
+std::vector<Option> ReadingOptions(ComputeRequest& r) {
+  auto current = [&r](const char* option) -> ChannelRequest& {
     if (r.channels.empty())
       throw UsageError(std::string(option) + " comes after the --channel it is for (--channel N " + option + " ...)");
     return r.channels.back();
   };
-  auto typed = [&](const char* option, bool zero) {
-    return [=, &current](const std::string& v) {
+  auto typed = [current](const char* option, bool zero) {
+    return [=](const std::string& v) {
       if (v.size() > kMaxReadingLength)
         throw UsageError(std::string(option) + " '" + v + "' is longer than " + std::to_string(kMaxReadingLength) +
                          " characters, the most a reading's entry holds");
@@ -121,8 +120,8 @@ CommandRequest Parse(const std::vector<std::string>& args, bool* helpShown) {
       (zero ? ch.zero : ch.hundred) = v;
     };
   };
-  auto from = [&](const char* option, bool zero) {
-    return [=, &current](const std::string& v) {
+  auto from = [current](const char* option, bool zero) {
+    return [=](const std::string& v) {
       ParseWhere(option, v);  // refuses a WHERE that no recording could satisfy
       ChannelRequest& ch = current(option);
       if (!(zero ? ch.zero : ch.hundred).empty())
@@ -131,9 +130,8 @@ CommandRequest Parse(const std::vector<std::string>& args, bool* helpShown) {
       (zero ? ch.zeroFrom : ch.hundredFrom) = v;
     };
   };
-  const CommandLine line{
-      "compute", kSynopsis, kDetails, kEpilogue,
-      {{"--channel", "N|LABEL",
+  return {
+      {"--channel", "N|LABEL",
         "a signal to compute: its number (1-based, as `vxhost info` lists them) or\n"
         "its label; give it again for more. The reading options after it are its own",
         [&](const std::string& v) {
@@ -155,7 +153,13 @@ CommandRequest Parse(const std::vector<std::string>& args, bool* helpShown) {
         "the settings of every channel from a setup file instead (its channels\n"
         "in the order of the --channel options, as --save-setup writes them);\n"
         "the file brings its own output and decimals",
-        [&](const std::string& v) { r.setup = v; }},
+        [&](const std::string& v) { r.setup = v; }}};
+}
+
+// The options of the output, the steps and the run.
+std::vector<Option> JobOptions(CommandRequest& c) {
+  ComputeRequest& r = c.job;
+  return {
        {"--output", "MODE", "absorbance (default) or transmittance",
         [&](const std::string& v) {
           if (v == "absorbance") r.mode = kOutputAbsorbance;
@@ -219,10 +223,12 @@ CommandRequest Parse(const std::vector<std::string>& args, bool* helpShown) {
           c.jobs = static_cast<int>(n);
         }},
        {"-o", "OUT", "the result of one recording; its name's ending says what to write:",
-        [&](const std::string& v) { r.output = v; }}},
-      [&](const std::string& operand) { c.recordings.push_back(operand); }};
-  *helpShown = !ParseCommandLine(line, args);
-  if (*helpShown) return c;
+        [&](const std::string& v) { r.output = v; }}};
+}
+
+// What no recording could make right: refused before anything is opened.
+void CheckRequest(const CommandRequest& c) {
+  const ComputeRequest& r = c.job;
   if (c.recordings.empty()) throw UsageError("give the recording to compute");
   if (r.channels.empty())
     throw UsageError("give the channel to compute with --channel N (`vxhost info " + c.recordings[0] + "` lists them)");
@@ -246,14 +252,16 @@ CommandRequest Parse(const std::vector<std::string>& args, bool* helpShown) {
         throw UsageError("--channel " + ch.signal +
                          ": give the readings for 0 %T and 100 %T (--zero or --zero-from, and --hundred or "
                          "--hundred-from), or --setup FILE");
-  // The first channel is the one the job's stages compute.
-  const ChannelRequest& first = r.channels.front();
-  r.zero = first.zero;
-  r.hundred = first.hundred;
-  r.haveZero = !first.zero.empty();
-  r.haveHundred = !first.hundred.empty();
-  r.zeroFrom = first.zeroFrom;
-  r.hundredFrom = first.hundredFrom;
+}
+
+CommandRequest Parse(const std::vector<std::string>& args, bool* helpShown) {
+  CommandRequest c;
+  std::vector<Option> options = ReadingOptions(c.job);
+  for (Option& o : JobOptions(c)) options.push_back(std::move(o));
+  const CommandLine line{"compute", kSynopsis, kDetails, kEpilogue, std::move(options),
+                         [&](const std::string& operand) { c.recordings.push_back(operand); }};
+  *helpShown = !ParseCommandLine(line, args);
+  if (!*helpShown) CheckRequest(c);
   return c;
 }
 
@@ -270,54 +278,23 @@ OutputKind KindOf(const std::string& path) {
   throw RecordingError(path + ": the output's name must end in .csv, .edf or .bdf, which says what to write");
 }
 
-// The job: its stages in order. Throws RecordingError or HostError, which
-// name the file.
-int Run(ComputeRequest request) {
-  const OutputKind kind = KindOf(request.output);
-  CheckJobFiles(request);
+// The recording's signals that the --channel options name, checked against
+// what the store holds.
+std::vector<long> FindSignals(const ComputeRequest& request) {
   if (request.channels.size() > static_cast<size_t>(kMaxChannels))
     throw RecordingError(request.recording + ": " + std::to_string(request.channels.size()) +
                          " --channel options; the host's store holds the computed channels of one run, " +
                          std::to_string(kMaxChannels) + " at most");
   std::vector<long> numbers;
-  {
-    std::unique_ptr<FileRecording> labels;
-    for (const ChannelRequest& c : request.channels) numbers.push_back(FindSignal(request.recording, c.signal, &labels));
-  }
-  request.channel = numbers.front();
-  BlockSource source(request.recording, numbers);
-  source.printNotices(kind != OutputKind::kCsv);
-  const std::vector<TimedAnnotation> annotations = RecordingAnnotations(source.recording());
-  const std::vector<Stretch> steps = SummarySteps(request, source, annotations);
-  BlockComputation computation(request, source);
-  std::vector<std::vector<std::string>> readings = TakeReadingsFromData(request, source, computation, annotations);
-  std::string refusal;
-  if (!computation.setUp(&refusal)) {
-    std::fprintf(stderr, "vxhost compute: %s\n", refusal.c_str());
-    return kExitFailed;
-  }
-  bool reversedSaid = false;
-  for (size_t k = 0; k < source.channelCount(); ++k) {
-    const int16_t channel = static_cast<int16_t>(BlockComputation::kChannel + k);
-    if (request.setup.empty()) {
-      computation.host().noteReadingSources(channel, request.channels[k].zeroFrom, request.channels[k].hundredFrom);
-    } else {
-      readings[k] = SetupReadingLines(request, computation, k);
-      std::string note;
-      if (!MatchSetupUnits(computation.host(), channel, source.channelInfo(k), request.setup, &note, &refusal)) {
-        std::fprintf(stderr, "vxhost compute: %s\n", refusal.c_str());
-        return kExitFailed;
-      }
-      if (!note.empty()) {
-        readings[k].push_back(note);
-        computation.describeOutput();
-      }
-    }
-    WarnAboutCalibration(computation, source, k, &reversedSaid);
-  }
+  std::unique_ptr<FileRecording> labels;
+  for (const ChannelRequest& c : request.channels) numbers.push_back(FindSignal(request.recording, c.signal, &labels));
+  return numbers;
+}
 
-  // The computed signals are labelled after their sources, as the EDF+
-  // result labels them.
+// One summary table per computed channel, each signal labelled as the EDF+
+// result labels it, after its source.
+std::vector<StepTable> StepTables(const BlockSource& source, const BlockComputation& computation,
+                                  const std::vector<Stretch>& steps) {
   std::vector<StepTable> tables;
   std::vector<std::string> labels;
   for (const SignalInfo& s : source.recording().signals()) labels.push_back(s.title);
@@ -332,8 +309,14 @@ int Run(ComputeRequest request) {
     table.steps = steps;
     tables.push_back(std::move(table));
   }
+  return tables;
+}
 
-  // Only a job that can run creates its files.
+// The files the job writes: the result, the setup, one plot per channel.
+// Made only once the job is known to run, since making one creates it.
+std::vector<std::unique_ptr<BlockSink>> FileSinks(const ComputeRequest& request, OutputKind kind,
+                                                  const BlockSource& source, BlockComputation& computation,
+                                                  const std::vector<StepTable>& tables) {
   std::vector<std::unique_ptr<BlockSink>> files;
   if (kind == OutputKind::kCsv)
     files.push_back(std::make_unique<CsvSink>(request.output, request, source, computation));
@@ -349,25 +332,51 @@ int Run(ComputeRequest request) {
                  source.channelInfo(k).title + "'";
     plot.unit = output.unit;
     plot.groups = GroupSteps(source.recording().blocks(), source.signalInfo().sampleRate);
-    plot.steps = steps;
+    plot.steps = tables[k].steps;
     files.push_back(std::make_unique<PlotSink>(PlotFileOf(request.plotFile, k), request.overwrite, source, k,
                                                std::move(plot)));
   }
-  auto summary = std::make_unique<SummarySink>(request, source, computation, std::move(tables), readings);
-  SummarySink& printed = *summary;
-  files.push_back(std::move(summary));
+  return files;
+}
 
+// Every block through the extension into every sink; then the files are
+// put in place. Answers the sinks that wrote a file, in order.
+std::vector<const BlockSink*> PassAndCommit(BlockSource& source, BlockComputation& computation, int threads,
+                                            const std::vector<std::unique_ptr<BlockSink>>& files) {
   std::vector<BlockSink*> sinks;
   for (auto& f : files) sinks.push_back(f.get());
   LineOptions line;
-  line.pipelined = request.threads > 1;
+  line.pipelined = threads > 1;
   PassBlocks(source, computation, sinks, line);
   for (auto& f : files) f->commit();
-
   std::vector<const BlockSink*> wrote;
   for (auto& f : files)
     if (!f->path().empty()) wrote.push_back(f.get());
-  printed.print(stdout, wrote);
+  return wrote;
+}
+
+// The job: its stages in order. Throws RecordingError or HostError, which
+// name the file.
+int Run(const ComputeRequest& request) {
+  const OutputKind kind = KindOf(request.output);
+  CheckJobFiles(request);
+  BlockSource source(request.recording, FindSignals(request));
+  source.printNotices(kind != OutputKind::kCsv);
+  const std::vector<TimedAnnotation> annotations = RecordingAnnotations(source.recording());
+  const std::vector<Stretch> steps = SummarySteps(request, source, annotations);
+  BlockComputation computation(request, source);
+  std::vector<ChannelReadings> readings = ResolveReadings(request, source, computation, annotations);
+  std::string refusal;
+  if (!computation.setUp(readings, &refusal) || !ConfirmSetUp(request, source, computation, &readings, &refusal)) {
+    std::fprintf(stderr, "vxhost compute: %s\n", refusal.c_str());
+    return kExitFailed;
+  }
+  const std::vector<StepTable> tables = StepTables(source, computation, steps);
+  std::vector<std::unique_ptr<BlockSink>> files = FileSinks(request, kind, source, computation, tables);
+  auto summary = std::make_unique<SummarySink>(request, source, computation, tables, ReadingLines(readings));
+  SummarySink& printed = *summary;
+  files.push_back(std::move(summary));
+  printed.print(stdout, PassAndCommit(source, computation, request.threads, files));
   return 0;
 }
 

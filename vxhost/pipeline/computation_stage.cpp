@@ -36,9 +36,11 @@ BlockComputation::BlockComputation(const ComputeRequest& request, BlockSource& s
   host_.attachRecording(source.storeView());
 }
 
-bool BlockComputation::setUp(std::string* refusal) {
+bool BlockComputation::setUp(const std::vector<ChannelReadings>& readings, std::string* refusal) {
   const size_t channels = source_.channelCount();
   outputs_.assign(channels, ComputedOutput());
+  readings_ = readings;
+  readings_.resize(channels);
   if (!request_.setup.empty()) {
     host_.loadSetup(request_.setup);
     size_t set = 0;
@@ -51,10 +53,9 @@ bool BlockComputation::setUp(std::string* refusal) {
                       " (--channel options); save a setup of as many with --save-setup");
   } else {
     for (size_t k = 0; k < channels; ++k) {
-      const ChannelRequest* asked = k < request_.channels.size() ? &request_.channels[k] : nullptr;
       ChannelSetup setup;
-      setup.zeroReading = asked ? asked->zero : request_.zero;
-      setup.fullReading = asked ? asked->hundred : request_.hundred;
+      setup.zeroReading = readings_[k].zero;
+      setup.fullReading = readings_[k].hundred;
       setup.mode = request_.mode;
       setup.decimals = static_cast<int16_t>(request_.decimals);
       const int16_t code = host_.setUpChannel(static_cast<int16_t>(kChannel + k), setup);
@@ -76,7 +77,6 @@ bool BlockComputation::setUp(std::string* refusal) {
 void BlockComputation::describeOutput() {
   for (size_t k = 0; k < outputs_.size(); ++k) {
     ComputedOutput& output = outputs_[k];
-    const ChannelRequest* asked = k < request_.channels.size() ? &request_.channels[k] : nullptr;
     const LocalDataType* settings = host_.channelSettings(static_cast<int16_t>(kChannel + k));
     output.absorbance = !settings || settings->outputMode != kOutputTransmittance;
     output.decimals = settings ? std::clamp<int>(settings->conversion.UDecPlaces, 0, 9) : request_.decimals;
@@ -86,8 +86,8 @@ void BlockComputation::describeOutput() {
       return !request_.setup.empty() ? std::string("setup file") : where.empty() ? std::string("typed")
                                                                                    : "the mean over " + where;
     };
-    output.zeroFrom = from(asked ? asked->zeroFrom : request_.zeroFrom);
-    output.fullFrom = from(asked ? asked->hundredFrom : request_.hundredFrom);
+    output.zeroFrom = from(k < readings_.size() ? readings_[k].zeroFrom : "");
+    output.fullFrom = from(k < readings_.size() ? readings_[k].hundredFrom : "");
     if (settings) {
       output.zeroReading = EntryText(settings->conversion.TextEntry[0]);
       output.fullReading = EntryText(settings->conversion.TextEntry[2]);

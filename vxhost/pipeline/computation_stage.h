@@ -56,11 +56,12 @@ class BlockComputation {
   // Throws HostError or BundleError.
   BlockComputation(const ComputeRequest& request, BlockSource& source);
 
-  // Sets every channel up from the request's readings or setup file.
-  // Answers false, with the message a person reads, when the host does not
-  // accept a calibration; throws HostError for a setup file that sets up
-  // fewer channels than the run computes.
-  bool setUp(std::string* refusal);
+  // Sets every channel up from its resolved readings (one per computed
+  // channel, in order) or from the request's setup file. Answers false,
+  // with the message a person reads, when the host does not accept a
+  // calibration; throws HostError for a setup file that sets up fewer
+  // channels than the run computes.
+  bool setUp(const std::vector<ChannelReadings>& readings, std::string* refusal);
   // Reads the outputs afresh from the channels' settings, after the job has
   // set a channel up again (readings converted to the source's unit).
   void describeOutput();
@@ -92,6 +93,7 @@ class BlockComputation {
   // made the computation.
   Host host_;
   std::vector<ComputedOutput> outputs_;
+  std::vector<ChannelReadings> readings_;  // what setUp() was given
 };
 
 }  // namespace vxhost

@@ -1,5 +1,7 @@
 // What a `vxhost compute` run was asked to do, as its command line gives it.
-// Every stage of the job reads it; none changes it.
+// Parsing makes it; every stage of the job then takes it const. What the
+// job works out from it (the signals' numbers, the readings taken from the
+// data) the stages hand on to each other as their results.
 #pragma once
 
 #include <string>
@@ -16,14 +18,18 @@ struct ChannelRequest {
   std::string zeroFrom, hundredFrom;  // WHERE the readings are taken from instead, or ""
 };
 
+// One computed channel's readings once the job has resolved them: the
+// entries' texts, typed or the means taken from the data, where each came
+// from, and the summary's line for each.
+struct ChannelReadings {
+  std::string zero, hundred;          // as the dialog's entries would hold them
+  std::string zeroFrom, hundredFrom;  // the WHERE they were taken over, or "" for typed
+  std::vector<std::string> lines;     // "0 %T   = 0.050 V, the mean of ..."
+};
+
 struct ComputeRequest {
   std::string recording;
   std::vector<ChannelRequest> channels;  // in the order given
-  // The first channel as the job's stages read it, once its signal is found.
-  long channel = 0;              // the recording's signal, 1-based as `vxhost info` lists them
-  std::string zero, hundred;     // the readings for 0 %T and 100 %T, typed or taken from the data
-  bool haveZero = false, haveHundred = false;
-  std::string zeroFrom, hundredFrom;  // where they were taken from, or "" for typed
   std::string by;                // summary steps: "" (block groups), "annotations", "blocks" or seconds
   std::string summaryFile;       // --summary, or ""
   std::string plotFile;          // --plot, or ""

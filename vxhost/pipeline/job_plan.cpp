@@ -55,16 +55,21 @@ long FindSignal(const std::string& path, const std::string& spec, std::unique_pt
   throw RecordingError(named + ": signals " + which + " have that label; give the one you mean by its number");
 }
 
-std::vector<std::vector<std::string>> TakeReadingsFromData(ComputeRequest& request, const BlockSource& source,
-                                                           BlockComputation& computation,
-                                                           const std::vector<TimedAnnotation>& annotations) {
-  std::vector<std::vector<std::string>> lines(source.channelCount());
-  if (!request.setup.empty()) return lines;
+std::vector<ChannelReadings> ResolveReadings(const ComputeRequest& request, const BlockSource& source,
+                                             const BlockComputation& computation,
+                                             const std::vector<TimedAnnotation>& annotations) {
+  std::vector<ChannelReadings> resolved(source.channelCount());
+  if (!request.setup.empty()) return resolved;
   // The readings are read from a recording of their own, so that the job's
   // source keeps its reader for the pass over the blocks.
   std::unique_ptr<FileRecording> own;
   for (size_t k = 0; k < source.channelCount() && k < request.channels.size(); ++k) {
-    ChannelRequest& asked = request.channels[k];
+    const ChannelRequest& asked = request.channels[k];
+    ChannelReadings& readings = resolved[k];
+    readings.zero = asked.zero;
+    readings.hundred = asked.hundred;
+    readings.zeroFrom = asked.zeroFrom;
+    readings.hundredFrom = asked.hundredFrom;
     const std::string title = source.channelInfo(k).title;
     const std::string unit = source.channelInfo(k).unit;
     auto take = [&](const std::string& where, const char* option, std::string* text) {
@@ -83,15 +88,10 @@ std::vector<std::vector<std::string>> TakeReadingsFromData(ComputeRequest& reque
       *text = r.text;
       return DescribeReading(r, title);
     };
-    lines[k].push_back("0 %T   = " + take(asked.zeroFrom, "--zero-from", &asked.zero));
-    lines[k].push_back("100 %T = " + take(asked.hundredFrom, "--hundred-from", &asked.hundred));
+    readings.lines.push_back("0 %T   = " + take(asked.zeroFrom, "--zero-from", &readings.zero));
+    readings.lines.push_back("100 %T = " + take(asked.hundredFrom, "--hundred-from", &readings.hundred));
   }
-  if (!request.channels.empty()) {
-    request.zero = request.channels[0].zero;
-    request.hundred = request.channels[0].hundred;
-    request.haveZero = request.haveHundred = true;
-  }
-  return lines;
+  return resolved;
 }
 
 std::vector<std::string> SetupReadingLines(const ComputeRequest& request, const BlockComputation& computation,
@@ -111,6 +111,35 @@ std::vector<std::string> SetupReadingLines(const ComputeRequest& request, const 
   };
   return {"0 %T   = " + line(r.zero, made ? made->zeroFrom : ""),
           "100 %T = " + line(r.hundred, made ? made->hundredFrom : "")};
+}
+
+bool ConfirmSetUp(const ComputeRequest& request, const BlockSource& source, BlockComputation& computation,
+                  std::vector<ChannelReadings>* readings, std::string* refusal) {
+  bool reversedSaid = false;
+  for (size_t k = 0; k < source.channelCount(); ++k) {
+    const int16_t channel = static_cast<int16_t>(BlockComputation::kChannel + k);
+    ChannelReadings& r = (*readings)[k];
+    if (request.setup.empty()) {
+      computation.host().noteReadingSources(channel, r.zeroFrom, r.hundredFrom);
+    } else {
+      r.lines = SetupReadingLines(request, computation, k);
+      std::string note;
+      if (!MatchSetupUnits(computation.host(), channel, source.channelInfo(k), request.setup, &note, refusal))
+        return false;
+      if (!note.empty()) {
+        r.lines.push_back(note);
+        computation.describeOutput();
+      }
+    }
+    WarnAboutCalibration(computation, source, k, &reversedSaid);
+  }
+  return true;
+}
+
+std::vector<std::vector<std::string>> ReadingLines(const std::vector<ChannelReadings>& readings) {
+  std::vector<std::vector<std::string>> lines;
+  for (const ChannelReadings& r : readings) lines.push_back(r.lines);
+  return lines;
 }
 
 std::vector<Stretch> SummarySteps(const ComputeRequest& request, const BlockSource& source,

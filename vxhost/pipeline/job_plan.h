@@ -23,13 +23,24 @@ namespace vxhost {
 // EDF+D file's opening reads every record's time), and kept for the next.
 long FindSignal(const std::string& path, const std::string& spec, std::unique_ptr<FileRecording>* opened);
 
-// Takes the readings given as WHERE (--zero-from, --hundred-from) as the
-// mean of each channel's source over it, and puts their text in the request
-// as a typed reading would be. Answers the summary's line for each reading,
-// per channel.
-std::vector<std::vector<std::string>> TakeReadingsFromData(ComputeRequest& request, const BlockSource& source,
-                                                           BlockComputation& computation,
-                                                           const std::vector<TimedAnnotation>& annotations);
+// Each computed channel's readings, resolved: a typed reading as it was
+// given, one given as WHERE (--zero-from, --hundred-from) as the mean of
+// the channel's source over it, written as a typed reading would be. With
+// a setup file the readings are the file's: the entries stay empty.
+std::vector<ChannelReadings> ResolveReadings(const ComputeRequest& request, const BlockSource& source,
+                                             const BlockComputation& computation,
+                                             const std::vector<TimedAnnotation>& annotations);
+
+// What the job does once the channels are set up: it notes where typed and
+// taken readings came from, or, with a setup file, takes the file's
+// readings for the summary and matches their unit to the source's (a setup
+// made in mV on a recording in V); and it warns about the calibration.
+// Answers false with the refusal a person reads.
+bool ConfirmSetUp(const ComputeRequest& request, const BlockSource& source, BlockComputation& computation,
+                  std::vector<ChannelReadings>* readings, std::string* refusal);
+
+// The summary's lines of every channel's readings, in order.
+std::vector<std::vector<std::string>> ReadingLines(const std::vector<ChannelReadings>& readings);
 
 // The summary's lines for readings that came from a setup file: each
 // reading as the file holds it, and where it came from when it was made.

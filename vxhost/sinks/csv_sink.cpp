@@ -28,7 +28,7 @@ CsvSink::CsvSink(const std::string& path, const ComputeRequest& request, const B
   header.decimals = output.decimals;
   header.sampleRate = info.sampleRate;
   header.startDateTime = source.recording().startDateTime();
-  header.notes.push_back("recording: " + request.recording + ", signal " + std::to_string(request.channel));
+  header.notes.push_back("recording: " + request.recording + ", signal " + std::to_string(source.channelNumber(0)));
   header.notes.push_back("calibration: " + CalibrationText(output, info.unit));
   // Further computed channels: a source and an output column each, the
   // output named after its source, since "absorbance" no longer tells.
