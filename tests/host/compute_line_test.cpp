@@ -26,7 +26,7 @@ class Recorder : public BlockSink {
     if (static_cast<int>(block.source.index) == failAt_)
       throw RecordingError("out.edf: could not write data record 9 (is the disk full, or a file size limit reached?)");
     taken.push_back(static_cast<int>(block.source.index));
-    samples += static_cast<int64_t>(block.values.size());
+    samples += static_cast<int64_t>(block.length());
   }
   void finish() override { finished = true; }
   std::vector<int> taken;

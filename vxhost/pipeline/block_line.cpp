@@ -21,8 +21,7 @@ namespace {
 struct Computed {
   std::unique_ptr<SourceBlock> source;
   ComputedSamples samples;
-  std::vector<double> values;
-  std::vector<std::vector<double>> more;   // the other computed channels
+  std::vector<std::vector<double>> values;  // per computed channel
 };
 
 // The first error of any stage; later ones are what the first caused.
@@ -65,14 +64,13 @@ void SerialLine(BlockSource& source, BlockComputation& computation, const std::v
                 ProgressLine& progress) {
   SourceBlock block;
   int64_t done = 0;
-  std::vector<double> values;
-  std::vector<std::vector<double>> more;
+  std::vector<std::vector<double>> values;
   for (size_t b = 0; b < source.blockCount(); ++b) {
     source.read(b, &block);
-    ToOutputValues(computation.compute(block), &values, &more);
-    const ComputedBlock out{block, values, &more};
+    ToOutputValues(computation.compute(block), &values);
+    const ComputedBlock out{block, values};
     for (BlockSink* s : sinks) s->take(out);
-    done += static_cast<int64_t>(values.size());
+    done += static_cast<int64_t>(out.length());
     progress.update(static_cast<int>(b + 1), done);
   }
 }
@@ -117,7 +115,7 @@ void PipelinedLine(BlockSource& source, BlockComputation& computation, const std
     threads.emplace_back(stage([&] {
       Computed item;
       while (computed.pop(&item)) {
-        ToOutputValues(item.samples, &item.values, &item.more);
+        ToOutputValues(item.samples, &item.values);
         item.samples = {};
         const Shared shared = std::make_shared<const Computed>(std::move(item));
         for (auto& q : toSinks)
@@ -129,7 +127,7 @@ void PipelinedLine(BlockSource& source, BlockComputation& computation, const std
       threads.emplace_back(stage([&, k] {
         Shared item;
         while (toSinks[k]->pop(&item)) {
-          sinks[k]->take(ComputedBlock{*item->source, item->values, &item->more});
+          sinks[k]->take(ComputedBlock{*item->source, item->values});
           item.reset();
         }
       }));
@@ -153,7 +151,7 @@ void PipelinedLine(BlockSource& source, BlockComputation& computation, const std
       Computed item;
       item.samples = computation.compute(*block);
       const size_t index = block->index;
-      done += static_cast<int64_t>(block->values.size());
+      done += static_cast<int64_t>(block->info->length);
       item.source = std::move(block);
       if (!computed.push(std::move(item))) break;
       progress.update(static_cast<int>(index + 1), done);

@@ -17,13 +17,13 @@ namespace vxhost {
 // A block with its output values.
 struct ComputedBlock {
   const SourceBlock& source;
-  const std::vector<double>& values;   // NaN where a sample has no value
-  // The other computed channels' values, in the run's order (their source
-  // values are source.more); nullptr or empty when the run computes one.
-  const std::vector<std::vector<double>>* more = nullptr;
-  // Channel k's values (k = 0 is `values`).
-  const std::vector<double>& channel(size_t k) const { return k == 0 ? values : more->at(k - 1); }
-  const std::vector<float>& sourceValues(size_t k) const { return k == 0 ? source.values : source.more.at(k - 1); }
+  // Each computed channel's output values, in the run's order (their
+  // source values are source.values); NaN where a sample has no value.
+  const std::vector<std::vector<double>>& values;
+  const std::vector<double>& channel(size_t k) const { return values.at(k); }
+  const std::vector<float>& sourceValues(size_t k) const { return source.values.at(k); }
+  // Samples per channel in the block.
+  size_t length() const { return source.values.empty() ? 0 : source.values[0].size(); }
 };
 
 class BlockSink {

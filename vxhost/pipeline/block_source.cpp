@@ -126,9 +126,8 @@ void BlockSource::read(size_t index, SourceBlock* block) {
   readValues(index, block);
   block->stored.resize(storedScales_.size());
   for (size_t k = 0; k < storedScales_.size(); ++k) {
-    const std::vector<float>& values = k == 0 ? block->values : block->more.at(k - 1);
-    block->stored[k] = values;
-    ToStoredSamples(block->stored[k].data(), values.size(), storedScales_[k].at(index));
+    block->stored[k] = block->values.at(k);
+    ToStoredSamples(block->stored[k].data(), block->stored[k].size(), storedScales_[k].at(index));
   }
 }
 
@@ -138,15 +137,13 @@ void BlockSource::readValues(size_t index, SourceBlock* block) {
   block->index = index;
   block->info = &info;
   block->firstSample = firstSample_[index];
-  block->values.resize(length);
+  block->values.assign(signals_.size(), std::vector<float>(length));
   block->records = 0;
   block->digital.clear();
   block->columns.clear();
-  block->more.assign(signals_.size() - 1, std::vector<float>(length));
   const EdfReader* edf = edfReader();
   if (!edf) {
-    recording_->readBlock(index, signal_, block->values.data());
-    for (size_t k = 1; k < signals_.size(); ++k) recording_->readBlock(index, signals_[k], block->more[k - 1].data());
+    for (size_t k = 0; k < signals_.size(); ++k) recording_->readBlock(index, signals_[k], block->values[k].data());
     if (needs_.columns) {
       const size_t n = recording_->signals().size();
       block->columns.assign(n, std::vector<float>(length));
@@ -164,15 +161,14 @@ void BlockSource::readValues(size_t index, SourceBlock* block) {
   // sinks copy the file, every data signal's records that this block ends.
   const EdfHeader& h = edf->header();
   const int64_t spr = h.signals[edfSignal_].samplesPerRecord;
-  std::vector<EdfSampleRange> ranges{EdfSampleRange{edfSignal_, block->firstSample, info.length}};
-  std::vector<int32_t> chosen(length);
-  std::vector<int32_t*> out{chosen.data()};
-  // The other computed channels, in the same pass; a signal at the chosen
-  // one's rate has its samples where the chosen one has.
-  std::vector<std::vector<int32_t>> others(signals_.size() - 1, std::vector<int32_t>(length));
-  for (size_t k = 1; k < signals_.size(); ++k) {
+  // Every computed channel in the same pass; a signal at the chosen one's
+  // rate has its samples where the chosen one has.
+  std::vector<EdfSampleRange> ranges;
+  std::vector<std::vector<int32_t>> levels(signals_.size(), std::vector<int32_t>(length));
+  std::vector<int32_t*> out;
+  for (size_t k = 0; k < signals_.size(); ++k) {
     ranges.push_back(EdfSampleRange{edfSignals_[k], block->firstSample, info.length});
-    out.push_back(others[k - 1].data());
+    out.push_back(levels[k].data());
   }
   if (needs_.records) {
     // A record straddling two blocks goes with the block that ends it.
@@ -190,9 +186,8 @@ void BlockSource::readValues(size_t index, SourceBlock* block) {
     }
   }
   edf->readDigital(ranges, out.data());
-  for (size_t i = 0; i < length; ++i) block->values[i] = edf->physicalValue(edfSignal_, chosen[i]);
-  for (size_t k = 1; k < signals_.size(); ++k)
-    for (size_t i = 0; i < length; ++i) block->more[k - 1][i] = edf->physicalValue(edfSignals_[k], others[k - 1][i]);
+  for (size_t k = 0; k < signals_.size(); ++k)
+    for (size_t i = 0; i < length; ++i) block->values[k][i] = edf->physicalValue(edfSignals_[k], levels[k][i]);
 }
 
 }  // namespace vxhost

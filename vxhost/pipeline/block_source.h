@@ -30,10 +30,9 @@ struct SourceBlock {
   size_t index = 0;                // 0-based; the host's block number is index + 1
   const BlockInfo* info = nullptr;
   int64_t firstSample = 0;         // of the chosen signal, counted from the recording's first
-  std::vector<float> values;       // the chosen signal in its units
-  // The other computed channels' signals in their units, in the order of
-  // the run's channels (the chosen signal is the first).
-  std::vector<std::vector<float>> more;
+  // Each computed channel's signal in its units, in the order of the run's
+  // channels (the chosen signal is the first).
+  std::vector<std::vector<float>> values;
   // With the store's unit scales set: each computed channel's values as the
   // store's samples, turned on the reading thread so that the computation
   // only hands them over (it moves them out).

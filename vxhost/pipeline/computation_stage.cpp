@@ -107,13 +107,13 @@ std::vector<std::vector<double>> BlockComputation::storedScales() const {
 
 ComputedSamples BlockComputation::compute(SourceBlock& block) {
   const int16_t number = static_cast<int16_t>(block.index + 1);
-  const size_t channels = 1 + block.more.size();
+  const size_t channels = block.values.size();
   ComputedSamples out;
   out.samples.resize(channels);
   out.scaling.resize(channels);
   for (size_t k = 0; k < channels; ++k) {
     const int16_t channel = static_cast<int16_t>(kChannel + k);
-    const std::vector<float>& values = k == 0 ? block.values : block.more[k - 1];
+    const std::vector<float>& values = block.values[k];
     if (k < block.stored.size() && block.stored[k].size() == values.size())
       host_.offerStoredSamples(channel, number, std::move(block.stored[k]));
     else
@@ -124,16 +124,12 @@ ComputedSamples BlockComputation::compute(SourceBlock& block) {
   return out;
 }
 
-void ToOutputValues(const ComputedSamples& computed, std::vector<double>* first,
-                    std::vector<std::vector<double>>* more) {
-  const size_t channels = computed.samples.size();
-  if (more) more->resize(channels > 0 ? channels - 1 : 0);
-  for (size_t k = 0; k < channels; ++k) {
-    std::vector<double>* out = k == 0 ? first : more ? &(*more)[k - 1] : nullptr;
-    if (!out) continue;
+void ToOutputValues(const ComputedSamples& computed, std::vector<std::vector<double>>* values) {
+  values->resize(computed.samples.size());
+  for (size_t k = 0; k < computed.samples.size(); ++k) {
     const std::vector<float>& samples = computed.samples[k];
-    out->resize(samples.size());
-    ToOutputValues(samples.data(), samples.size(), computed.scaling[k], out->data());
+    (*values)[k].resize(samples.size());
+    ToOutputValues(samples.data(), samples.size(), computed.scaling[k], (*values)[k].data());
   }
 }
 

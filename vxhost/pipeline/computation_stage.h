@@ -39,11 +39,9 @@ struct ComputedSamples {
   std::vector<std::vector<float>> samples;
   std::vector<OutputScaling> scaling;
 };
-// Their output values (absorbance or %T; NaN where a sample has none):
-// the first channel's in *first, the others' in *more. Pure, so it runs on
-// whichever thread takes the block next.
-void ToOutputValues(const ComputedSamples& computed, std::vector<double>* first,
-                    std::vector<std::vector<double>>* more);
+// Their output values (absorbance or %T; NaN where a sample has none), per
+// channel. Pure, so it runs on whichever thread takes the block next.
+void ToOutputValues(const ComputedSamples& computed, std::vector<std::vector<double>>* values);
 
 class BlockComputation {
  public:

@@ -46,14 +46,14 @@ CsvSink::CsvSink(const std::string& path, const ComputeRequest& request, const B
 void CsvSink::take(const ComputedBlock& block) {
   std::vector<const float*> sources;
   std::vector<const double*> outputs;
-  const size_t channels = 1 + (block.more ? block.more->size() : 0);
+  const size_t channels = block.values.size();
   for (size_t k = 0; k < channels; ++k) {
     sources.push_back(block.sourceValues(k).data());
     outputs.push_back(block.channel(k).data());
   }
   writer_->writeBlock(static_cast<int>(block.source.index + 1), offset_ + block.source.info->startSeconds, sources,
-                      outputs, block.values.size());
-  rows_ += static_cast<int64_t>(block.values.size());
+                      outputs, block.length());
+  rows_ += static_cast<int64_t>(block.length());
 }
 
 void CsvSink::finish() { writer_->close(); }

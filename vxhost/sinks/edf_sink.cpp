@@ -480,7 +480,7 @@ void EdfSink::take(const ComputedBlock& block) {
     writeRecordsOfBlock(block);
   else
     writeValuesOfBlock(block);
-  done_ += static_cast<int64_t>(block.values.size());
+  done_ += static_cast<int64_t>(block.length());
 }
 
 void EdfSink::markStretches(size_t channel, const std::vector<double>& values, const std::vector<int>& beyond) {
@@ -516,7 +516,7 @@ void EdfSink::writeRecordsOfBlock(const ComputedBlock& block) {
 void EdfSink::writeValuesOfBlock(const ComputedBlock& block) {
   const SourceBlock& source = block.source;
   const size_t n = source.columns.size();
-  const size_t length = block.values.size();
+  const size_t length = block.length();
   size_t done = 0;
   while (done < length) {
     const size_t take = std::min<size_t>(length - done, static_cast<size_t>(computedSpr_ - filled_));
