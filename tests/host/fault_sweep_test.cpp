@@ -282,4 +282,25 @@ TEST_F(FaultSweep, EveryHostEntryOfEverySelectorThrowingInTurnIsCaughtWithTheCat
   EXPECT_GE(swept, 20);  // registration alone makes 8 entry calls
 }
 
+// Each call of an entry is counted once: the k-th fault falls on the k-th
+// entry the clean run called, so that k and k + 1 reach different calls.
+TEST_F(FaultSweep, TheKthInjectedFaultFallsOnTheKthEntryCalled) {
+  for (const SelectorCall& call : Calls()) {
+    if (call.selector != kSelRegisterMessages && call.selector != kSelComputeBlock) continue;
+    SCOPED_TRACE("selector " + std::to_string(call.selector));
+    s().faults.recordEntries = true;
+    Run(call, 0, 0);
+    const std::vector<const char*> called = s().faults.entriesCalled;
+    ASSERT_EQ(static_cast<int64_t>(called.size()), s().faults.entryCalls);
+    ASSERT_GE(called.size(), 2u);
+    for (size_t k = 1; k <= called.size(); ++k) {
+      SCOPED_TRACE("entry call " + std::to_string(k));
+      Run(call, 0, static_cast<int64_t>(k));
+      ASSERT_NE(s().faults.thrownBy, nullptr);
+      EXPECT_STREQ(s().faults.thrownBy, called[k - 1]);
+    }
+  }
+  s().faults.recordEntries = false;
+}
+
 }  // namespace

@@ -63,7 +63,15 @@ struct FaultInjection {
   int64_t failAllocation = 0;     // this request answers null
   int64_t throwAtEntryCall = 0;   // this call throws
   const char* thrownBy = nullptr; // the entry that threw, once it has
-  void reset() { *this = FaultInjection{}; }
+  // With recordEntries, the name of every entry called, in order.
+  bool recordEntries = false;
+  std::vector<const char*> entriesCalled;
+  // Clears the counts and the faults; recordEntries stays as it was set.
+  void reset() {
+    const bool record = recordEntries;
+    *this = FaultInjection{};
+    recordEntries = record;
+  }
 };
 
 class InjectedFault : public HostError {

@@ -12,8 +12,9 @@ namespace vxhost {
 
 namespace {
 
-// The host a call of an entry serves. Every call passes here first, so that
-// a test can make any one of them throw (FaultInjection).
+// The host a call of an entry serves. Every call passes here once, and is
+// counted here once, so that a test can make any one of them throw
+// (FaultInjection): the k-th call and the (k+1)-th are different calls.
 HostState& Serving(const char* entry) {
   HostState* host = ActiveHost();
   if (!host) {
@@ -24,23 +25,13 @@ HostState& Serving(const char* entry) {
   }
   host->checkMainThread(entry);
   FaultInjection& f = host->faults;
+  if (f.recordEntries) f.entriesCalled.push_back(entry);
   if (++f.entryCalls == f.throwAtEntryCall) {
     f.thrownBy = entry;
     throw InjectedFault(std::string("vxhost: a fault made on purpose: ") + entry + " threw at entry call " +
                         std::to_string(f.entryCalls));
   }
   return *host;
-}
-
-// Every call of an entry passes here first, so that a test can make any one
-// of them throw (FaultInjection).
-void EnterEntry(HostState& host, const char* entry) {
-  FaultInjection& f = host.faults;
-  if (++f.entryCalls == f.throwAtEntryCall) {
-    f.thrownBy = entry;
-    throw InjectedFault(std::string("vxhost: a fault made on purpose: ") + entry + " threw at entry call " +
-                        std::to_string(f.entryCalls));
-  }
 }
 
 }  // namespace
@@ -66,7 +57,7 @@ void EntryCall::checkExtensionId(SInt16 extensionId) const {
 }
 
 // The row's arguments with the EntryCall in front.
-#define VX_WITH_ENTRY_CALL(...) (EntryCall(Serving(vxEntryName), vxEntryName) __VA_OPT__(, ) __VA_ARGS__)
+#define VX_WITH_ENTRY_CALL(...) (EntryCall(vxHost, vxEntryName) __VA_OPT__(, ) __VA_ARGS__)
 
 const HostServiceTable& ServiceTable() {
   static const HostServiceTable table = [] {
@@ -76,7 +67,7 @@ const HostServiceTable& ServiceTable() {
 #define VX_FILL_HOST_ENTRY(offset, Result, Name, Params, Args)                                 \
   t.entry[k##Name##Slot] = reinterpret_cast<HostEntry>(static_cast<Name##Proc>([] Params -> Result { \
     static const char vxEntryName[] = #Name;                                                              \
-    EnterEntry(Serving(vxEntryName), vxEntryName);                                                 \
+    HostState& vxHost = Serving(vxEntryName);                                                      \
     return entries::Name VX_WITH_ENTRY_CALL Args;                                                  \
   }));
     VX_HOST_ENTRIES(VX_FILL_HOST_ENTRY)
