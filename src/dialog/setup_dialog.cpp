@@ -126,11 +126,13 @@ void TakeRangeMean(DialogRef dialog, SetupDialogState* state, SInt16 button) {
   FormatReading(static_cast<double>(state->rangeMean), &state->sourceUnits, text);
   const SInt16 field = static_cast<SInt16>(button + 1);
   HostSetItemText(dialog, field, text);
-  SelectDialogItemText(dialog, field, 0, kWholeTextEnd);
   state->defaultItem = button == kItemZeroFromRange ? kItemFullFromRange : kItemZeroFromRange;
   LocalDataType* copy = WorkingCopy(state);
   PStrCopyLimited(copy->conversion.TextEntry[button == kItemZeroFromRange ? 0 : 2], text, kEntryLimit);
   RefreshDialog(dialog, state, true, true);
+  // The refresh sets the entry's text again, which leaves the caret at its
+  // end; selected afterwards, the reading is replaced by what is typed next.
+  SelectDialogItemText(dialog, field, 0, kWholeTextEnd);
 }
 
 void TakeTypedReading(DialogRef dialog, SetupDialogState* state, SInt16 field) {

@@ -25,16 +25,17 @@ void DrawRangeMarkers(DialogRef dialog, SInt16 item) {
   const SInt16 mean = PlotRow(output ? state->rangeComputedMean : state->rangeMean, *state);
   const SInt16 maximum = PlotRow(output ? state->rangeComputedMax : state->rangeMax, *state);
   const SInt16 minimum = PlotRow(output ? state->rangeComputedMin : state->rangeMin, *state);
-  HostDrawIndicator(kMarkerIcons, kMeanIcon, r.left, static_cast<SInt16>(mean - kIconRowOffset),
-                    kIconMode);
   // The extremes only when the maximum lies strictly above the minimum on
-  // screen; otherwise they would cover the mean's marker.
+  // screen. A pixel or two apart they still overlap the mean's marker, which
+  // is drawn last so that it stays whole on top of them.
   if (maximum < minimum) {
     HostDrawIndicator(kMarkerIcons, kMaximumIcon, r.left,
                       static_cast<SInt16>(maximum - kIconRowOffset), kIconMode);
     HostDrawIndicator(kMarkerIcons, kMinimumIcon, r.left,
                       static_cast<SInt16>(minimum - kIconRowOffset), kIconMode);
   }
+  HostDrawIndicator(kMarkerIcons, kMeanIcon, r.left, static_cast<SInt16>(mean - kIconRowOffset),
+                    kIconMode);
 }
 
 void DrawRangeReadout(DialogRef dialog, SInt16 item) {

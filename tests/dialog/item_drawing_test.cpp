@@ -39,16 +39,19 @@ class ItemDrawingTest : public DialogTest {
   }
 };
 
+// The mean's marker is drawn last, on top of the extremes' when they are
+// close enough to overlap it.
 TEST_F(ItemDrawingTest, MarkersStandOnTheValuesRowsAndTheExtremesOnlyWhenApart) {
   const struct {
     const char* what;
     float mean, maximum, minimum;
     std::vector<Icon> icons;
   } cases[] = {
-      {"spread", 0.1f, 0.5f, -0.5f, {{1, 312, 103}, {2, 312, 63}, {3, 312, 163}}},
+      {"spread", 0.1f, 0.5f, -0.5f, {{2, 312, 63}, {3, 312, 163}, {1, 312, 103}}},
+      {"extremes two rows apart", 0.1f, 0.11f, 0.09f, {{2, 312, 102}, {3, 312, 104}, {1, 312, 103}}},
       {"flat", 0.1f, 0.1f, 0.1f, {{1, 312, 103}}},
       {"extremes on one row", 0.1f, 0.1004f, 0.0996f, {{1, 312, 103}}},
-      {"far off the scale", 1e9f, 1e9f, -1e9f, {{1, 312, -32007}, {2, 312, -32007}, {3, 312, 31993}}},
+      {"far off the scale", 1e9f, 1e9f, -1e9f, {{2, 312, -32007}, {3, 312, 31993}, {1, 312, -32007}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -68,7 +71,7 @@ TEST_F(ItemDrawingTest, MarkersFollowTheOutputStatisticsInTheOutputView) {
   state->rangeComputedMin = 0.3f;
   state->showComputed = 1;
   DrawRangeMarkers(dialog, kItemMarkers);
-  EXPECT_TRUE(Icons() == (std::vector<Icon>{{1, 312, 63}, {2, 312, 43}, {3, 312, 83}}));
+  EXPECT_TRUE(Icons() == (std::vector<Icon>{{2, 312, 43}, {3, 312, 83}, {1, 312, 63}}));
 }
 
 TEST_F(ItemDrawingTest, WithoutARangeOrPreviewTheColumnIsOnlyErased) {

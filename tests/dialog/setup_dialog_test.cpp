@@ -8,6 +8,7 @@
 #include "modal_fixture.h"
 #include "settings/channel_settings.h"
 #include "toolbox/tbhost.h"
+#include "toolbox/textedit.h"
 
 namespace {
 
@@ -183,6 +184,31 @@ TEST_F(SetupDialogTest, TheRangeMeanButtonsTakeTurnsAsTheDefault) {
   std::vector<long long> flashed;
   for (const RecordedCall& call : host.CallsTo("HostFlashButton")) flashed.push_back(call.Int(1));
   EXPECT_EQ(flashed, (std::vector<long long>{kItemFullFromRange, kItemZeroFromRange}));
+}
+
+TEST_F(SetupDialogTest, ARangeMeanTakenIsSelectedWholeSoThatTypingReplacesIt) {
+  InstanceRef owner = Channel(1);
+  const struct {
+    SInt16 button, field;
+    int first, last;
+    const char* text;
+  } takes[] = {{kItemZeroFromRange, kItemZeroReading, 20, 200, "0.05"},
+               {kItemFullFromRange, kItemFullReading, 300, 480, "4.80"}};
+  for (const auto& t : takes) {
+    DragPoints(t.first, t.last);
+    Hit(t.button);
+    Then([this, t](DialogRef d) {
+      SCOPED_TRACE(t.button);
+      EXPECT_EQ(ItemText(d, t.field), t.text);
+      ASSERT_EQ(GetDialogKeyboardFocusItem(d), t.field);
+      TEHandle te = GetDialogTextEditHandle(d);
+      ASSERT_NE(te, nullptr);
+      EXPECT_EQ((*te)->selStart, 0);
+      EXPECT_EQ((*te)->selEnd, (*te)->teLength);
+    });
+  }
+  Hit(kItemCancel);
+  RunDialog(1, owner);
 }
 
 TEST_F(SetupDialogTest, ARangeMeanWithALongUnitStillFitsTheEntry) {

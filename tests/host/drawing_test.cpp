@@ -3,6 +3,10 @@
 // icons and text, and what each entry does with arguments it cannot use.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
 #include <set>
 
 #include "host_fixtures.h"
@@ -169,15 +173,84 @@ TEST(DrawingWithoutIcons, AHostWithoutItsResourceFileDrawsNoMarkersAndGoesOn) {
   EXPECT_TRUE(host.misbehaviourReports().empty());  // the host's fault, not the extension's
 }
 
-TEST(IconSets, TheHostsMarkersAreThreeIconsOfSixteenByFifteen) {
+namespace {
+
+// Icon set 8008 from the host's resource file.
+void ReadHostMarkers(IconSet* set) {
   const int16_t before = CurResFile();
   const SInt16 file = TBOpenResourceFile(VX_HOST_RESOURCES);
   ASSERT_GE(file, 1) << TBResourceErrorText();
   const char* body = TBGetResourceText(FOUR_CHAR_CODE('I', 'C', 'S', 'T'), 8008);
   ASSERT_NE(body, nullptr);
-  const IconSet set = ParseIconSet(body, "vxhost.rsrc");
+  *set = ParseIconSet(body, "vxhost.rsrc");
   CloseResFile(file);
   UseResFile(before);
+}
+
+// The colour an icon shows most, its outline (the colour of the mean's
+// tip) and transparency left aside.
+uint32_t BodyColour(const Icon& icon, uint32_t outline) {
+  std::map<uint32_t, int> counts;
+  for (uint32_t p : icon.pixels)
+    if (p != kTransparent && p != outline) ++counts[p];
+  uint32_t most = kTransparent;
+  for (const auto& [colour, n] : counts)
+    if (most == kTransparent || n > counts[most]) most = colour;
+  return most;
+}
+
+// Transparent pixels that the icon's outline closes in: those that cannot
+// be reached from its edge through transparent side neighbours.
+int EnclosedTransparentPixels(const Icon& icon) {
+  const int w = icon.width, h = icon.height;
+  std::vector<bool> outside(static_cast<size_t>(w * h), false);
+  std::vector<int> todo;
+  auto at = [&](int x, int y) { return icon.pixels[static_cast<size_t>(y * w + x)]; };
+  auto reach = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= w || y >= h || at(x, y) != kTransparent || outside[static_cast<size_t>(y * w + x)])
+      return;
+    outside[static_cast<size_t>(y * w + x)] = true;
+    todo.push_back(y * w + x);
+  };
+  for (int x = 0; x < w; ++x) reach(x, 0), reach(x, h - 1);
+  for (int y = 0; y < h; ++y) reach(0, y), reach(w - 1, y);
+  while (!todo.empty()) {
+    const int i = todo.back();
+    todo.pop_back();
+    reach(i % w - 1, i / w), reach(i % w + 1, i / w), reach(i % w, i / w - 1), reach(i % w, i / w + 1);
+  }
+  int enclosed = 0;
+  for (int i = 0; i < w * h; ++i) enclosed += at(i % w, i / w) == kTransparent && !outside[static_cast<size_t>(i)];
+  return enclosed;
+}
+
+// CIELAB of an sRGB colour after a 3 x 3 matrix on its linear light (the
+// identity for normal vision).
+std::array<double, 3> LabSeen(uint32_t rgb, const double (&m)[3][3]) {
+  double linear[3], seen[3];
+  for (int i = 0; i < 3; ++i) {
+    const double c = ((rgb >> (16 - 8 * i)) & 0xFF) / 255.0;
+    linear[i] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  }
+  for (int i = 0; i < 3; ++i)
+    seen[i] = std::clamp(m[i][0] * linear[0] + m[i][1] * linear[1] + m[i][2] * linear[2], 0.0, 1.0);
+  const double x = (0.4124 * seen[0] + 0.3576 * seen[1] + 0.1805 * seen[2]) / 0.95047;
+  const double y = 0.2126 * seen[0] + 0.7152 * seen[1] + 0.0722 * seen[2];
+  const double z = (0.0193 * seen[0] + 0.1192 * seen[1] + 0.9505 * seen[2]) / 1.08883;
+  auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116.0; };
+  return {116.0 * f(y) - 16.0, 500.0 * (f(x) - f(y)), 200.0 * (f(y) - f(z))};
+}
+
+double ColourDistance(uint32_t a, uint32_t b, const double (&m)[3][3]) {
+  const std::array<double, 3> p = LabSeen(a, m), q = LabSeen(b, m);
+  return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]));
+}
+
+}  // namespace
+
+TEST(IconSets, TheHostsMarkersAreThreeIconsOfSixteenByFifteen) {
+  IconSet set;
+  ASSERT_NO_FATAL_FAILURE(ReadHostMarkers(&set));
   ASSERT_EQ(set.icons.size(), 3u);
   const char* names[] = {"mean", "maximum", "minimum"};
   for (size_t i = 0; i < 3; ++i) {
@@ -187,6 +260,36 @@ TEST(IconSets, TheHostsMarkersAreThreeIconsOfSixteenByFifteen) {
     EXPECT_EQ(icon.height, 15);
     EXPECT_NE(icon.pixels[7 * 16 + 0], kTransparent) << "the tip is on row 7";
   }
+}
+
+// The three markers are told apart by shape alone, and by colour also in
+// the simulations of deuteranopia and protanopia (Machado, Oliveira and
+// Fernandes 2009, full severity), where red and green would become one
+// olive.
+TEST(IconSets, TheHostsMarkersDifferWithoutColourAndInRedGreenColourBlindness) {
+  IconSet set;
+  ASSERT_NO_FATAL_FAILURE(ReadHostMarkers(&set));
+  ASSERT_EQ(set.icons.size(), 3u);
+  EXPECT_EQ(EnclosedTransparentPixels(set.icons[0]), 0) << "the mean is filled";
+  EXPECT_EQ(EnclosedTransparentPixels(set.icons[1]), 0) << "the maximum is filled";
+  EXPECT_GE(EnclosedTransparentPixels(set.icons[2]), 8) << "the minimum is open";
+
+  const double normal[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  const double deuteranopia[3][3] = {
+      {0.367322, 0.860646, -0.227968}, {0.280085, 0.672501, 0.047413}, {-0.011820, 0.042940, 0.968881}};
+  const double protanopia[3][3] = {
+      {0.152286, 1.052583, -0.204868}, {0.114503, 0.786281, 0.099216}, {-0.003882, -0.048116, 1.051998}};
+  const uint32_t outline = set.icons[0].pixels[7 * 16 + 0];
+  const uint32_t bodies[3] = {BodyColour(set.icons[0], outline), BodyColour(set.icons[1], outline),
+                              BodyColour(set.icons[2], outline)};
+  const struct { const char* vision; const double (&m)[3][3]; } visions[] = {
+      {"normal", normal}, {"deuteranopia", deuteranopia}, {"protanopia", protanopia}};
+  // 30 units of CIELAB: apart at a glance even in marks this small.
+  for (const auto& v : visions)
+    for (int a = 0; a < 3; ++a)
+      for (int b = a + 1; b < 3; ++b)
+        EXPECT_GT(ColourDistance(bodies[a], bodies[b], v.m), 30.0)
+            << v.vision << ": " << set.icons[a].name << " and " << set.icons[b].name;
 }
 
 TEST(IconSets, ABodyNotInTheFormNamesItsLine) {

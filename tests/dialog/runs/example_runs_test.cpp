@@ -179,6 +179,23 @@ TEST(ExampleRuns, TypingTheButtonsTextsGivesTheSameFileAndShortReadingsTheSameLi
   EXPECT_EQ(Rows(ReadFile(dir / "short.csv")), Rows(ReadFile(dir / "ranges.csv")));
 }
 
+TEST(ExampleRuns, TypingAfterARangeMeanReplacesTheReading) {
+  Scratch dir;
+  // Each button puts the range's mean in its entry; what is typed next
+  // stands alone as the reading, without the mean before it.
+  const Result r = Script(dir, "retyped.script",
+                          "drag 22 0.05 0.45\nitem 6\ntype 0.07\n"
+                          "drag 22 0.55 0.95\nitem 10\ntype 4.9 V\nitem 1\n",
+                          "retyped.setup");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("0 %T         0.07\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("100 %T       4.9 V\n"), std::string::npos) << r.out;
+  double offset, scale;
+  OffsetAndScale(ReadFile(dir / "retyped.setup"), &offset, &scale);
+  EXPECT_NEAR(scale, 100.0 / (4.9 - 0.07), 1e-9);
+  EXPECT_NEAR(offset, -0.07 * 100.0 / (4.9 - 0.07), 1e-9);
+}
+
 TEST(ExampleRuns, ADefaultChannelOpensInTransmittanceWithTwoDecimals) {
   Scratch dir;
   const Result r = Script(dir, "defaults.script", "type 0.05\nkey down\ntype 4.8\nitem 1\n", "");
