@@ -122,6 +122,11 @@ const Judgement kJudgements[] = {
     {{"0.5", "0%T", "inf", "100%T"}, kFullReadingNotANumber},
     {{"0.5 mV", "0%T", "5.5", "100%T"}, kZeroReadingOtherUnit},
     {{"0.5", "0%T", "5.5 mA", "100%T"}, kFullReadingOtherUnit},
+    // The first entry that is wrong is named, whatever the other holds.
+    {{"abc", "0%T", "", "100%T"}, kZeroReadingNotANumber},
+    {{"", "0%T", "abc", "100%T"}, kZeroReadingMissing},
+    {{"0.5 mA", "0%T", "abc", "100%T"}, kZeroReadingOtherUnit},
+    {{"0.5 mA", "0%T", "", "100%T"}, kZeroReadingOtherUnit},
     {{"0.5 V", "0%T", "0.50", "100%T"}, kReadingsEqual},
     {{"0.5", "zero", "5.5", "100%T"}, kReferenceValueNotANumber},
     {{"0.5", "0%T", "5.5", "100%X"}, kReferenceValueNotANumber},

@@ -203,11 +203,13 @@ int16_t EvaluateConversion(UnitConversion& conversion, const ChannelUnits& units
   const Reading zero = ParseReading(PStrBytes(conversion.TextEntry[0], 12), unit, &r0);
   const Reading full = ParseReading(PStrBytes(conversion.TextEntry[2], 12), unit, &r100);
   if (zero == Reading::kMissing && full == Reading::kMissing) return kBothReadingsMissing;
+  // The entries are judged in order, so that the message names the first
+  // one that is wrong, whatever is wrong with the other.
   if (zero == Reading::kMissing) return kZeroReadingMissing;
-  if (full == Reading::kMissing) return kFullReadingMissing;
   if (zero == Reading::kNotANumber) return kZeroReadingNotANumber;
-  if (full == Reading::kNotANumber) return kFullReadingNotANumber;
   if (zero == Reading::kOtherUnit) return kZeroReadingOtherUnit;
+  if (full == Reading::kMissing) return kFullReadingMissing;
+  if (full == Reading::kNotANumber) return kFullReadingNotANumber;
   if (full == Reading::kOtherUnit) return kFullReadingOtherUnit;
   if (r0 == r100) return kReadingsEqual;
   const auto v0 = ParseReferenceValue(PStrBytes(conversion.TextEntry[1], 12));
