@@ -384,46 +384,30 @@ int ComputeCommand(const std::vector<std::string>& args) {
   // A file size limit then fails a write, which names the output, instead
   // of ending the process.
   std::signal(SIGXFSZ, SIG_IGN);
-  CommandRequest command;
-  ComputeRequest request;
-  try {
+  const CommandLine line{"compute", kSynopsis, kDetails, kEpilogue, {}, nullptr};
+  return RunReportingFailures(line, [&] {
     bool helpShown = false;
-    command = Parse(args, &helpShown);
+    const CommandRequest command = Parse(args, &helpShown);
     if (helpShown) return 0;
-    request = command.job;
-    request.recording = command.recordings.front();
+    const BatchRequest batch{command.job, command.recordings, command.outDir, command.format, command.jobs};
     if (!command.outDir.empty()) {
       // What no run over these recordings could do is wrong use, refused
       // before anything runs. A setup file's mode names the results; one
       // that cannot be read is its jobs' failure, named there.
-      OutputMode mode = request.mode;
+      OutputMode mode = command.job.mode;
       try {
-        mode = BatchOutputMode(request);
+        mode = BatchOutputMode(command.job);
       } catch (const HostError&) {
       }
-      CheckBatch(BatchRequest{command.job, command.recordings, command.outDir, command.format, command.jobs}, mode);
+      CheckBatch(batch, mode);
     }
-  } catch (const UsageError& e) {
-    std::fprintf(stderr, "vxhost compute: %s\n\n%s`vxhost compute --help` describes every option.\n", e.what(),
-                 kSynopsis);
-    return kExitUsage;
-  }
-  try {
-    if (command.recordings.size() > 1)
-      return RunBatch(BatchRequest{command.job, command.recordings, command.outDir, command.format, command.jobs});
+    if (command.recordings.size() > 1) return RunBatch(batch);
+    ComputeRequest request = command.job;
+    request.recording = command.recordings.front();
     if (!command.outDir.empty())
       request.output = BatchOutputName(request.recording, command.outDir, command.format, BatchOutputMode(request));
     return Run(request);
-  } catch (const RecordingError& e) {
-    std::fprintf(stderr, "vxhost compute: %s\n", e.what());
-  } catch (const HostError& e) {
-    std::fprintf(stderr, "vxhost compute: %s\n", e.what());
-  } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "vxhost compute: out of memory\n");
-  } catch (const std::runtime_error& e) {
-    std::fprintf(stderr, "vxhost compute: %s\n", e.what());
-  }
-  return kExitFailed;
+  });
 }
 
 }  // namespace

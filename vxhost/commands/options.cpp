@@ -85,4 +85,17 @@ int ReportUsageError(const CommandLine& line, const UsageError& error) {
   return kExitUsage;
 }
 
+int RunReportingFailures(const CommandLine& line, const std::function<int()>& work) {
+  try {
+    return work();
+  } catch (const UsageError& e) {
+    return ReportUsageError(line, e);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "vxhost %s: out of memory\n", line.command);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vxhost %s: %s\n", line.command, e.what());
+  }
+  return kExitFailed;
+}
+
 }  // namespace vxhost

@@ -48,4 +48,10 @@ std::string CommandHelp(const CommandLine& line);
 // standard error, and answers kExitUsage.
 int ReportUsageError(const CommandLine& line, const UsageError& error);
 
+// Runs a command's work and turns what it throws into the message and exit
+// status every command gives: a UsageError is wrong use (ReportUsageError);
+// running out of memory and every other error stop the command with
+// "vxhost COMMAND: WHY" and kExitFailed. The work answers the exit status.
+int RunReportingFailures(const CommandLine& line, const std::function<int()>& work);
+
 }  // namespace vxhost

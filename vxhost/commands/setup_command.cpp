@@ -220,24 +220,15 @@ int Run(const Request& request) {
 int SetupCommand(const std::vector<std::string>& args) {
   Request request;
   const CommandLine line = SetupCommandLine(request);
-  try {
+  return RunReportingFailures(line, [&] {
     if (!ParseCommandLine(line, args)) return 0;
     CheckRequest(request);
-  } catch (const UsageError& e) {
-    return ReportUsageError(line, e);
-  }
-  try {
-    return Run(request);
-  } catch (const UsageError& e) {
-    return ReportUsageError(line, e);
-  } catch (const ScriptError& e) {
-    std::fprintf(stderr, "vxhost setup: %s\nnothing opened\n", e.what());
-  } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "vxhost setup: out of memory\n");
-  } catch (const std::runtime_error& e) {
-    std::fprintf(stderr, "vxhost setup: %s\n", e.what());
-  }
-  return kExitFailed;
+    try {
+      return Run(request);
+    } catch (const ScriptError& e) {
+      throw HostError(std::string(e.what()) + "\nnothing opened");
+    }
+  });
 }
 
 }  // namespace

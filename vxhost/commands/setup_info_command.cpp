@@ -34,13 +34,9 @@ int SetupInfoCommand(const std::vector<std::string>& args) {
                            if (!path.empty()) throw UsageError("a second file '" + operand + "'; give one");
                            path = operand;
                          }};
-  try {
+  return RunReportingFailures(line, [&] {
     if (!ParseCommandLine(line, args)) return 0;
     if (path.empty()) throw UsageError("give the setup file");
-  } catch (const UsageError& e) {
-    return ReportUsageError(line, e);
-  }
-  try {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw SetupFileError(path + ": cannot be opened; check the name");
     std::ostringstream text;
@@ -60,10 +56,7 @@ int SetupInfoCommand(const std::vector<std::string>& args) {
       std::printf("  calibration  %%T = %.9g + %.9g x reading\n", c.offset, c.scale);
     }
     return 0;
-  } catch (const HostError& e) {
-    std::fprintf(stderr, "vxhost setup-info: %s\n", e.what());
-  }
-  return kExitFailed;
+  });
 }
 
 }  // namespace
