@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "dialog_pictures.h"
 #include "toolbox/fp.h"
 #include "toolbox/tbhost.h"
@@ -60,36 +61,12 @@ class Scratch {
   std::string path_;
 };
 
-struct Result {
-  int code = -1;
-  std::string out, err;
-};
+using Result = testsupport::ChildResult;
 
 // The program in a child process, in folder `dir`, its output captured.
 Result RunIn(const std::vector<std::string>& argv, const std::string& dir,
-           const std::vector<std::string>& environment = {}) {
-  const std::string outPath = dir + "/.stdout", errPath = dir + "/.stderr";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(dir.c_str()) != 0) ::_exit(127);
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    for (const std::string& e : environment) ::putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  Result r;
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  r.out = ReadFile(outPath);
-  r.err = ReadFile(errPath);
-  return r;
+             const std::vector<std::string>& environment = {}) {
+  return testsupport::RunChild(argv, testsupport::ChildOptions{dir, dir, environment});
 }
 
 Result RunSetup(const Scratch& dir, const std::string& script, const std::string& select,
