@@ -248,6 +248,13 @@ class DescriptionParser {
                                    "icon N (icon)"};
       }
     }
+    CheckValues(line, label, item, hasValue, hasMin, hasMax);
+  }
+
+  // The attributes given, checked against each other for the item's kind;
+  // fills in the range and the value the kind implies where none is given.
+  static void CheckValues(int line, const std::string& label, ItemDescription& item, bool hasValue, bool hasMin,
+                          bool hasMax) {
     switch (item.kind) {
       case kTBItemCheckBox:
       case kTBItemRadioButton:
