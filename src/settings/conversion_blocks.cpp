@@ -30,13 +30,14 @@ void Write(void* block, std::size_t offset, T value) {
   std::memcpy(static_cast<unsigned char*>(block) + offset, &value, sizeof value);
 }
 
-// A string field of a block, its count cut to what the field holds: the
-// count byte is the sender's, and a count past the field would read past the
-// block.
-struct FieldText {
+// A string of a disk record, its count cut to the bytes left in the record.
+// The count byte is the sender's and is described as stored: a string may
+// run on into the fields after it, but never past the record's last byte.
+struct RecordText {
   Str255 text;
-  FieldText(const void* block, std::size_t offset, UInt32 fieldSize) {
-    PStrCopyLimited(text, static_cast<const unsigned char*>(block) + offset, fieldSize);
+  RecordText(const void* record, std::size_t offset) {
+    PStrCopyLimited(text, static_cast<const unsigned char*>(record) + offset,
+                    static_cast<UInt32>(kDiskRecordSize - offset));
   }
 };
 
@@ -81,19 +82,15 @@ void DescribeDiskRecord(const void* block, CFMutableStringRef text) {
   CFStringAppendFormat(text, nullptr, CFSTR("DUC.D_UScale=%g,"),
                        ExtendedAt(block, offsetof(VXDiskSetUnitConvertRec, D_UScale)));
   CFStringAppendFormat(text, nullptr, CFSTR("DUC.D_USuffixStr="));
-  CFStringAppendPascalString(
-      text,
-      FieldText(block, offsetof(VXDiskSetUnitConvertRec, D_USuffixStr), sizeof(VXDiskSetUnitConvertRec::D_USuffixStr))
-          .text,
-      kCFStringEncodingMacRoman);
+  CFStringAppendPascalString(text, RecordText(block, offsetof(VXDiskSetUnitConvertRec, D_USuffixStr)).text,
+                             kCFStringEncodingMacRoman);
   CFStringAppendFormat(text, nullptr, CFSTR(",DUC.D_UDecPlaces=%d,"),
                        static_cast<int>(Read<SInt16>(block, offsetof(VXDiskSetUnitConvertRec, D_UDecPlaces))));
   CFStringAppendFormat(text, nullptr, CFSTR("D_UCvtValid=%d,"),
                        static_cast<int>(Read<SInt16>(block, offsetof(VXDiskSetUnitConvertRec, D_UCvtValid))));
 
   // %s takes a terminated MacRoman string: the field's text, count bytes long.
-  const FieldText unitName(block, offsetof(VXDiskSetUnitConvertRec, D_UnitName),
-                           sizeof(VXDiskSetUnitConvertRec::D_UnitName));
+  const RecordText unitName(block, offsetof(VXDiskSetUnitConvertRec, D_UnitName));
   char unitNameText[256];
   std::memcpy(unitNameText, unitName.text + 1, unitName.text[0]);
   unitNameText[unitName.text[0]] = '\0';
@@ -101,12 +98,8 @@ void DescribeDiskRecord(const void* block, CFMutableStringRef text) {
 
   for (int i = 0; i < 4; ++i) {
     CFStringAppendFormat(text, nullptr, CFSTR("D_TextEntry[%d]="), i);
-    CFStringAppendPascalString(
-        text,
-        FieldText(block, offsetof(VXDiskSetUnitConvertRec, D_TextEntry) + sizeof(TextEntryField) * i,
-                  sizeof(TextEntryField))
-            .text,
-        kCFStringEncodingMacRoman);
+    const std::size_t entry = offsetof(VXDiskSetUnitConvertRec, D_TextEntry) + sizeof(TextEntryField) * std::size_t(i);
+    CFStringAppendPascalString(text, RecordText(block, entry).text, kCFStringEncodingMacRoman);
     CFStringAppend(text, CFSTR(","));
   }
 }

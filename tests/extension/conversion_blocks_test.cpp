@@ -2,6 +2,9 @@
 // called as the host calls them: through the addresses it was given at
 // registration.
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "extension_fixture.h"
 #include "settings/conversion_blocks.h"
@@ -167,27 +170,65 @@ TEST_F(ConversionBlocksTest, MacRomanNoBreakSpacesAreDescribedAsUnicodeNoBreakSp
             "D_TextEntry[0]=1\u00A0,D_TextEntry[1]=0%T,D_TextEntry[2]=,D_TextEntry[3]=100%T,");
 }
 
-TEST_F(ConversionBlocksTest, OverlongCountsAreDescribedOnlyAsFarAsTheirFieldsReach) {
-  // The record stands at the end of a larger buffer whose tail holds bytes
-  // that no field owns: a count that reached past its field would show them.
-  std::vector<unsigned char> buffer(126 + 256, '#');
-  VXDiskSetUnitConvertRec record = DiskRecord(1, 2);
+// The text that the description gives a string of a disk record: what
+// follows its label up to the next comma.
+std::string DescribedString(const std::string& description, const std::string& label) {
+  std::size_t from = description.find(label);
+  if (from == std::string::npos) return "<no " + label + ">";
+  from += label.size();
+  return description.substr(from, description.find(',', from) - from);
+}
+
+TEST_F(ConversionBlocksTest, AStringsCountIsCutAtTheEndOfTheRecordNotAtTheEndOfItsField) {
+  // Every byte of the record is a letter, so a string that runs on into the
+  // fields after its own shows them, and a count byte of a string not under
+  // test is a long count too. No letter is a comma, an equals sign or '#'.
+  unsigned char letters[126];
+  for (std::size_t k = 0; k < sizeof letters; ++k) letters[k] = static_cast<unsigned char>('A' + k % 26);
   const struct {
-    std::size_t offset, size;
-    char first;
-  } fields[] = {{22, 26, 'a'}, {52, 26, 'A'}, {78, 12, 'k'}, {90, 12, 'm'}, {102, 12, 'p'}, {114, 12, 's'}};
-  unsigned char* bytes = reinterpret_cast<unsigned char*>(&record);
-  for (const auto& f : fields) {
-    bytes[f.offset] = 255;
-    for (std::size_t k = 1; k < f.size; ++k) bytes[f.offset + k] = static_cast<unsigned char>(f.first + k - 1);
+    const char* label;
+    std::size_t offset;
+    unsigned char count;
+    std::size_t described;
+  } cases[] = {
+      {"DUC.D_USuffixStr=", 22, 25, 25},    // the whole field
+      {"DUC.D_USuffixStr=", 22, 40, 40},    // past its field, inside the record
+      {"DUC.D_USuffixStr=", 22, 103, 103},  // up to the record's last byte
+      {"DUC.D_USuffixStr=", 22, 104, 103},  // one past the record
+      {"DUC.D_USuffixStr=", 22, 255, 103},
+      {"D_UnitName=", 52, 60, 60},
+      {"D_UnitName=", 52, 73, 73},
+      {"D_UnitName=", 52, 74, 73},
+      {"D_TextEntry[0]=", 78, 47, 47},
+      {"D_TextEntry[0]=", 78, 48, 47},
+      {"D_TextEntry[2]=", 102, 23, 23},
+      {"D_TextEntry[2]=", 102, 24, 23},
+      {"D_TextEntry[3]=", 114, 11, 11},
+      {"D_TextEntry[3]=", 114, 12, 11},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.label) + " count " + std::to_string(c.count));
+    unsigned char record[126];
+    std::memcpy(record, letters, sizeof record);
+    record[c.offset] = c.count;
+    const std::string expected(reinterpret_cast<const char*>(record) + c.offset + 1, c.described);
+    // Once alone in a block of its own size, where a read past it is a fault
+    // under the address sanitizer, and once in front of bytes that no string
+    // of the record may show.
+    std::unique_ptr<unsigned char[]> alone(new unsigned char[126]);
+    std::vector<unsigned char> followed(126 + 256, '#');
+    for (unsigned char* block : {alone.get(), followed.data()}) {
+      std::memcpy(block, record, sizeof record);
+      CFMutableStringRef fresh = CFStringCreateMutable(kCFAllocatorDefault, 0);
+      std::swap(fresh, text);
+      EXPECT_EQ(describe(0, block, 126, 0, text), 0);
+      const std::string description = Text();
+      std::swap(fresh, text);
+      CFRelease(fresh);
+      EXPECT_EQ(DescribedString(description, c.label), expected);
+      EXPECT_EQ(description.find('#'), std::string::npos) << description;
+    }
   }
-  std::memcpy(buffer.data(), &record, sizeof record);
-  EXPECT_EQ(describe(0, buffer.data(), 126, 0, text), 0);
-  EXPECT_EQ(Text(),
-            "ver=VXDiskSetUnitConvertRec,DUC.D_UCvtOn=1,DUC.D_UOffset=1,DUC.D_UScale=2,"
-            "DUC.D_USuffixStr=abcdefghijklmnopqrstuvwxy,DUC.D_UDecPlaces=3,D_UCvtValid=0,"
-            "D_UnitName=ABCDEFGHIJKLMNOPQRSTUVWXY,D_TextEntry[0]=klmnopqrstu,D_TextEntry[1]=mnopqrstuvw,"
-            "D_TextEntry[2]=pqrstuvwxyz,D_TextEntry[3]=stuvwxyz{|},");
 }
 
 TEST(SwapDoubleBytes, ByteKOfTheResultIsByteSevenMinusKOfTheValue) {

@@ -153,7 +153,7 @@ TEST(SetupFile, ADamagedFileIsRefusedWithFileAndFieldAndChangesNothing) {
   EXPECT_FALSE(bare.hasFunction(1));
 }
 
-TEST(SetupFile, StringCountsPastTheirFieldsAreDescribedWithinThemWhenSavedAndTraced) {
+TEST(SetupFile, StringCountsPastTheirFieldsRunOnWithinTheRecordWhenSavedAndTraced) {
   HostOptions traced = Quiet(MisbehaviourPolicy::kFatal);
   traced.traceMessages = true;
   Host host(traced);
@@ -170,7 +170,10 @@ TEST(SetupFile, StringCountsPastTheirFieldsAreDescribedWithinThemWhenSavedAndTra
   host.clearLogs();
   host.loadSetupText(file.dump(), "counts.json");
 
-  const std::string unitName = "D_UnitName=" + std::string(25, 'u') + ",";
+  // The count reaches past the record, so the name is cut at its end; it
+  // runs on through the next field, text entry 0 (its count byte 6, then
+  // "0.50 V"), and stops at the zero byte after it, where %s ends.
+  const std::string unitName = "D_UnitName=" + std::string(25, 'u') + "\x06" "0.50 V,";
   const Json saved = Json::parse(host.setupText());
   const std::string description = saved["channels"][0]["messages"][1]["description"];
   EXPECT_NE(description.find(unitName + "D_TextEntry[0]="), std::string::npos) << description;

@@ -32,7 +32,7 @@ void TextOf(const DialogItem& item, Str255 out) {
   if (item.kind == kTBItemEditText) {
     if (TextRecord* r = RecordOf(item.te)) text = r->text;
   } else if (item.kind == kTBItemPopupMenu) {
-    if (item.value >= 1 && size_t(item.value) <= item.menu.size()) text = item.menu[item.value - 1];
+    if (item.value >= 1 && size_t(item.value) <= item.menu.size()) text = item.menu[size_t(item.value) - 1];
   } else {
     text = item.text;
   }

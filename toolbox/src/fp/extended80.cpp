@@ -91,7 +91,7 @@ TB_API double x80tod(const extended80* x) {
 
 TB_API void dtox80(const double* x, extended80* x80) {
   const UInt64 bits = ToBits(*x);
-  const UInt16 sign = (bits & kSignBit) ? 0x8000 : 0;
+  const UInt16 sign = (bits & kSignBit) ? UInt16(0x8000) : UInt16(0);
   const int biased = int((bits >> 52) & 0x7FF);
   const UInt64 fraction = bits & 0x000FFFFFFFFFFFFFull;
 

@@ -23,7 +23,8 @@ inline void Invert(uint8_t* p) {
   p[3] = uint8_t(~p[3]);
 }
 
-inline bool InCanvas(const Canvas& canvas, const pixman_box32_t& b) {
+// Only the assertions use it.
+[[maybe_unused]] inline bool InCanvas(const Canvas& canvas, const pixman_box32_t& b) {
   return b.x1 >= 0 && b.y1 >= 0 && b.x2 <= canvas.width && b.y2 <= canvas.height;
 }
 

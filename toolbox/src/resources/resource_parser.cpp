@@ -127,10 +127,10 @@ class Parser {
         throw ParseError{lineNo, "bad index '" + indexWord + "': each entry of a STR# list "
                                  "starts with its index, a whole number from 1 to 32767"};
       const std::string what = "the text of entry " + std::to_string(index);
-      if (size_t(index) <= definedOn.size() && definedOn[index - 1] != 0)
+      if (size_t(index) <= definedOn.size() && definedOn[size_t(index) - 1] != 0)
         throw ParseError{lineNo, "bad index " + std::to_string(index) + ": entry " +
                                      std::to_string(index) + " is already given on line " +
-                                     std::to_string(definedOn[index - 1])};
+                                     std::to_string(definedOn[size_t(index) - 1])};
       if (!r.AtQuote())
         throw ParseError{lineNo, "expected " + what + " in double quotes after the index"};
       std::string text = r.Quoted(what);
@@ -141,8 +141,8 @@ class Parser {
         res.strings.resize(size_t(index));
         definedOn.resize(size_t(index), 0);
       }
-      res.strings[index - 1] = std::move(text);
-      definedOn[index - 1] = lineNo;
+      res.strings[size_t(index) - 1] = std::move(text);
+      definedOn[size_t(index) - 1] = lineNo;
     }
     MissingEnd(label, res.line);
   }
