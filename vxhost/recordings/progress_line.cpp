@@ -36,8 +36,8 @@ void ProgressLine::update(int blocksDone, int64_t samplesDone) {
   if (!finished && now - last_ < std::chrono::milliseconds(200)) return;
   last_ = now;
   const double elapsed = std::chrono::duration<double>(now - start_).count();
-  const double rate = elapsed > 0 ? samplesDone / elapsed : 0;
-  std::string left = rate > 0 ? Clock((totalSamples_ - samplesDone) / rate) + " left" : "";
+  const double rate = elapsed > 0 ? static_cast<double>(samplesDone) / elapsed : 0;
+  std::string left = rate > 0 ? Clock(static_cast<double>(totalSamples_ - samplesDone) / rate) + " left" : "";
   char line[256];
   int n = std::snprintf(line, sizeof line, "%s: block %d of %d, %lld of %lld samples, %.3g samples/s, %s",
                         what_.c_str(), blocksDone, totalBlocks_, static_cast<long long>(samplesDone),

@@ -22,7 +22,7 @@ class InputEnded : public HostError {
     kWindowClosed,  // the person closed the live window
     kNoInput,       // no source was attached: nobody can work the dialog
   };
-  InputEnded(Why why, const std::string& text) : HostError(text), why(why) {}
+  InputEnded(Why reason, const std::string& text) : HostError(text), why(reason) {}
   Why why;
 };
 
