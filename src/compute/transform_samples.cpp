@@ -38,11 +38,13 @@ struct Coefficients {
 };
 
 // The stored float for logarithms L of two lanes, as TransformSample
-// computes it once L is known (for finite, non-NaN results).
+// computes it once L is known (for non-NaN results).
 inline __m128 StoredFromLog(__m128d log10, const Coefficients& c) {
   const __m128d absorbance = _mm_sub_pd(_mm_set1_pd(2.0), log10);
   const __m128d y = _mm_add_pd(_mm_mul_pd(absorbance, c.outputScale), c.outputOffset);
-  const __m128d limited = _mm_min_pd(_mm_max_pd(y, _mm_set1_pd(-kClampLimit)), _mm_set1_pd(kClampLimit));
+  // max and min answer their second operand when one is NaN: y goes second
+  // so that a NaN stays NaN (and fails the comparison of the two ends).
+  const __m128d limited = _mm_min_pd(_mm_set1_pd(kClampLimit), _mm_max_pd(_mm_set1_pd(-kClampLimit), y));
   return _mm_cvtpd_ps(limited);
 }
 
