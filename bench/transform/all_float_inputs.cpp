@@ -32,8 +32,8 @@ const Calibration kCalibrations[] = {
     {"%T = sample / 4 + 0.5", 0.25, 0.5},
     {"0.05 V .. 4.8 V, stored in 1/1024 V", 100.0 / 4.75 / 1024.0, -100.0 * 0.05 / 4.75},
     {"a negative scale: %T = 250 - 3.7 x sample", -3.7, 250.0},
-    {"%T = sample x 1e30 (overflows to infinity)", 1e30, 0.0},
-    {"%T = sample x 1e-290 + 1e-300 (subnormal %T)", 1e-290, 1e-300},
+    {"%T = sample x 1e300 (infinite above 1.8e8)", 1e300, 0.0},
+    {"%T = sample x 1e-300 (subnormal below 2.2e-8)", 1e-300, 0.0},
 };
 
 constexpr uint64_t kPatterns = uint64_t{1} << 32;

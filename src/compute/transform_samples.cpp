@@ -28,9 +28,9 @@ constexpr double kClampLimit = 1073741824.0;
 // A lane whose two ends disagree goes to the C library's path; so do
 // results that are NaN (a NaN coefficient) or zero (where a sign could
 // differ), and every v outside the normal doubles (subnormal, infinite),
-// where the bound is not claimed. With the bound above that is about one
-// sample in 2^21 for ordinary data; v <= 0 or NaN needs no logarithm and
-// gets the NaN result here. L' = 0 only at v = 1, where both are exactly 0.
+// where the bound is not claimed. For ordinary data that is one sample in
+// a few million; v <= 0 or NaN needs no logarithm and gets the NaN result
+// here. L' = 0 only at v = 1, where both are exactly 0.
 constexpr double kBracket = 0x1p-46;
 
 struct Coefficients {
