@@ -2,8 +2,9 @@
 // of its own (wall time and peak resident memory), paired in one run:
 //
 //   vxhost compute -> EDF+, pipelined and with --threads 1;
-//   a plain single-threaded C loop doing the same job: our EDF reader, the
-//     formula, EDFlib's digital write of every signal and the computed one;
+//   a plain one-thread C program doing the same job fairly, the yardstick
+//     of the goal: pread, the formula with the C library's log10, rounding
+//     by cvtsd2si, the EDF+ records written 64 at a time;
 //   selector 8 alone: its Main1 calls over the same samples, timed alone;
 //   vxhost compute -> CSV, beside the same loop writing CSV with printf;
 //
@@ -16,6 +17,8 @@
 //
 //   bench_compute [--sizes 1e6,1e7,1e8] [--csv-up-to N] [--dark N] [--dir DIR] [--keep] [--repeat N]
 #include <edflib.h>
+#include <emmintrin.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -185,49 +188,101 @@ inline double Absorbance(double volts) {
   return t > 0 ? 2.0 - std::log10(t) : NAN;
 }
 
-// What a person would write without the bundle, one thread: our reader, the
-// formula, every signal and the computed one written with EDFlib's digital
-// write, the computed one in -0.2 .. 3.0 A.
-int PlainEdfLoop(const std::string& in, const std::string& out) {
-  std::unique_ptr<vxhost::EdfReader> reader = vxhost::EdfReader::Open(in);
-  const vxhost::EdfHeader& h = reader->header();
-  const std::vector<size_t> data = {0, 1, 2, 3};
-  const int handle = edfopen_file_writeonly(out.c_str(), EDFLIB_FILETYPE_EDFPLUS, kSignals + 1);
-  if (handle < 0) return 1;
-  for (int k = 0; k <= kSignals; ++k) {
-    const bool computed = k == kSignals;
-    edf_set_samplefrequency(handle, k, kRate);
-    edf_set_physical_minimum(handle, k, computed ? -0.2 : h.signals[k].physicalMin);
-    edf_set_physical_maximum(handle, k, computed ? 3.0 : h.signals[k].physicalMax);
-    edf_set_digital_minimum(handle, k, -32768);
-    edf_set_digital_maximum(handle, k, 32767);
-    edf_set_label(handle, k, computed ? "Absorbance" : h.signals[k].label.c_str());
+// An EDF header's fixed-width number field.
+double HeaderNumber(const char* field, size_t width) { return std::atof(std::string(field, width).c_str()); }
+
+// Everything but the transfer itself: pread or write until done.
+bool ReadAt(int fd, char* into, size_t bytes, int64_t at) {
+  while (bytes > 0) {
+    const ssize_t n = ::pread(fd, into, bytes, static_cast<off_t>(at));
+    if (n <= 0) return false;
+    into += n, bytes -= static_cast<size_t>(n), at += n;
   }
-  constexpr int kChunk = 32;  // records per read
-  std::vector<std::vector<int32_t>> digital(kSignals, std::vector<int32_t>(kChunk * kRate));
-  std::vector<short> record((kSignals + 1) * kRate);
+  return true;
+}
+
+bool WriteAll(int fd, const char* from, size_t bytes) {
+  while (bytes > 0) {
+    const ssize_t n = ::write(fd, from, bytes);
+    if (n <= 0) return false;
+    from += n, bytes -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The same job as `vxhost compute` -> EDF+, written the way a competent C
+// programmer would on one thread, for the bench's recordings: the header
+// parsed for what the job needs, records read with pread 64 at a time, the
+// signals copied as they are, absorbance with the C library's log10 and
+// rounded to its digital level by cvtsd2si (std::round is a library call on
+// i386), the output's records built in a buffer and written 64 at a time,
+// EDF+D's record onsets kept in the annotation signal.
+int PlainEdfProgram(const std::string& in, const std::string& out) {
+  const int input = ::open(in.c_str(), O_RDONLY);
+  if (input < 0) return 1;
+  char fixed[256];
+  if (!ReadAt(input, fixed, sizeof fixed, 0)) return 1;
+  const int ns = static_cast<int>(HeaderNumber(fixed + 252, 4));
+  const int64_t records = static_cast<int64_t>(HeaderNumber(fixed + 236, 8));
+  std::vector<char> fields(static_cast<size_t>(256 * ns));
+  if (ns < kSignals || !ReadAt(input, fields.data(), fields.size(), 256)) return 1;
+  const char* f = fields.data();
+  const bool discontinuous = std::string(fixed + 192, 5) == "EDF+D";
+  int inRecordBytes = 0;
+  for (int k = 0; k < ns; ++k) inRecordBytes += 2 * static_cast<int>(HeaderNumber(f + ns * 216 + 8 * k, 8));
+  // Signal 1's digital levels to volts.
+  const double physMin = HeaderNumber(f + ns * 104, 8), physMax = HeaderNumber(f + ns * 112, 8);
+  const double digMin = HeaderNumber(f + ns * 120, 8), digMax = HeaderNumber(f + ns * 128, 8);
+  const double gain = (physMax - physMin) / (digMax - digMin), offset = physMin - digMin * gain;
+
+  edfplusfile::Layout layout = BenchLayout(false);
+  layout.reserved = discontinuous ? "EDF+D" : "EDF+C";
+  edfplusfile::Signal computed;
+  computed.label = "Photometer A";
+  computed.unit = "A";
+  computed.physicalMin = -0.2;
+  computed.physicalMax = 3.0;
+  computed.samplesPerRecord = kRate;
+  layout.signals.push_back(computed);
+  const int output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (output < 0) return 1;
+  const std::string header = edfplusfile::Header(layout, records);
+  if (!WriteAll(output, header.data(), header.size())) return 1;
+
+  constexpr int kChunk = 64;  // records per read and per write
+  const int dataBytes = 2 * kSignals * kRate, annotationBytes = layout.annotationBytes;
+  const int outRecordBytes = dataBytes + 2 * kRate + annotationBytes;
+  std::vector<char> from(static_cast<size_t>(kChunk) * inRecordBytes), to(static_cast<size_t>(kChunk) * outRecordBytes);
   const double step = 3.2 / 65535;
-  for (int64_t r = 0; r < h.records; r += kChunk) {
-    const int64_t n = std::min<int64_t>(kChunk, h.records - r);
-    std::vector<vxhost::EdfSampleRange> ranges;
-    std::vector<int32_t*> outs;
-    for (size_t k : data) {
-      ranges.push_back(vxhost::EdfSampleRange{k, r * kRate, n * kRate});
-      outs.push_back(digital[k].data());
-    }
-    reader->readDigital(ranges, outs.data());
-    for (int64_t q = 0; q < n; ++q) {
-      for (int k = 0; k < kSignals; ++k)
-        for (int i = 0; i < kRate; ++i) record[k * kRate + i] = static_cast<short>(digital[k][q * kRate + i]);
+  for (int64_t r = 0; r < records; r += kChunk) {
+    const int n = static_cast<int>(std::min<int64_t>(kChunk, records - r));
+    if (!ReadAt(input, from.data(), static_cast<size_t>(n) * inRecordBytes, 256 * (ns + 1) + r * inRecordBytes))
+      return 1;
+    for (int q = 0; q < n; ++q) {
+      const char* record = from.data() + static_cast<size_t>(q) * inRecordBytes;
+      char* into = to.data() + static_cast<size_t>(q) * outRecordBytes;
+      std::memcpy(into, record, static_cast<size_t>(dataBytes));
+      const int16_t* photometer = reinterpret_cast<const int16_t*>(record);
+      int16_t* levels = reinterpret_cast<int16_t*>(into + dataBytes);
       for (int i = 0; i < kRate; ++i) {
-        const double a = Absorbance(reader->physicalValue(0, digital[0][q * kRate + i]));
-        const double level = std::isnan(a) ? -32768 : std::round((a + 0.2) / step) - 32768;
-        record[kSignals * kRate + i] = static_cast<short>(std::clamp(level, -32767.0, 32767.0));
+        const double a = Absorbance(photometer[i] * gain + offset);
+        // NaN fails both tests and keeps the digital minimum: no value.
+        double level = -32768;
+        if (a == a) level = std::min(32767.0, std::max(-32767.0, (a + 0.2) / step - 32768));
+        levels[i] = static_cast<int16_t>(_mm_cvtsd_si32(_mm_set_sd(level)));
       }
-      if (edf_blockwrite_digital_short_samples(handle, record.data()) != 0) return 1;
+      char* tal = into + dataBytes + 2 * kRate;
+      if (discontinuous) {
+        std::memcpy(tal, record + dataBytes, static_cast<size_t>(annotationBytes));  // the record's onset
+      } else {
+        std::memset(tal, 0, static_cast<size_t>(annotationBytes));
+        std::snprintf(tal, static_cast<size_t>(annotationBytes), "+%lld\x14\x14", static_cast<long long>(r + q));
+      }
     }
+    if (!WriteAll(output, to.data(), static_cast<size_t>(n) * outRecordBytes)) return 1;
   }
-  return edfclose_file(handle) == 0 ? 0 : 1;
+  ::close(input);
+  return ::close(output) == 0 ? 0 : 1;
 }
 
 // The same loop writing the CSV result with printf.
@@ -374,7 +429,7 @@ int main(int argc, char** argv) {
       };
       add("vxhost compute -> EDF+", [&] { return Vxhost(input, edfOut, "3"); });
       add("vxhost compute --threads 1 -> EDF+", [&] { return Vxhost(input, edfOut, "1"); });
-      add("plain loop -> EDF (one thread)", [&] { return InChild([&] { return PlainEdfLoop(input, edfOut); }); });
+      add("plain program -> EDF+ (one thread)", [&] { return InChild([&] { return PlainEdfProgram(input, edfOut); }); });
       add("selector 8 alone (its Main1 calls)", [&] {
         // The child's timing comes back through a shared page.
         auto* calls = static_cast<double*>(
@@ -410,9 +465,9 @@ int main(int argc, char** argv) {
       const double ofSelector8 = alone.seconds / pipelined.seconds, ofPlain = plain.seconds / pipelined.seconds;
       double peak = 0;
       for (const Row& r : rows) peak = std::max(peak, r.m.peakMiB);
-      std::printf("  -> EDF+ at %.2f x selector 8 alone (goal >= 0.8), %.2f x the plain loop (goal >= 1.5)", ofSelector8,
+      std::printf("  -> EDF+ at %.2f x selector 8 alone (goal >= 0.8), %.2f x the plain program (goal >= 2)", ofSelector8,
                   ofPlain);
-      allMet &= ofSelector8 >= 0.8 && ofPlain >= 1.5;
+      allMet &= ofSelector8 >= 0.8 && ofPlain >= 2;
       if (withCsv) {
         std::printf("; -> CSV at %.2f x the printf loop (goal >= 3)", printfLoop.seconds / csv.seconds);
         allMet &= printfLoop.seconds / csv.seconds >= 3;

@@ -1,7 +1,10 @@
 // Selector 8 through Main1 on a 32767-sample block, in absorbance and in %T
-// mode, beside a plain loop of the same formula over the same samples. The
-// ratio of the two rates is what the extension's dispatch, handle reads and
-// coefficient refresh cost.
+// mode, beside a plain one-thread loop of the same formula over the same
+// samples, with the C library's log10 and the float conversion inline, as
+// a careful programmer would write it (built -O2 -msse2 -mfpmath=sse
+// whatever the build type). In absorbance mode the ratio of the two rates is
+// what the vector logarithm gains, less the extension's dispatch and
+// coefficient refresh; the goal is at least 2.5.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

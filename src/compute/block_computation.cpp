@@ -34,9 +34,9 @@ void AbsorbanceExtension::ComputeBlock(VXSampleHandle source, VXSampleHandle des
   // A source block without data computes like a channel without settings.
   if (input == nullptr || *input == nullptr) {
     WriteZeros(destination, first, end);
-  } else {
-    for (SInt16 i = first; i < end; ++i)
-      (*destination)[i] = TransformSample(settings, static_cast<double>((*input)[i]));
+  } else if (end > first) {
+    // Nothing in the loop calls the host, so neither block can move in it.
+    TransformSamples(settings, *input + first, *destination + first, static_cast<SInt32>(end - first));
   }
 }
 

@@ -38,4 +38,11 @@ inline float TransformSample(LocalDataType** settings, double x) {
   return static_cast<float>(y > -kClampLimit ? y : -kClampLimit);
 }
 
+// output[i] = TransformSample(settings, input[i]) for i in 0 .. count - 1,
+// bit for bit, with the coefficients and the mode read once. In absorbance
+// mode the logarithm is taken two samples at a time, and the few samples
+// whose stored float that cannot settle go through TransformSample itself;
+// answers how many did. output may be input, not otherwise overlap it.
+SInt32 TransformSamples(LocalDataType** settings, const float* input, float* output, SInt32 count);
+
 #endif

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <set>
 
+#include "compute/transform.h"
 #include "extension_fixture.h"
 
 namespace {
@@ -105,6 +106,23 @@ TEST_F(BlockComputationTest, TheSourceFamilyAndChannelChooseTheInputAndItsLock) 
     for (int i = 0; i < 16; ++i) {
       float want = i >= 3 && i < 9 ? Expected(c.base + i) : -7.0f;
       EXPECT_EQ(call.samples[i], want) << "sample " << i;
+    }
+  }
+}
+
+TEST_F(BlockComputationTest, AbsorbanceStretchesGiveTheSampleBySampleFloatsAndTouchNothingElse) {
+  InstanceRef absorbance = ChannelWithSettings(2, kOutputAbsorbance, 4.0, -45.0);  // some %T <= 0
+  const struct {
+    SInt16 first, end;
+  } stretches[] = {{3, 14}, {0, 16}, {5, 6}, {1, 4}, {8, 16}};
+  for (const auto& s : stretches) {
+    SCOPED_TRACE(std::to_string(s.first) + ".." + std::to_string(s.end));
+    BlockCall call = MakeCall(absorbance, 1, s.first, s.end);
+    Call(kSelComputeBlock, &call.params);
+    auto* settings = reinterpret_cast<LocalDataType**>(SettingsHandleOf(absorbance));
+    for (int i = 0; i < 16; ++i) {
+      const float want = i >= s.first && i < s.end ? TransformSample(settings, call.source[i]) : -7.0f;
+      EXPECT_EQ(Bits(call.samples[i]), Bits(want)) << "sample " << i;
     }
   }
 }
