@@ -179,6 +179,29 @@ TEST(ExampleRuns, TypingTheButtonsTextsGivesTheSameFileAndShortReadingsTheSameLi
   EXPECT_EQ(Rows(ReadFile(dir / "short.csv")), Rows(ReadFile(dir / "ranges.csv")));
 }
 
+TEST(ExampleRuns, ReadingsTypedInMillivoltsOnASignalInVoltsGiveTheVoltsLine) {
+  Scratch dir;
+  const Result volts = Script(dir, "volts.script", "type 0.05 V\nkey down\ntype 4.8 V\nitem 1\n", "volts.setup");
+  ASSERT_EQ(volts.code, 0) << volts.err;
+  const Result milli = Script(dir, "milli.script", "type 50 mV\nkey down\ntype 4800mV\nitem 1\n", "milli.setup");
+  ASSERT_EQ(milli.code, 0) << milli.err;
+  EXPECT_NE(milli.out.find("0 %T         50 mV"), std::string::npos) << milli.out;
+  EXPECT_NE(milli.out.find("usable calibration"), std::string::npos) << milli.out;
+  double offsetV, scaleV, offsetM, scaleM;
+  OffsetAndScale(ReadFile(dir / "volts.setup"), &offsetV, &scaleV);
+  OffsetAndScale(ReadFile(dir / "milli.setup"), &offsetM, &scaleM);
+  EXPECT_EQ(offsetM, offsetV);
+  EXPECT_EQ(scaleM, scaleV);
+  ASSERT_EQ(Compute(dir, "volts.setup", "volts.csv").code, 0);
+  const Result compute = Compute(dir, "milli.setup", "milli.csv");
+  ASSERT_EQ(compute.code, 0) << compute.err;
+  EXPECT_EQ(Rows(ReadFile(dir / "milli.csv")), Rows(ReadFile(dir / "volts.csv")));
+  // A unit that is no form of volts is refused as before: OK stays disabled.
+  const Result amps = Script(dir, "amps.script", "type 50 mA\nkey down\ntype 4.8\nitem 1\n", "amps.setup");
+  EXPECT_EQ(amps.code, 1) << amps.out;
+  EXPECT_FALSE(Exists(dir / "amps.setup"));
+}
+
 TEST(ExampleRuns, ADefaultChannelOpensInTransmittanceWithTwoDecimals) {
   Scratch dir;
   const Result r = Script(dir, "defaults.script", "type 0.05\nkey down\ntype 4.8\nitem 1\n", "");
