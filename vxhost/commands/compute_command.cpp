@@ -270,6 +270,43 @@ OutputKind KindOf(const std::string& path) {
   throw RecordingError(path + ": the output's name must end in .csv, .edf or .bdf, which says what to write");
 }
 
+// The step tables of the computed signals, labelled after their sources,
+// as the EDF+ result labels them.
+std::vector<StepTable> StepTables(const BlockSource& source, const BlockComputation& computation,
+                                  const std::vector<Stretch>& steps) {
+  std::vector<StepTable> tables;
+  std::vector<std::string> labels;
+  for (const SignalInfo& s : source.recording().signals()) labels.push_back(s.title);
+  for (size_t k = 0; k < source.channelCount(); ++k) {
+    const ComputedOutput& output = computation.output(k);
+    StepTable table;
+    table.signal = ComputedLabel(source.channelInfo(k).title, output.unit, labels);
+    labels.push_back(table.signal);
+    table.unit = output.unit;
+    table.decimals = output.decimals;
+    table.calibration = Calibration{output.offset, output.scale};
+    table.steps = steps;
+    tables.push_back(std::move(table));
+  }
+  return tables;
+}
+
+// What computed channel k's plot shows; its y range is the channel's
+// display range where the setup file gives one.
+PlotDescription Plot(const ComputeRequest& request, const BlockSource& source, BlockComputation& computation,
+                     const StepTable& table, size_t k) {
+  const ComputedOutput& output = computation.output(k);
+  PlotDescription plot;
+  plot.title = BaseName(request.recording) + ": " + table.signal + ", the " + output.name + " of '" +
+               source.channelInfo(k).title + "'";
+  plot.unit = output.unit;
+  plot.groups = GroupSteps(source.recording().blocks(), source.signalInfo().sampleRate);
+  plot.steps = table.steps;
+  const auto range = computation.host().displayRange(static_cast<int16_t>(BlockComputation::kChannel + k));
+  if (range && range->unit == output.unit) plot.yRange = std::make_pair(range->low, range->high);
+  return plot;
+}
+
 // The job: its stages in order. Throws RecordingError or HostError, which
 // name the file.
 int Run(ComputeRequest request) {
@@ -316,22 +353,7 @@ int Run(ComputeRequest request) {
     WarnAboutCalibration(computation, source, k, &reversedSaid);
   }
 
-  // The computed signals are labelled after their sources, as the EDF+
-  // result labels them.
-  std::vector<StepTable> tables;
-  std::vector<std::string> labels;
-  for (const SignalInfo& s : source.recording().signals()) labels.push_back(s.title);
-  for (size_t k = 0; k < source.channelCount(); ++k) {
-    const ComputedOutput& output = computation.output(k);
-    StepTable table;
-    table.signal = ComputedLabel(source.channelInfo(k).title, output.unit, labels);
-    labels.push_back(table.signal);
-    table.unit = output.unit;
-    table.decimals = output.decimals;
-    table.calibration = Calibration{output.offset, output.scale};
-    table.steps = steps;
-    tables.push_back(std::move(table));
-  }
+  std::vector<StepTable> tables = StepTables(source, computation, steps);
 
   // Only a job that can run creates its files.
   std::vector<std::unique_ptr<BlockSink>> files;
@@ -342,17 +364,9 @@ int Run(ComputeRequest request) {
                                               computation));
   if (!request.saveSetup.empty())
     files.push_back(std::make_unique<SetupSink>(request.saveSetup, request.overwrite, computation));
-  for (size_t k = 0; k < source.channelCount() && !request.plotFile.empty(); ++k) {
-    const ComputedOutput& output = computation.output(k);
-    PlotDescription plot;
-    plot.title = BaseName(request.recording) + ": " + tables[k].signal + ", the " + output.name + " of '" +
-                 source.channelInfo(k).title + "'";
-    plot.unit = output.unit;
-    plot.groups = GroupSteps(source.recording().blocks(), source.signalInfo().sampleRate);
-    plot.steps = steps;
+  for (size_t k = 0; k < source.channelCount() && !request.plotFile.empty(); ++k)
     files.push_back(std::make_unique<PlotSink>(PlotFileOf(request.plotFile, k), request.overwrite, source, k,
-                                               std::move(plot)));
-  }
+                                               Plot(request, source, computation, tables[k], k)));
   auto summary = std::make_unique<SummarySink>(request, source, computation, std::move(tables), readings);
   SummarySink& printed = *summary;
   files.push_back(std::move(summary));
