@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386
   libpixman-1-dev:i386 libfreetype-dev:i386 libpng-dev:i386 zlib1g-dev:i386
   libbiosig-dev:i386 libedf-dev:i386 libx11-dev:i386 libsdl2-dev:i386 nlohmann-json3-dev
-  fonts-dejavu-core python3 python3-mne python3-numpy xvfb xdotool valgrind
+  fonts-dejavu-core python3 python3-mne python3-numpy xvfb xdotool twm valgrind
   # scripts/fuzz.sh: clang and its runtimes. The amd64 package carries the
   # i386 ones too; its :i386 variant would replace g++-multilib.
   clang libclang-rt-14-dev

@@ -250,7 +250,7 @@ TEST(RealBundle, EachUnusableCalibrationGetsItsCodeAndTextAndChangesNothing) {
   } cases[] = {
       {"", "5.50 V", kZeroReadingMissing},         {"0.50 V", "", kFullReadingMissing},
       {"", " ", kBothReadingsMissing},             {"zero", "5.5", kZeroReadingNotANumber},
-      {"0.5", "5,5", kFullReadingNotANumber},      {"0.5 mV", "5.5", kZeroReadingOtherUnit},
+      {"0.5", "5,5", kFullReadingNotANumber},      {"0.5 mA", "5.5", kZeroReadingOtherUnit},
       {"0.5", "5.5 A", kFullReadingOtherUnit},     {"5.5 V", "5.50", kReadingsEqual},
       {"1e-310", "2e-310", kLineNotFinite},
   };

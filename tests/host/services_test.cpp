@@ -120,13 +120,16 @@ const Judgement kJudgements[] = {
     {{"nan", "0%T", "5.5", "100%T"}, kZeroReadingNotANumber},
     {{"0.5", "0%T", "V5", "100%T"}, kFullReadingNotANumber},
     {{"0.5", "0%T", "inf", "100%T"}, kFullReadingNotANumber},
-    {{"0.5 mV", "0%T", "5.5", "100%T"}, kZeroReadingOtherUnit},
+    {{"0.5 mA", "0%T", "5.5", "100%T"}, kZeroReadingOtherUnit},
     {{"0.5", "0%T", "5.5 mA", "100%T"}, kFullReadingOtherUnit},
     // The first entry that is wrong is named, whatever the other holds.
     {{"abc", "0%T", "", "100%T"}, kZeroReadingNotANumber},
     {{"", "0%T", "abc", "100%T"}, kZeroReadingMissing},
     {{"0.5 mA", "0%T", "abc", "100%T"}, kZeroReadingOtherUnit},
     {{"0.5 mA", "0%T", "", "100%T"}, kZeroReadingOtherUnit},
+    {{"0.5 m", "0%T", "5.5", "100%T"}, kZeroReadingOtherUnit},    // a prefix alone is no unit
+    {{"0.5 Vm", "0%T", "5.5", "100%T"}, kZeroReadingOtherUnit},
+    {{"5.5 V", "0%T", "5500 mV", "100%T"}, kReadingsEqual},      // the same reading, in mV
     {{"0.5 V", "0%T", "0.50", "100%T"}, kReadingsEqual},
     {{"0.5", "zero", "5.5", "100%T"}, kReferenceValueNotANumber},
     {{"0.5", "0%T", "5.5", "100%X"}, kReferenceValueNotANumber},
@@ -172,6 +175,30 @@ TEST_F(Services, EvaluateConversionAcceptsReadingsAsFormatValueWritesThem) {
       const double sampleAt3Volts = 3.0 / volts.unitScale;
       EXPECT_NEAR(sampleAt3Volts * c.UScale * volts.unitScale + c.UOffset, 50.0, 1e-9);
     }
+  }
+}
+
+TEST_F(Services, EvaluateConversionTakesReadingsInAPrefixedFormOfTheSourcesUnit) {
+  const ChannelUnits volts = host_.sourceUnits(1, 1);
+  const struct {
+    const char *zero, *full;
+  } cases[] = {
+      {"500 mV", "5.5 V"}, {"0.5", "5500mV"}, {"500000 \xB5V", "0.0055 kV"},  // MacRoman's micro sign
+      {"500000 uV", "5.5"},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(std::string(t.zero) + " | " + t.full);
+    UnitConversion c{};
+    SetPStr(c.TextEntry[0], 12, t.zero);
+    SetPStr(c.TextEntry[1], 12, "0%T");
+    SetPStr(c.TextEntry[2], 12, t.full);
+    SetPStr(c.TextEntry[3], 12, "100%T");
+    SInt16 code = -1;
+    EXPECT_TRUE(ENTRY(host_, HostEvaluateConversion, &c, &volts, &code));
+    EXPECT_EQ(code, kConversionAccepted);
+    // The same line as 0.5 V and 5.5 V give.
+    EXPECT_NEAR(c.UScale, 20.0, 1e-9);
+    EXPECT_NEAR(c.UOffset, -10.0, 1e-9);
   }
 }
 

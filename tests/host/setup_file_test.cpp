@@ -7,6 +7,8 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "core/host_state.h"
+#include "core/setup_readings.h"
 #include "host_fixtures.h"
 #include "toolbox/fp.h"
 
@@ -111,6 +113,29 @@ TEST(SetupFile, ADamagedFileIsRefusedWithFileAndFieldAndChangesNothing) {
          hex.replace(2 * 12, 20, "7e7f0080000000000000");  // 2^16255 as an extended value
          j["channels"][0]["messages"][1]["block"] = hex;
        }, "(scale inf, offset "},
+      {"a display range in the other output's unit",
+       [](Json& j) { j["channels"][0]["display_range"] = {{"low", 0}, {"high", 100}, {"unit", "%T"}}; },
+       "channels[0].display_range.unit: \"%T\" is not the unit of the channel's output, \"A\""},
+      {"a display range upside down",
+       [](Json& j) { j["channels"][0]["display_range"] = {{"low", 3}, {"high", -0.2}, {"unit", "A"}}; },
+       "channels[0].display_range: \"low\" must lie below \"high\""},
+      {"a display range without its high end",
+       [](Json& j) { j["channels"][0]["display_range"] = {{"low", 3}, {"unit", "A"}}; },
+       "channels[0].display_range.high: must be a number"},
+      {"a display range without its unit",
+       [](Json& j) { j["channels"][0]["display_range"] = {{"low", 0}, {"high", 1}}; },
+       "channels[0].display_range.unit: is missing"},
+      {"a display range that is a list", [](Json& j) { j["channels"][0]["display_range"] = {0, 1, "A"}; },
+       "channels[0].display_range: must be an object"},
+      {"a display range beyond any number",
+       [](Json& j) { j["channels"][0]["display_range"] = {{"low", "@"}, {"high", 1}, {"unit", "A"}}; },
+       "a number too large to hold", "-1e400"},
+      {"a display range without the output message",
+       [](Json& j) {
+         j["channels"][0]["messages"].erase(0);
+         j["channels"][0]["display_range"] = {{"low", 0}, {"high", 1}, {"unit", "A"}};
+       },
+       "channels[0].display_range: the channel's messages give no output (kind 8195)"},
   };
   const std::string path = ::testing::TempDir() + "/vxhost_damaged_setup.json";
   for (const Damage& d : damages) {
@@ -184,4 +209,33 @@ TEST(SetupFile, StringCountsPastTheirFieldsRunOnWithinTheRecordWhenSavedAndTrace
     EXPECT_NE(line.find(unitName + "D_TextEntry[0]="), std::string::npos) << line;
   }
   EXPECT_TRUE(traced8199);
+}
+
+TEST(SetupFile, KeepsASetDisplayRangeInTheOutputsUnitsAndLeavesAnUnsetOneOut) {
+  Host host(Quiet(MisbehaviourPolicy::kFatal));
+  host.loadBundle();
+  host.attachRecording(vxhost_test::TransmittanceRecording({{100, 10, 1}, {50}}));
+  ASSERT_EQ(host.setUpChannel(1, ChannelSetup{"0.50 V", "5.50 V", kOutputAbsorbance, 2}), kConversionAccepted);
+  EXPECT_FALSE(host.displayRange(1));
+  Json j = Json::parse(host.setupText());
+  EXPECT_FALSE(j["channels"][0].contains("display_range"));
+
+  j["channels"][0]["display_range"] = {{"low", -0.5}, {"high", 2.5}, {"unit", "A"}};
+  host.loadSetupText(j.dump(2), "ranged.json");
+  const std::optional<DisplayRange> range = host.displayRange(1);
+  ASSERT_TRUE(range);
+  EXPECT_EQ(range->low, -0.5);
+  EXPECT_EQ(range->high, 2.5);
+  EXPECT_EQ(range->unit, "A");
+  // The extension reads it in stored values: the absorbance output is
+  // 1.4 + 1.6 x the full scale's fraction, so -0.2 .. 3.0 A is the full scale.
+  const ChannelFunction* f = host.state().function(1);
+  EXPECT_NEAR(f->rangeUpper, (2.5 - 1.4) / 1.6 * kFullScale, 1e-9);
+  EXPECT_NEAR(f->rangeLower, (-0.5 - 1.4) / 1.6 * kFullScale, 1e-9);
+  const Json saved = Json::parse(host.setupText());
+  EXPECT_EQ(saved["channels"][0]["display_range"], j["channels"][0]["display_range"]);
+  const std::vector<SetupReadings> described = DescribeSetupFile(host.setupText(), "ranged.json");
+  ASSERT_EQ(described.size(), 1u);
+  ASSERT_TRUE(described[0].displayRange);
+  EXPECT_EQ(described[0].displayRange->high, 2.5);
 }

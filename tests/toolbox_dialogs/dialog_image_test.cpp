@@ -11,8 +11,6 @@ namespace {
 
 using tbtest::TextCell;
 
-const std::string kReference = std::string(TBDIALOGS_REFERENCE_DIR) + "/dialog.png";
-
 // The user item: a frame and a diagonal, so that its place and clip show.
 void DrawCross(DialogRef dialog, DialogItemIndex item) {
   Rect r;
@@ -63,12 +61,13 @@ std::vector<TextCell> TextCells(DialogRef d) {
   return cells;
 }
 
-TEST_F(DialogTest, ADialogOfEveryKindLooksAsItsReference) {
-  if (!TBFontsAvailable()) GTEST_SKIP() << "DejaVu fonts not found (install fonts-dejavu-core)";
-  DialogRef d = Make(200);
+// Draws dialog 200 (made by the test) as a modal loop draws it, after
+// `change`, and compares it with reference/NAME.png.
+void ExpectLooksAsReference(DialogRef d, const std::string& name, void (*change)(DialogRef)) {
   ASSERT_NE(d, nullptr);
   ASSERT_EQ(TBSetDialogItemDrawProc(d, 12, DrawCross), noErr);
   SelectDialogItemText(d, 7, 0, 0);  // the caret at the start of the focused field
+  if (change) change(d);
   // Drawn by its update event, as a modal loop draws it.
   EventRecord ev;
   ASSERT_TRUE(GetNextEvent(updateMask, &ev));
@@ -77,15 +76,29 @@ TEST_F(DialogTest, ADialogOfEveryKindLooksAsItsReference) {
   EXPECT_FALSE(DialogSelect(&ev, &which, &hit));
   EXPECT_EQ(which, d);
 
-  const tbtest::ReferenceFiles files{kReference, TBDIALOGS_OUTPUT_DIR "/dialog_actual.png",
-                                     TBDIALOGS_OUTPUT_DIR "/dialog_diff.png"};
+  const std::string reference = std::string(TBDIALOGS_REFERENCE_DIR) + "/" + name + ".png";
+  const tbtest::ReferenceFiles files{reference, TBDIALOGS_OUTPUT_DIR "/" + name + "_actual.png",
+                                     TBDIALOGS_OUTPUT_DIR "/" + name + "_diff.png"};
   if (tbtest::UpdateReferenceRequested()) {
-    ASSERT_TRUE(tbtest::RewriteReference(GetDialogPort(d), files)) << kReference;
-    GTEST_SKIP() << "reference rewritten: " << kReference << " (review and commit it)";
+    ASSERT_TRUE(tbtest::RewriteReference(GetDialogPort(d), files)) << reference;
+    GTEST_SKIP() << "reference rewritten: " << reference << " (review and commit it)";
   }
   const std::vector<TextCell> cells = TextCells(d);
   ASSERT_EQ(cells.size(), 13u);
   tbtest::ExpectMatchesReference(GetDialogPort(d), cells, files);
+}
+
+TEST_F(DialogTest, ADialogOfEveryKindLooksAsItsReference) {
+  if (!TBFontsAvailable()) GTEST_SKIP() << "DejaVu fonts not found (install fonts-dejavu-core)";
+  ExpectLooksAsReference(Make(200), "dialog", nullptr);
+}
+
+// Disabled, the default button keeps its ring, dimmed as its frame and its
+// title are: Return still names it, and it does not jump when it comes on.
+TEST_F(DialogTest, ADisabledDefaultButtonKeepsItsRingDimmed) {
+  if (!TBFontsAvailable()) GTEST_SKIP() << "DejaVu fonts not found (install fonts-dejavu-core)";
+  ExpectLooksAsReference(Make(200), "dialog-default-disabled",
+                         [](DialogRef d) { ASSERT_EQ(TBSetDialogItemEnabled(d, kStdOkItemIndex, false), noErr); });
 }
 
 }  // namespace

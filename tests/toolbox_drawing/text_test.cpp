@@ -305,6 +305,38 @@ TEST_F(Text, TextBoxBreaksAtSpacesAndReturns) {
   EXPECT_GE(InkLines(port, R(0, 0, 100, 200)).size(), 3u);
 }
 
+// A channel's title that wrapped in a one-line static text left the top of
+// its second line as a row of stray pixels under the first.
+TEST_F(Text, TextBoxDrawsOnlyTheLinesItHoldsWhole) {
+  TestPort measure(10, 10);
+  TextFont(applFont);
+  TextSize(9);
+  FontInfo info;
+  GetFontInfo(&info);
+  const int line = info.ascent + info.descent + info.leading;
+  const char* text = "Setting up channel Photometer detector B with a long title";
+  const struct {
+    int height;
+    size_t lines;
+  } cases[] = {
+      {line / 2, 1},                    // shorter than a line: the first, clipped
+      {line + info.ascent / 2, 1},      // the second would be cut
+      {line + info.ascent + info.descent, 2},
+      {3 * line + line / 2, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.height);
+    TestPort port(200, 100);
+    TextFont(applFont);
+    TextSize(9);
+    const Rect box = R(10, 10, 10 + c.height, 110);
+    TETextBox(text, SInt32(strlen(text)), &box, teJustLeft);
+    const std::vector<Rect> lines = InkLines(port, R(0, 0, 100, 200));
+    ASSERT_EQ(lines.size(), c.lines);
+    for (const Rect& l : lines) EXPECT_LE(l.bottom, box.bottom);
+  }
+}
+
 TEST_F(Text, TextBoxErasesClipsAndRestoresTheClip) {
   TestPort port(120, 60);
   port.Fill(kRed);

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <vector>
 
 #include "recordings/file_recording.h"
 #include "core/host.h"
@@ -158,6 +161,47 @@ TEST(ExamplePlotImage, MatchesTheReferenceButForText) {
   EXPECT_EQ(mismatches, 0) << "pixels differ outside text, first at (" << firstX << ", " << firstY << "); see "
                            << actualPath << " and " << diffPath;
   if (!mismatches && !HasFailure()) std::remove(actualPath.c_str());
+}
+
+// The rows of column x where the trace's blue is drawn, top first.
+std::vector<int> TraceRows(const tbtest::RgbImage& image, int x) {
+  std::vector<int> rows;
+  for (int y = kPlotArea.top; y < kPlotArea.bottom; ++y) {
+    const uint32_t p = image.At(x, y);
+    const int r = static_cast<int>(p >> 16 & 0xFF), b = static_cast<int>(p & 0xFF);
+    if (b > r + 60) rows.push_back(y);
+  }
+  return rows;
+}
+
+TEST(PlotYRange, AGivenDisplayRangeIsTheAxis) {
+  PlotTrace trace(kPlotColumns, 10);
+  const std::vector<double> ones(1000, 1.0);
+  trace.add(1, 0, 100, ones.data(), ones.size());
+  const int h = kPlotArea.bottom - kPlotArea.top - 1;
+  const struct {
+    std::optional<std::pair<double, double>> range;
+    int row;  // where 1.0 lies
+  } cases[] = {
+      {std::make_pair(0.0, 2.0), kPlotArea.bottom - 1 - static_cast<int>(std::lround(0.5 * h))},
+      {std::make_pair(0.0, 4.0), kPlotArea.bottom - 1 - static_cast<int>(std::lround(0.25 * h))},
+      {std::make_pair(0.5, 2.5), kPlotArea.bottom - 1 - static_cast<int>(std::lround(0.25 * h))},
+  };
+  const std::string path = std::string(VX_WORKFLOW_OUTPUT_DIR) + "/plot_y_range.png";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.range->first) + " .. " + std::to_string(c.range->second));
+    PlotDescription d;
+    d.unit = "A";
+    d.yRange = c.range;
+    ASSERT_NO_THROW(SavePlot(path, trace, d));
+    tbtest::RgbImage image;
+    std::string error;
+    ASSERT_TRUE(tbtest::ReadPng(path, &image, &error)) << error;
+    const std::vector<int> rows = TraceRows(image, kPlotArea.left + kPlotColumns / 2);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], c.row);
+  }
+  std::remove(path.c_str());
 }
 
 }  // namespace

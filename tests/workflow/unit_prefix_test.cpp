@@ -1,7 +1,7 @@
 // Units that convert by an SI prefix, and those that do not.
 #include <gtest/gtest.h>
 
-#include "readings/unit_prefix.h"
+#include "base/unit_prefix.h"
 
 namespace vxhost {
 namespace {

@@ -312,6 +312,22 @@ std::vector<StepTable> StepTables(const BlockSource& source, const BlockComputat
   return tables;
 }
 
+// What computed channel k's plot shows; its y range is the channel's
+// display range where the setup file gives one.
+PlotDescription Plot(const ComputeRequest& request, const BlockSource& source, BlockComputation& computation,
+                     const StepTable& table, size_t k) {
+  const ComputedOutput& output = computation.output(k);
+  PlotDescription plot;
+  plot.title = BaseName(request.recording) + ": " + table.signal + ", the " + output.name + " of '" +
+               source.channelInfo(k).title + "'";
+  plot.unit = output.unit;
+  plot.groups = GroupSteps(source.recording().blocks(), source.signalInfo().sampleRate);
+  plot.steps = table.steps;
+  const auto range = computation.host().displayRange(static_cast<int16_t>(BlockComputation::kChannel + k));
+  if (range && range->unit == output.unit) plot.yRange = std::make_pair(range->low, range->high);
+  return plot;
+}
+
 // The files the job writes: the result, the setup, one plot per channel.
 // Made only once the job is known to run, since making one creates it.
 std::vector<std::unique_ptr<BlockSink>> FileSinks(const ComputeRequest& request, OutputKind kind,
@@ -325,17 +341,9 @@ std::vector<std::unique_ptr<BlockSink>> FileSinks(const ComputeRequest& request,
                                               computation));
   if (!request.saveSetup.empty())
     files.push_back(std::make_unique<SetupSink>(request.saveSetup, request.overwrite, computation));
-  for (size_t k = 0; k < source.channelCount() && !request.plotFile.empty(); ++k) {
-    const ComputedOutput& output = computation.output(k);
-    PlotDescription plot;
-    plot.title = BaseName(request.recording) + ": " + tables[k].signal + ", the " + output.name + " of '" +
-                 source.channelInfo(k).title + "'";
-    plot.unit = output.unit;
-    plot.groups = GroupSteps(source.recording().blocks(), source.signalInfo().sampleRate);
-    plot.steps = tables[k].steps;
+  for (size_t k = 0; k < source.channelCount() && !request.plotFile.empty(); ++k)
     files.push_back(std::make_unique<PlotSink>(PlotFileOf(request.plotFile, k), request.overwrite, source, k,
-                                               std::move(plot)));
-  }
+                                               Plot(request, source, computation, tables[k], k)));
   return files;
 }
 

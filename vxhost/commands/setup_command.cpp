@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,6 +126,30 @@ void PrintSettings(Host& host, const LocalDataType& s, const SignalInfo& signal)
   if (code == kConversionAccepted)
     std::printf("             %%T = %s x reading%s %s %s\n", Number(judged.UScale).c_str(), unit.c_str(),
                 judged.UOffset < 0 ? "-" : "+", Number(std::fabs(judged.UOffset)).c_str());
+  if (const std::optional<DisplayRange> range = host.displayRange(kStoreChannel))
+    std::printf("display range %s .. %s %s\n", Number(range->low).c_str(), Number(range->high).c_str(),
+                range->unit.c_str());
+  else
+    std::printf("display range not set (OK in the output view sets it from the preview's scale)\n");
+}
+
+// Attaches who works the dialog: the script, or a person in a live window
+// titled with what is set up.
+std::unique_ptr<InputSource> AttachInput(const Request& request, DialogHost& dialogs, ScriptedSource* scripted,
+                                         const std::string& what) {
+  if (!request.window) {
+    TBUseVirtualClock(true);
+    scripted->attach();
+    return nullptr;
+  }
+  std::string why;
+  const LiveWindowFactory open = LiveWindow(&why);
+  if (!open) throw HostError("the live window is not to be had (" + why + "); use --script");
+  std::unique_ptr<InputSource> live = open(dialogs, "vxhost setup: " + what, &why);
+  if (!live) throw HostError("cannot open the live window: " + why);
+  TBUseVirtualClock(false);
+  live->attach();
+  return live;
 }
 
 int Run(const Request& request) {
@@ -159,22 +185,12 @@ int Run(const Request& request) {
 
   DialogHost& dialogs = host.dialogs();
   dialogs.fitScreenToDialog = true;
-  std::unique_ptr<InputSource> live;
-  if (request.window) {
-    std::string why;
-    const LiveWindowFactory open = LiveWindow(&why);
-    if (!open) throw HostError("the live window is not to be had (" + why + "); use --script");
-    live = open(dialogs, "vxhost setup: " + request.recording, &why);
-    if (!live) throw HostError("cannot open the live window: " + why);
-    TBUseVirtualClock(false);
-    live->attach();
-  } else {
-    TBUseVirtualClock(true);
-    scripted->attach();
-  }
+  const std::string what = request.recording + ", signal " + std::to_string(request.channel) + " '" + signal.title + "'";
+  const std::string shortWhat = std::filesystem::path(request.recording).filename().string() + ", signal " + std::to_string(request.channel) + " '" +
+                                signal.title + "'";
+  const std::unique_ptr<InputSource> live = AttachInput(request, dialogs, scripted.get(), shortWhat);
 
   const SetupDialogRun run = host.runSetupDialog(kStoreChannel);
-  const std::string what = request.recording + ", signal " + std::to_string(request.channel) + " '" + signal.title + "'";
   switch (run.ended) {
     case SetupDialogRun::Ended::kScriptFailed:
     case SetupDialogRun::Ended::kScriptEnded:

@@ -23,7 +23,8 @@ const char kDetails[] =
     "Prints what a setup file (as `vxhost compute --save-setup` writes it) holds: for each\n"
     "channel, the output and its decimals, the readings for 0 %T and 100 %T with the unit of\n"
     "the source they were made on and where they came from (typed, a stretch of recording\n"
-    "time or an annotation), and the calibration the host built from them. A file whose\n"
+    "time or an annotation), the calibration the host built from them, and the display range\n"
+    "the setup dialog's OK in the output view set, where the file keeps one. A file whose\n"
     "readable text no longer agrees with its records is refused, naming the field.\n";
 
 std::string From(const std::string& from) { return from.empty() || from == "typed" ? "typed" : "the mean over " + from; }
@@ -54,6 +55,9 @@ int SetupInfoCommand(const std::vector<std::string>& args) {
       std::printf("  0 %%T         %-12s %s\n", c.zero.c_str(), From(c.zeroFrom).c_str());
       std::printf("  100 %%T       %-12s %s\n", c.hundred.c_str(), From(c.hundredFrom).c_str());
       std::printf("  calibration  %%T = %.9g + %.9g x reading\n", c.offset, c.scale);
+      if (c.displayRange)
+        std::printf("  display range %.9g .. %.9g %s\n", c.displayRange->low, c.displayRange->high,
+                    c.displayRange->unit.c_str());
     }
     return 0;
   });

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -190,6 +191,12 @@ struct OutputScaling {
 };
 void ToOutputValues(const float* samples, size_t n, const OutputScaling& scaling, double* out);
 
+// A channel's display range in its output's units, low end first.
+struct DisplayRange {
+  double low = 0, high = 0;
+  std::string unit;  // "A" or "%T"
+};
+
 class HostState;
 class DialogHost;  // ui/dialogs/dialog_host.h  // everything behind a Host; see host_state.h
 struct SetupReadings;  // see setup_readings.h
@@ -323,6 +330,11 @@ class Host {
   // That conversion as numbers, asked of the extension now (selector 13),
   // for ToOutputValues on another thread.
   OutputScaling outputScaling(int16_t channel);
+  // The display range of a channel with the function, in its output's
+  // units, once something set it: the setup dialog's OK in the output view
+  // (HostSetChannelRange) or a setup file; nullopt until then, when views
+  // fit their values. Setup files keep it as "display_range".
+  std::optional<DisplayRange> displayRange(int16_t channel);
 
   // Delivers a message to the channel's instance as selector 10, as the
   // message system does (and traces it). The payload is copied; a kind the

@@ -90,6 +90,7 @@ struct ChannelFunction {
   bool hasConversion = false;
   VXDiskSetUnitConvertRec lastConversion{};
   double rangeUpper = kFullScale, rangeLower = -kFullScale;  // display range, stored values
+  bool rangeSet = false;  // by HostSetChannelRange or a setup file; setup files keep only a set one
   // Where the readings came from, kept in setup files; "" for typed.
   std::string zeroFrom, hundredFrom;
   // What the setup file that set the channel up said of it in words.
@@ -159,6 +160,9 @@ class HostState : public HostContext {
   // Selector 13, request 1, of a channel with the function.
   UnitConversion outputConversion(int16_t channel);
   OutputScaling outputScaling(int16_t channel);
+  // The display range in the output's units once it is set (display_range.cpp).
+  std::optional<DisplayRange> displayRange(int16_t channel);
+  void setDisplayRange(int16_t channel, const DisplayRange& range);
   std::set<std::pair<int16_t, int16_t>> computing;  // (channel, block) whose computation is running
   // Disposes the channel's instance and settings; the channel no longer
   // uses the function.

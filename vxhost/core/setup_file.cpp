@@ -19,6 +19,8 @@
 // the extension's byte-order procedure before delivery. "name" and
 // "description" are for the reader and are not read back; "readings" says
 // in words what the records hold and must agree with them (setup_readings.h).
+// "display_range", when the channel's was set (the setup dialog's OK in the
+// output view), is in the output's units and must be in its unit.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -79,7 +81,7 @@ struct Delivery {
 struct ChannelPlan {
   int16_t channel = 0;
   std::vector<Delivery> deliveries;
-  SetupReadings readings;
+  SetupReadings readings;  // with the display range, when the file keeps one
 };
 
 // What the last calibration and output messages of a plan hold, in words.
@@ -181,6 +183,7 @@ class Reader {
                                       std::to_string(kChangeConversionMessage) + " message with a block");
       plan.readings = ReadingsOfPlan(plan);
       CheckReadings(c, file_, field, &plan.readings);
+      plan.readings.displayRange = DisplayRangeOf(c, plan.readings.mode, file_, field);
       plans.push_back(std::move(plan));
     }
     return plans;
@@ -364,6 +367,8 @@ std::string Host::setupText() const {
       messages.push_back(m);
     }
     c["messages"] = messages;
+    if (const std::optional<DisplayRange> range = s.displayRange(static_cast<int16_t>(channel)))
+      c["display_range"] = DisplayRangeJson(*range);
     channels.push_back(c);
   }
   root["channels"] = channels;
@@ -404,6 +409,7 @@ void Host::loadSetupText(const std::string& text, const std::string& nameForErro
       f->hundredFrom = plan.readings.hundredFrom;
       f->loadedReadings = plan.readings;
     }
+    if (plan.readings.displayRange) s.setDisplayRange(plan.channel, *plan.readings.displayRange);
   }
 }
 

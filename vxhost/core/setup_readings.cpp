@@ -1,5 +1,6 @@
 #include "core/setup_readings.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "core/host_state.h"
@@ -104,6 +105,37 @@ void CheckReadings(const Json& channel, const std::string& file, const std::stri
   r->hundredFrom = Note(*readings, file, where, "hundredFrom");
 }
 
+Json DisplayRangeJson(const DisplayRange& range) {
+  Json j;
+  j["low"] = range.low;
+  j["high"] = range.high;
+  j["unit"] = range.unit;
+  return j;
+}
+
+std::optional<DisplayRange> DisplayRangeOf(const Json& channel, std::optional<OutputMode> mode,
+                                           const std::string& file, const std::string& field) {
+  const Json* range = Optional(channel, "display_range");
+  if (!range) return std::nullopt;
+  const std::string where = field + ".display_range";
+  if (!range->is_object()) Fail(file, where, "must be an object with \"low\", \"high\" and \"unit\"");
+  DisplayRange r;
+  for (auto [key, value] : {std::pair<const char*, double*>{"low", &r.low}, {"high", &r.high}}) {
+    const Json* v = Optional(*range, key);
+    if (!v || !v->is_number() || !std::isfinite(v->get<double>()))
+      Fail(file, where + "." + key, "must be a number, the " + std::string(key) + " end of the range");
+    *value = v->get<double>();
+  }
+  if (!(r.low < r.high)) Fail(file, where, "\"low\" must lie below \"high\"");
+  r.unit = TextMember(*range, file, where, "unit");
+  if (!mode)
+    Fail(file, where, "the channel's messages give no output (kind 8195), which says the range's unit");
+  const char* unit = *mode == kOutputTransmittance ? "%T" : "A";
+  if (r.unit != unit)
+    Fail(file, where + ".unit", Quoted(r.unit) + " is not the unit of the channel's output, " + Quoted(unit));
+  return r;
+}
+
 std::vector<SetupReadings> DescribeSetupFile(const std::string& text, const std::string& file) {
   Json root;
   try {
@@ -172,6 +204,7 @@ std::vector<SetupReadings> DescribeSetupFile(const std::string& text, const std:
     SetupReadings r = ReadingsOf(*conversion, mode);
     r.channel = static_cast<int16_t>(number->get<int64_t>());
     CheckReadings(c, file, field, &r);
+    r.displayRange = DisplayRangeOf(c, mode, file, field);
     out.push_back(std::move(r));
   }
   return out;

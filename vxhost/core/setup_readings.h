@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/host.h"
 #include "vxabi/records.h"
 
 namespace vxhost {
@@ -34,6 +35,7 @@ struct SetupReadings {
   int decimals = 0;
   std::string zeroFrom, hundredFrom;   // "typed", "annotation:TEXT", "START:END s", ...
   double offset = 0, scale = 0;        // %T = offset + scale x reading
+  std::optional<DisplayRange> displayRange;  // "display_range", when the file keeps one
 };
 
 // The readings of a conversion record as text.
@@ -46,6 +48,15 @@ nlohmann::ordered_json ReadingsJson(const SetupReadings& readings);
 // passes unchanged.
 void CheckReadings(const nlohmann::ordered_json& channel, const std::string& file, const std::string& field,
                    SetupReadings* fromRecords);
+
+// A channel's display range as a setup file keeps it, in the output's units:
+//   "display_range": { "low": -0.2, "high": 3, "unit": "A" }
+nlohmann::ordered_json DisplayRangeJson(const DisplayRange& range);
+// The channel's "display_range" checked (two finite numbers, the low below
+// the high, the unit of the channel's output `mode`), or nullopt when it has
+// none. Throws SetupFileError naming `file` and the field.
+std::optional<DisplayRange> DisplayRangeOf(const nlohmann::ordered_json& channel, std::optional<OutputMode> mode,
+                                           const std::string& file, const std::string& field);
 
 // Reads a setup file without a bundle: every channel's records decoded and
 // checked against its readings. Throws SetupFileError naming the file and

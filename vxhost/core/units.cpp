@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/unit_prefix.h"
 #include "core/host_state.h"
 #include "toolbox/cfstring.h"
 #include "toolbox/fp.h"
@@ -124,8 +125,23 @@ size_t ScanNumber(const std::string& s) {
 
 enum class Reading { kMissing, kNotANumber, kOtherUnit, kNumber };
 
+// MacRoman bytes as UTF-8, for the unit names PrefixFactor compares.
+std::string MacRomanToUtf8(const std::string& bytes) {
+  unsigned char pstr[256];
+  pstr[0] = static_cast<unsigned char>(std::min<size_t>(bytes.size(), 255));
+  std::memcpy(pstr + 1, bytes.data(), pstr[0]);
+  return PStrToUtf8(pstr);
+}
+
+// A reading typed in a prefixed form of the source's unit ("50 mV" on a
+// signal in V) counts in the source's unit, as a setup file made in mV
+// does; any other unit is refused.
+bool SourceUnitFactor(const std::string& typedUnit, const std::string& unit, double* factor) {
+  return !unit.empty() && PrefixFactor(MacRomanToUtf8(typedUnit), MacRomanToUtf8(unit), factor);
+}
+
 // A reading as HostFormatValue writes it: a number, then, optionally after
-// blanks, the unit's name.
+// blanks, the unit's name or a prefixed form of it.
 Reading ParseReading(const std::string& raw, const std::string& unit, double* value) {
   const std::string s = Trim(raw);
   if (s.empty()) return Reading::kMissing;
@@ -137,7 +153,12 @@ Reading ParseReading(const std::string& raw, const std::string& unit, double* va
   *value = std::strtod(s.substr(0, n).c_str(), nullptr);
   if (!std::isfinite(*value)) return Reading::kNotANumber;
   if (rest.empty() || rest == unit) return Reading::kNumber;
-  return Reading::kOtherUnit;
+  double factor = 1;
+  if (!SourceUnitFactor(rest, unit, &factor)) return Reading::kOtherUnit;
+  // Divided by the power of ten rather than times its inverse, so that "50 mV"
+  // is the double 0.05 itself.
+  *value = factor < 1 ? *value / std::round(1 / factor) : *value * factor;
+  return std::isfinite(*value) ? Reading::kNumber : Reading::kNotANumber;
 }
 
 // A reference value: "0%T", "100 %T", "100" and so on.

@@ -6,7 +6,7 @@
 
 #include "core/setup_readings.h"
 #include "recordings/text_numbers.h"
-#include "readings/unit_prefix.h"
+#include "base/unit_prefix.h"
 
 namespace vxhost {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <tuple>
 
 #include "recordings/file_recording.h"
 #include "base/host_text.h"
@@ -209,6 +210,17 @@ void DrawDotted(int h, int top, int bottom, uint32_t rgb) {
   PenNormal();
 }
 
+// The y range to label: the one given, or the values' with a margin.
+// Answers whether any sample has a value.
+bool YRange(const PlotTrace& trace, const PlotDescription& d, double* low, double* high) {
+  const bool anyValue = trace.range(low, high);
+  const double pad = (*high - *low) * 0.04;
+  *low -= pad;
+  *high += pad;
+  if (d.yRange) std::tie(*low, *high) = *d.yRange;
+  return anyValue;
+}
+
 }  // namespace
 
 void DrawPlot(const PlotTrace& trace, const PlotDescription& d, std::vector<PlotText>* texts) {
@@ -221,9 +233,8 @@ void DrawPlot(const PlotTrace& trace, const PlotDescription& d, std::vector<Plot
   Fill(MakeRect(0, 0, kPlotHeight, kPlotWidth), kBackground);
 
   double low = 0, high = 1;
-  const bool anyValue = trace.range(&low, &high);
-  const double pad = (high - low) * 0.04;
-  const Ticks yTicks = NiceTicks(low - pad, high + pad, 8);
+  const bool anyValue = YRange(trace, d, &low, &high);
+  const Ticks yTicks = NiceTicks(low, high, 8);
   const double yLow = yTicks.first, yHigh = yTicks.first + (yTicks.count - 1) * yTicks.step;
   const Mapping map(yLow, yHigh, trace.endSeconds());
 

@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "toolbox/quickdraw.h"
@@ -71,6 +73,9 @@ struct PlotDescription {
   std::string unit;         // of the values: "A" or "%T"
   std::vector<Stretch> groups;  // the block groups, in recording time
   std::vector<Stretch> steps;   // the summary's steps, labelled
+  // The y range, low then high in `unit`: the channel's display range where
+  // a setup file gives one; none: the values' own range with a margin.
+  std::optional<std::pair<double, double>> yRange;
 };
 
 // Text drawn in a cell of its own, on a plain background: only the cells'

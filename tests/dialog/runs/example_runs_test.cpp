@@ -173,6 +173,77 @@ TEST(ExampleRuns, TypingAfterARangeMeanReplacesTheReading) {
   EXPECT_NEAR(offset, -0.07 * 100.0 / (4.9 - 0.07), 1e-9);
 }
 
+TEST(ExampleRuns, ReadingsTypedInMillivoltsOnASignalInVoltsGiveTheVoltsLine) {
+  Scratch dir;
+  const Result volts = Script(dir, "volts.script", "type 0.05 V\nkey down\ntype 4.8 V\nitem 1\n", "volts.setup");
+  ASSERT_EQ(volts.code, 0) << volts.err;
+  const Result milli = Script(dir, "milli.script", "type 50 mV\nkey down\ntype 4800mV\nitem 1\n", "milli.setup");
+  ASSERT_EQ(milli.code, 0) << milli.err;
+  EXPECT_NE(milli.out.find("0 %T         50 mV"), std::string::npos) << milli.out;
+  EXPECT_NE(milli.out.find("usable calibration"), std::string::npos) << milli.out;
+  double offsetV, scaleV, offsetM, scaleM;
+  OffsetAndScale(ReadFile(dir / "volts.setup"), &offsetV, &scaleV);
+  OffsetAndScale(ReadFile(dir / "milli.setup"), &offsetM, &scaleM);
+  EXPECT_EQ(offsetM, offsetV);
+  EXPECT_EQ(scaleM, scaleV);
+  ASSERT_EQ(Compute(dir, "volts.setup", "volts.csv").code, 0);
+  const Result compute = Compute(dir, "milli.setup", "milli.csv");
+  ASSERT_EQ(compute.code, 0) << compute.err;
+  EXPECT_EQ(Rows(ReadFile(dir / "milli.csv")), Rows(ReadFile(dir / "volts.csv")));
+  // A unit that is no form of volts is refused as before: OK stays disabled.
+  const Result amps = Script(dir, "amps.script", "type 50 mA\nkey down\ntype 4.8\nitem 1\n", "amps.setup");
+  EXPECT_EQ(amps.code, 1) << amps.out;
+  EXPECT_FALSE(Exists(dir / "amps.setup"));
+}
+
+TEST(ExampleRuns, TheDisplayRangeChosenOnOkIsPrintedKeptAndUsed) {
+  Scratch dir;
+  // The output view, one click on the scale's upper half (zooming out by
+  // two about the middle of the preset -0.2 .. 3.0 A), then OK.
+  const Result zoomed = Script(dir, "zoom.script",
+                               "type 0.050 V\nkey down\ntype 4.800 V\nchoose 15 2\nitem 30\nclick 410 200\nitem 1\n",
+                               "zoomed.setup");
+  ASSERT_EQ(zoomed.code, 0) << zoomed.err;
+  EXPECT_NE(zoomed.out.find("\ndisplay range -1.8 .. 4.6 A\n"), std::string::npos) << zoomed.out;
+  EXPECT_NE(ReadFile(dir / "zoomed.setup").find("\"display_range\": {\n        \"low\": -1.8,\n        \"high\": 4.6,\n"
+                                                "        \"unit\": \"A\""),
+            std::string::npos)
+      << ReadFile(dir / "zoomed.setup");
+  const Result info = RunIn({VXHOST_EXE, "setup-info", dir / "zoomed.setup"}, dir.path());
+  ASSERT_EQ(info.code, 0) << info.err;
+  EXPECT_NE(info.out.find("  display range -1.8 .. 4.6 A\n"), std::string::npos) << info.out;
+
+  // Opened again with the file, OK in the source view keeps the range.
+  std::ofstream(dir / "ok.script") << "item 1\n";
+  const Result again = RunIn({VXHOST_EXE, "setup", kExample, "--channel", "1", "--select", "0:40", "--setup",
+                              dir / "zoomed.setup", "--script", dir / "ok.script", "--save-setup", dir / "again.setup"},
+                             dir.path());
+  ASSERT_EQ(again.code, 0) << again.err;
+  EXPECT_NE(again.out.find("\ndisplay range -1.8 .. 4.6 A\n"), std::string::npos) << again.out;
+  EXPECT_EQ(ReadFile(dir / "again.setup"), ReadFile(dir / "zoomed.setup"));
+
+  // Typed readings in the source view set no range: none is printed as set
+  // or kept.
+  const Result plain = Script(dir, "plain.script", "type 0.05\nkey down\ntype 4.8\nitem 1\n", "plain.setup");
+  ASSERT_EQ(plain.code, 0) << plain.err;
+  EXPECT_NE(plain.out.find("display range not set"), std::string::npos) << plain.out;
+  EXPECT_EQ(ReadFile(dir / "plain.setup").find("display_range"), std::string::npos);
+
+  const Result plot = RunIn({VXHOST_EXE, "compute", kExample, "--channel", "1", "--setup", dir / "zoomed.setup", "-o",
+                             dir / "zoomed.csv", "--plot", dir / "zoomed.png"},
+                            dir.path());
+  ASSERT_EQ(plot.code, 0) << plot.err;
+  // The same calibration without a display range fits the axis to the
+  // values instead: the pictures differ.
+  const Result fitted = RunIn({VXHOST_EXE, "compute", kExample, "--channel", "1", "--zero", "0.050 V", "--hundred",
+                               "4.800 V", "--output", "absorbance", "--decimals", "2", "-o", dir / "fitted.csv",
+                               "--plot", dir / "fitted.png"},
+                              dir.path());
+  ASSERT_EQ(fitted.code, 0) << fitted.err;
+  EXPECT_TRUE(Rows(ReadFile(dir / "fitted.csv")) == Rows(ReadFile(dir / "zoomed.csv"))) << "the same results";
+  EXPECT_TRUE(ReadFile(dir / "fitted.png") != ReadFile(dir / "zoomed.png")) << "but other axes";
+}
+
 TEST(ExampleRuns, ADefaultChannelOpensInTransmittanceWithTwoDecimals) {
   Scratch dir;
   const Result r = Script(dir, "defaults.script", "type 0.05\nkey down\ntype 4.8\nitem 1\n", "");

@@ -54,12 +54,13 @@ void DrawPushBody(const Rect& r, const ThemeButtonDrawInfo& info, bool withArrow
   PaintRoundRect(&r, kButtonCorner, kButtonCorner);
   RGBForeColor(dimmed ? &kBorderDim : &kBorder);
   FrameRoundRect(&r, kButtonCorner, kButtonCorner);
-  if (!dimmed && (info.adornment & kThemeAdornmentDefault)) {
+  if (info.adornment & kThemeAdornmentDefault) {
     // The default ring sits outside the button, as the classic one does,
-    // so a default button keeps the size of its neighbours.
+    // so a default button keeps the size of its neighbours; a disabled
+    // default button keeps it dimmed, still telling what Return will do.
     const Rect ring = Inset(r, -3, -3);
     PenSize(2, 2);
-    RGBForeColor(&kAccent);
+    RGBForeColor(dimmed ? &kAccentDim : &kAccent);
     FrameRoundRect(&ring, kButtonCorner + 6, kButtonCorner + 6);
     PenNormal();
   }

@@ -1,4 +1,5 @@
-// TETextBox: word-wrapped, justified static text inside a rectangle.
+// TETextBox: word-wrapped, justified static text inside a rectangle, as
+// many whole lines as the rectangle holds.
 #include <vector>
 
 #include "quickdraw/clipping.h"
@@ -81,8 +82,13 @@ void TETextBox(const void* text, SInt32 length, const Rect* box, SInt16 just) {
   pixman_region32_intersect(&port->clip->region, &port->clip->region, boxRegion.get());
 
   int32_t baseline = int32_t(box->top) + info.ascent;
+  bool first = true;
   for (const LineSpan& line : WrapLines(strike, bytes, length, boxWidth)) {
     if (baseline - info.ascent >= box->bottom) break;
+    // A later line that the box would cut is left out rather than shown as
+    // a row of stray pixels; the first is always drawn, clipped if need be.
+    if (!first && baseline + info.descent > box->bottom) break;
+    first = false;
     const int32_t count = line.end - line.start;
     const int32_t w = tb::MeasureText(strike, bytes + line.start, count);
     int32_t h = box->left;

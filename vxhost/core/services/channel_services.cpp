@@ -64,6 +64,7 @@ void HostSetChannelRange(const EntryCall& call, SInt16 channelFromZero, double u
   if (ChannelFunction* f = host.function(channel)) {
     f->rangeUpper = upper;
     f->rangeLower = lower;
+    f->rangeSet = true;
   } else {
     host.displayRanges[channel] = {upper, lower};
   }

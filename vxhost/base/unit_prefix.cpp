@@ -1,4 +1,4 @@
-#include "readings/unit_prefix.h"
+#include "base/unit_prefix.h"
 
 #include <cmath>
 #include <vector>
