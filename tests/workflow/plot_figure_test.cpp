@@ -122,6 +122,12 @@ bool Drawn(const std::vector<PlotText>& texts, const std::string& text) {
   return false;
 }
 
+bool DrawnStartingWith(const std::vector<PlotText>& texts, const std::string& text) {
+  for (const PlotText& t : texts)
+    if (t.text.compare(0, text.size(), text) == 0) return true;
+  return false;
+}
+
 bool DrawnWithin(const std::vector<PlotText>& texts, const std::string& text) {
   for (const PlotText& t : texts)
     if (t.text.find(text) != std::string::npos) return true;
@@ -304,7 +310,11 @@ TEST(PlotLabels, ManyStepsAreStaggeredOrKeyedWholeAndNothingCollidesAtAnySize) {
       if (Drawn(texts, label)) continue;
       ++keyed;
       if (DrawnWithin(texts, "more steps in the summary")) continue;
-      EXPECT_TRUE(DrawnWithin(texts, std::to_string(k + 1) + " (") && DrawnWithin(texts, ") " + label))
+      // In the key with its number, and with its times where the number
+      // has no room at the step.
+      const std::string number = std::to_string(k + 1);
+      EXPECT_TRUE(DrawnStartingWith(texts, number + " (") ? DrawnWithin(texts, ") " + label)
+                                                          : Drawn(texts, number) && Drawn(texts, number + " " + label))
           << what << ": '" << label << "' is neither at its step nor in the key";
     }
     if (c.steps == 130) {

@@ -143,8 +143,14 @@ void LayOutSteps(PlotCanvas& canvas, const PlotDescription& d, Figure* f) {
     auto time = [&](double seconds) {
       return ShortNumber(std::round(seconds / f->time.seconds * 10 * scale) / (10 * scale));
     };
-    f->keyTexts.push_back(std::to_string(k + 1) + " (" + time(s.startSeconds) + kEnDash + time(s.endSeconds) + " " +
-                          f->time.name + ") " + f->stepTexts[k]);
+    // The step's times where nothing else places it: its number has no
+    // room at it, and its label is not its times already ("0-60 s").
+    const bool placed = p.number.row >= 0 ||
+                        s.label == ShortNumber(s.startSeconds) + "-" + ShortNumber(s.endSeconds) + " s";
+    f->keyTexts.push_back(std::to_string(k + 1) + " " +
+                          (placed ? "" : "(" + time(s.startSeconds) + kEnDash + time(s.endSeconds) + " " +
+                                             f->time.name + ") ") +
+                          f->stepTexts[k]);
   }
 }
 
