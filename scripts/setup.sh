@@ -9,6 +9,9 @@ PACKAGES=(
   libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386
   libpixman-1-dev:i386 libfreetype-dev:i386 libpng-dev:i386 zlib1g-dev:i386
   libbiosig-dev:i386 libedf-dev:i386 libx11-dev:i386 libsdl2-dev:i386 nlohmann-json3-dev
+  # compute --plot draws PNG, SVG and PDF with cairo; its tests read the PDF's
+  # words back with pdftotext.
+  libcairo2-dev:i386 poppler-utils
   fonts-dejavu-core python3 python3-mne python3-numpy xvfb xdotool twm valgrind
   # scripts/fuzz.sh: clang and its runtimes. The amd64 package carries the
   # i386 ones too; its :i386 variant would replace g++-multilib.

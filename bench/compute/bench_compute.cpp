@@ -12,8 +12,9 @@
 // continuous (EDF) and discontinuous (EDF+D, a gap every 10 minutes). Then
 // the worst case for "no value" marking: a dark recording of 10^7 samples,
 // half of them at or below 0 %T, computed to EDF+: its size, the share of
-// its annotation signals and the memory it took. Every row is the fastest
-// of --repeat rounds (3), the rows taking turns.
+// its annotation signals and the memory it took. And the cost of --plot:
+// the same job to EDF+ with and without a PNG plot. Every row is the
+// fastest of --repeat rounds (3), the rows taking turns.
 //
 //   bench_compute [--sizes 1e6,1e7,1e8] [--csv-up-to N] [--dark N] [--dir DIR] [--keep] [--repeat N]
 #include <edflib.h>
@@ -369,6 +370,43 @@ struct Row {
   Measure m;
 };
 
+void PrintRows(int64_t samples, const std::vector<Row>& rows);
+
+// The cost of --plot: the pipelined job to EDF+ without and with a PNG
+// plot, in turns, each the fastest of `repeat`. The plot keeps its columns
+// on its own thread, so the job should barely notice it. Answers whether
+// the goal was met.
+bool PlotCost(const std::string& in, const std::string& dir, int64_t samples, int repeat) {
+  const std::string out = dir + "/plot-out.edf", png = dir + "/plot-out.png";
+  auto run = [&](bool plot) {
+    return InChild([&] {
+      std::freopen("/dev/null", "w", stdout);
+      std::vector<const char*> argv = {VXHOST_EXE, "compute", in.c_str(), "--channel", "1", "--zero", "0.05",
+                                       "--hundred", "4.8", "--overwrite", "-o", out.c_str()};
+      if (plot) argv.insert(argv.end(), {"--plot", png.c_str()});
+      argv.push_back(nullptr);
+      execv(VXHOST_EXE, const_cast<char* const*>(argv.data()));
+      return 127;
+    });
+  };
+  std::vector<Row> rows = {{"vxhost compute -> EDF+ (again)", {}}, {"vxhost compute -> EDF+ --plot PNG", {}}};
+  for (int round = 0; round < repeat; ++round)
+    for (size_t k = 0; k < rows.size(); ++k) {
+      Fresh({out, png});
+      const Measure m = run(k == 1);
+      Measure& best = rows[k].m;
+      if (round == 0 || m.seconds < best.seconds) best.seconds = m.seconds;
+      best.peakMiB = std::max(best.peakMiB, m.peakMiB);
+      if (round == 0 || m.status != 0) best.status = m.status;
+    }
+  PrintRows(samples, rows);
+  const double ratio = rows[1].m.seconds / rows[0].m.seconds;
+  std::printf("  -> with --plot at %.2f x the time without (goal <= 1.15)\n", ratio);
+  std::remove(out.c_str());
+  std::remove(png.c_str());
+  return ratio <= 1.15 && rows[1].m.status == 0;
+}
+
 void PrintRows(int64_t samples, const std::vector<Row>& rows) {
   std::printf("  %-38s %12s %9s %10s\n", "", "samples/s", "seconds", "peak MiB");
   for (const Row& r : rows)
@@ -474,6 +512,7 @@ int main(int argc, char** argv) {
       }
       std::printf("; peak %.1f MiB (goal < 64)\n", peak);
       allMet &= peak < 64;
+      if (!discontinuous) allMet &= PlotCost(input, dir, samples, repeat);
       if (!keep) {
         std::remove(edfOut.c_str());
         std::remove(csvOut.c_str());

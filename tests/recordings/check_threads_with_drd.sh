@@ -2,7 +2,8 @@
 # The pipelined compute job under Valgrind's DRD, a thread error detector
 # that runs this i386 build (ThreadSanitizer has no i386 runtime): the
 # reading and writing threads beside the main one, on the example to EDF+
-# and to CSV, on a recording of 139 signals copied record by record, and on
+# and to CSV (and with its plot, which takes the summary's step means once
+# every thread is done), on a recording of 139 signals copied record by record, and on
 # a job that a file size limit stops part way (exit 1, and still no race).
 #
 # usage: check_threads_with_drd.sh VXHOST EXAMPLE_DIR SHARED_DATA_DIR SCRATCH_DIR
@@ -28,6 +29,8 @@ run() {  # expected-exit then vxhost arguments
 }
 run 0 "$examples/photometer.edf" --channel 1 --zero 0.05 --hundred 4.8 -o "$scratch/a.edf" || failed=1
 run 0 "$examples/photometer.csv" --channel 1 --zero 0.05 --hundred 4.8 -o "$scratch/a.csv" || failed=1
+run 0 "$examples/photometer.edf" --channel 1 --zero 0.05 --hundred 4.8 --by annotations --plot "$scratch/a.pdf" \
+  -o "$scratch/b.edf" || failed=1
 if [ -f "$shared/test_merged.edf" ]; then
   run 0 "$shared/test_merged.edf" --channel 1 --zero 0 --hundred 100 -o "$scratch/merged.edf" || failed=1
 else

@@ -36,8 +36,8 @@ const char kSynopsis[] =
     "usage: vxhost compute RECORDING... --channel N|LABEL READINGS [--channel N|LABEL READINGS]...\n"
     "                      (-o OUT | --out-dir DIR [--format edf|bdf|csv] [-j N])\n"
     "                      [--output absorbance|transmittance] [--decimals D] [--by annotations|S|blocks]\n"
-    "                      [--summary FILE.csv|FILE.json] [--plot FILE.png] [--save-setup FILE]\n"
-    "                      [--overwrite] [--bundle DIR] [--trace] [--threads N]\n"
+    "                      [--summary FILE.csv|FILE.json] [--plot FILE.png|FILE.svg|FILE.pdf [--plot-size SIZE]]\n"
+    "                      [--save-setup FILE] [--overwrite] [--bundle DIR] [--trace] [--threads N]\n"
     "  READINGS: (--zero READING | --zero-from WHERE) (--hundred READING | --hundred-from WHERE),\n"
     "            or --setup FILE once for every channel\n";
 
@@ -190,9 +190,15 @@ std::vector<Option> JobOptions(CommandRequest& c) {
             throw UsageError("--summary '" + v + "': the name must end in .csv or .json, which says what to write");
           r.summaryFile = v;
         }},
-       {"--plot", "FILE.png", "also draw the computed signal over the whole recording as a PNG\n"
-                              "(with several recordings: the folder for one plot each)",
+       {"--plot", "FILE", "also draw the computed signal over the whole recording: FILE.png,\n"
+                          "FILE.svg or FILE.pdf (with --out-dir: the folder for one plot each)",
         [&](const std::string& v) { r.plotFile = v; }},
+       {"--plot-format", "FORMAT", "with --plot DIR: png (default), svg or pdf",
+        [&](const std::string& v) { r.plotFormat = v; }},
+       {"--plot-size", "SIZE",
+        "the plot's size: pixels for PNG (1600x900, default 1000x420), a page\n"
+        "in mm or in for SVG and PDF (11x8.5in, default 297x210mm)",
+        [&](const std::string& v) { r.plotSize = v; }},
        {"--save-setup", "FILE", "also write the settings as a setup file (channels 1, 2, ... in order)",
         [&](const std::string& v) { r.saveSetup = v; }},
        {"--bundle", "DIR", "the extension bundle (default: the one beside this program)",
@@ -237,6 +243,7 @@ void CheckRequest(const CommandRequest& c) {
     throw UsageError("with several recordings, give --out-dir DIR for their results (each named after its recording)");
   if (r.output.empty() && c.outDir.empty()) throw UsageError("give the output file with -o OUT (.csv or .edf)");
   if (!c.format.empty() && c.outDir.empty()) throw UsageError("--format goes with --out-dir; with -o, OUT's ending says it");
+  CheckPlotOptions(r, !c.outDir.empty());
   if (c.recordings.size() > 1 && !r.saveSetup.empty())
     throw UsageError("--save-setup saves one recording's settings; give it in a run on one recording");
   bool anyReading = false;
@@ -315,14 +322,16 @@ std::vector<StepTable> StepTables(const BlockSource& source, const BlockComputat
 // What computed channel k's plot shows; its y range is the channel's
 // display range where the setup file gives one.
 PlotDescription Plot(const ComputeRequest& request, const BlockSource& source, BlockComputation& computation,
-                     const StepTable& table, size_t k) {
+                     const SummarySink& summary, size_t k) {
   const ComputedOutput& output = computation.output(k);
   PlotDescription plot;
-  plot.title = BaseName(request.recording) + ": " + table.signal + ", the " + output.name + " of '" +
+  plot.title = BaseName(request.recording) + ": " + summary.table(k).signal + ", the " + output.name + " of '" +
                source.channelInfo(k).title + "'";
-  plot.unit = output.unit;
+  plot.absorbance = output.absorbance;
+  plot.decimals = output.decimals;
+  plot.caption = PlotCaption(request.recording, source, k, output);
   plot.groups = GroupSteps(source.recording().blocks(), source.signalInfo().sampleRate);
-  plot.steps = table.steps;
+  for (const Stretch& s : summary.table(k).steps) plot.steps.push_back(PlotStep{s});
   const auto range = computation.host().displayRange(static_cast<int16_t>(BlockComputation::kChannel + k));
   if (range && range->unit == output.unit) plot.yRange = std::make_pair(range->low, range->high);
   return plot;
@@ -332,7 +341,7 @@ PlotDescription Plot(const ComputeRequest& request, const BlockSource& source, B
 // Made only once the job is known to run, since making one creates it.
 std::vector<std::unique_ptr<BlockSink>> FileSinks(const ComputeRequest& request, OutputKind kind,
                                                   const BlockSource& source, BlockComputation& computation,
-                                                  const std::vector<StepTable>& tables) {
+                                                  const SummarySink& summary) {
   std::vector<std::unique_ptr<BlockSink>> files;
   if (kind == OutputKind::kCsv)
     files.push_back(std::make_unique<CsvSink>(request.output, request, source, computation));
@@ -342,8 +351,8 @@ std::vector<std::unique_ptr<BlockSink>> FileSinks(const ComputeRequest& request,
   if (!request.saveSetup.empty())
     files.push_back(std::make_unique<SetupSink>(request.saveSetup, request.overwrite, computation));
   for (size_t k = 0; k < source.channelCount() && !request.plotFile.empty(); ++k)
-    files.push_back(std::make_unique<PlotSink>(PlotFileOf(request.plotFile, k), request.overwrite, source, k,
-                                               Plot(request, source, computation, tables[k], k)));
+    files.push_back(std::make_unique<PlotSink>(PlotFileOf(request.plotFile, k), request, source, k,
+                                               Plot(request, source, computation, summary, k), summary));
   return files;
 }
 
@@ -379,10 +388,10 @@ int Run(const ComputeRequest& request) {
     std::fprintf(stderr, "vxhost compute: %s\n", refusal.c_str());
     return kExitFailed;
   }
-  const std::vector<StepTable> tables = StepTables(source, computation, steps);
-  std::vector<std::unique_ptr<BlockSink>> files = FileSinks(request, kind, source, computation, tables);
-  auto summary = std::make_unique<SummarySink>(request, source, computation, tables, ReadingLines(readings));
+  auto summary = std::make_unique<SummarySink>(request, source, computation, StepTables(source, computation, steps),
+                                               ReadingLines(readings));
   SummarySink& printed = *summary;
+  std::vector<std::unique_ptr<BlockSink>> files = FileSinks(request, kind, source, computation, printed);
   files.push_back(std::move(summary));
   printed.print(stdout, PassAndCommit(source, computation, request.threads, files));
   return 0;
@@ -409,11 +418,14 @@ int ComputeCommand(const std::vector<std::string>& args) {
       }
       CheckBatch(batch, mode);
     }
+    if (!command.job.plotFile.empty()) CheckPlotFonts();
     if (command.recordings.size() > 1) return RunBatch(batch);
     ComputeRequest request = command.job;
     request.recording = command.recordings.front();
-    if (!command.outDir.empty())
+    if (!command.outDir.empty()) {
       request.output = BatchOutputName(request.recording, command.outDir, command.format, BatchOutputMode(request));
+      if (!request.plotFile.empty()) request.plotFile = BatchPlotName(request.output, request.plotFile, request.plotFormat);
+    }
     return Run(request);
   });
 }

@@ -33,6 +33,8 @@ struct ComputeRequest {
   std::string by;                // summary steps: "" (block groups), "annotations", "blocks" or seconds
   std::string summaryFile;       // --summary, or ""
   std::string plotFile;          // --plot, or ""
+  std::string plotFormat;        // --plot-format (for a folder of plots), or ""
+  std::string plotSize;          // --plot-size as given, or "" for the format's default
   std::string setup;             // a setup file instead of the readings
   std::string saveSetup;         // where to save the settings, or ""
   std::string output;            // the result; its ending says what to write

@@ -170,6 +170,12 @@ std::string BatchOutputName(const std::string& recording, const std::string& out
   return folder + Stem(recording) + (mode == kOutputTransmittance ? "-transmittance." : "-absorbance.") + ending;
 }
 
+std::string BatchPlotName(const std::string& output, const std::string& plotDir, const std::string& format) {
+  const std::string name = BaseName(output);
+  return plotDir + (plotDir.back() == '/' ? "" : "/") + name.substr(0, name.find_last_of('.')) + "." +
+         (format.empty() ? "png" : format);
+}
+
 void CheckBatch(const BatchRequest& batch, OutputMode mode) {
   if (!IsFolder(batch.outDir))
     throw UsageError("--out-dir '" + batch.outDir + "' is not a folder that exists; make it first");
@@ -209,6 +215,7 @@ std::vector<std::string> JobArguments(const ComputeRequest& job, const std::stri
   if (!job.by.empty()) a.insert(a.end(), {"--by", job.by});
   if (!summaryPart.empty()) a.insert(a.end(), {"--summary", summaryPart});
   if (!plot.empty()) a.insert(a.end(), {"--plot", plot});
+  if (!plot.empty() && !job.plotSize.empty()) a.insert(a.end(), {"--plot-size", job.plotSize});
   a.insert(a.end(), {"--bundle", job.bundle});
   if (job.trace) a.push_back("--trace");
   a.insert(a.end(), {"--threads", std::to_string(job.threads)});
@@ -235,11 +242,8 @@ int RunBatch(const BatchRequest& batch) {
     j.out = scratch.file(std::to_string(k) + ".out");
     j.err = scratch.file(std::to_string(k) + ".err");
     if (summary) j.summaryPart = scratch.file(std::to_string(k) + (format == SummaryFormat::kCsv ? ".csv" : ".json"));
-    std::string plot;
-    if (!batch.job.plotFile.empty()) {
-      const std::string png = BaseName(j.output.substr(0, j.output.find_last_of('.'))) + ".png";
-      plot = batch.job.plotFile + (batch.job.plotFile.back() == '/' ? "" : "/") + png;
-    }
+    const std::string plot =
+        batch.job.plotFile.empty() ? "" : BatchPlotName(j.output, batch.job.plotFile, batch.job.plotFormat);
     j.args = JobArguments(batch.job, j.recording, j.output, j.summaryPart, plot);
   }
 

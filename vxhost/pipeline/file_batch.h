@@ -34,6 +34,11 @@ OutputMode BatchOutputMode(const ComputeRequest& job);
 std::string BatchOutputName(const std::string& recording, const std::string& outDir, const std::string& format,
                             OutputMode mode);
 
+// "DIR/NAME-absorbance.svg" for the result DIR2/NAME-absorbance.edf: the
+// plot's name in the folder --plot names, in --plot-format's format ("png"
+// when "").
+std::string BatchPlotName(const std::string& output, const std::string& plotDir, const std::string& format);
+
 // Refuses, with UsageError naming the argument, what no run could do: an
 // --out-dir that is not a folder, a recording given twice (by name or as
 // the same file), two recordings whose results would have one name, a

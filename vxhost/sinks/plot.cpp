@@ -1,341 +1,406 @@
 #include "sinks/plot.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <tuple>
 
-#include "recordings/file_recording.h"
-#include "base/host_text.h"
-#include "toolbox/qdoffscreen.h"
-#include "toolbox/tbhost.h"
+#include "recordings/text_numbers.h"
 
 namespace vxhost {
 
-// ---- The trace --------------------------------------------------------------
-
-PlotTrace::PlotTrace(int columns, double endSeconds)
-    : columns_(static_cast<size_t>(std::max(1, columns))), endSeconds_(endSeconds > 0 ? endSeconds : 1) {}
-
-void PlotTrace::add(int32_t group, double startSeconds, double rate, const double* values, size_t n) {
-  const double perSecond = static_cast<double>(columns_.size()) / endSeconds_;
-  const int64_t last = static_cast<int64_t>(columns_.size()) - 1;
-  if (group != lastGroup_) lastValued_ = false;
-  lastGroup_ = group;
-  for (size_t i = 0; i < n; ++i) {
-    const double t = startSeconds + static_cast<double>(i) / rate;
-    const int64_t c = std::clamp<int64_t>(static_cast<int64_t>(std::floor(t * perSecond)), 0, last);
-    PlotColumn& col = columns_[static_cast<size_t>(c)];
-    ++col.samples;
-    const double v = values[i];
-    if (std::isnan(v)) {
-      ++col.withoutValue;
-      lastValued_ = false;
-      continue;
-    }
-    const float f = static_cast<float>(v);
-    if (col.samples - col.withoutValue == 1) {
-      col.min = col.max = col.first = f;
-      col.joinsPrevious = lastValued_;
-    } else {
-      col.min = std::min(col.min, f);
-      col.max = std::max(col.max, f);
-    }
-    col.last = f;
-    lastValued_ = true;
-  }
-}
-
-bool PlotTrace::range(double* low, double* high) const {
-  bool any = false;
-  for (const PlotColumn& c : columns_) {
-    if (c.samples == c.withoutValue) continue;
-    *low = any ? std::min<double>(*low, c.min) : c.min;
-    *high = any ? std::max<double>(*high, c.max) : c.max;
-    any = true;
-  }
-  return any;
-}
-
-// ---- Axes -------------------------------------------------------------------
-
-Ticks NiceTicks(double low, double high, int most) {
-  most = std::max(2, most);
-  if (!(high > low)) {
-    const double pad = std::max(std::fabs(low) * 0.1, 0.5);
-    low -= pad;
-    high += pad;
-  }
-  const double raw = (high - low) / (most - 1);
-  const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-  Ticks t;
-  for (double m : {1.0, 2.0, 5.0, 10.0, 20.0}) {
-    t.step = m * magnitude;
-    t.first = std::floor(low / t.step + 1e-9) * t.step;
-    const double last = std::ceil(high / t.step - 1e-9) * t.step;
-    t.count = static_cast<int>(std::lround((last - t.first) / t.step)) + 1;
-    if (t.count <= most) break;
-  }
-  t.decimals = std::max(0, -static_cast<int>(std::floor(std::log10(t.step) + 1e-9)));
-  return t;
+int PlotTraceColumns(PlotFormat format, const PlotSize& size) {
+  const double columns = format == PlotFormat::kPng ? size.width : 2 * size.width;
+  return std::max(1, static_cast<int>(std::ceil(columns)));
 }
 
 namespace {
 
-// ---- Drawing ----------------------------------------------------------------
-
-constexpr uint32_t kBackground = 0xFFFFFF;
+constexpr uint32_t kInk = 0x000000;
+constexpr uint32_t kCaptionInk = 0x333333;
 constexpr uint32_t kNoValueShade = 0xF6D5D1;
 constexpr uint32_t kGrid = 0xE6E6E6;
 constexpr uint32_t kBoundary = 0x7F7F7F;
 constexpr uint32_t kTraceColour = 0x1F4FA0;
-constexpr uint32_t kInk = 0x000000;
 constexpr uint32_t kStepColour = 0x4D4D4D;
-constexpr int kTextSize = 10;
+constexpr uint32_t kClipColour = 0xD62728;
 
-void Colour(uint32_t rgb) {
-  const RGBColor c{static_cast<UInt16>((rgb >> 16 & 0xFF) * 257), static_cast<UInt16>((rgb >> 8 & 0xFF) * 257),
-                   static_cast<UInt16>((rgb & 0xFF) * 257)};
-  RGBForeColor(&c);
+constexpr int kLabelRows = 2;
+// From a digit's middle to its baseline, as a share of the text's size.
+constexpr double kDigitMiddle = 0.36;
+const char kEnDash[] = "\xE2\x80\x93";
+
+enum class Swatch { kNoValue, kGroupBoundary, kClipped };
+struct LegendEntry {
+  Swatch swatch;
+  std::string text;
+};
+
+// Where everything goes, in device units; the plot area is left .. right,
+// top .. bottom.
+struct Figure {
+  double u = 0, line = 0, margin = 0;
+  double left = 0, top = 0, right = 0, bottom = 0;
+  double end = 1;  // seconds
+  double yLow = 0, yHigh = 1;
+  Ticks yTicks;
+  int yLabelEvery = 1;
+  TimeUnit time{1, "s"};
+  Ticks xTicks;
+  std::vector<std::string> title;
+  std::vector<std::string> stepTexts;  // "Sample A, 50 %T: 0.301"
+  std::vector<StepLabelPlan> labels;
+  int labelRows = 0;
+  std::vector<size_t> keyed;           // the steps whose labels are in the key
+  std::vector<std::string> keyTexts;
+  std::string keyMore;
+  KeyGrid key;
+  std::vector<std::string> caption;
+  std::vector<LegendEntry> legend;
+  bool legendOwnRow = false;
+  std::string xTitle, empty;
+  // The trace as drawn: one column per pixel of the plot area, or two per point.
+  PlotTrace shown{1, 1};
+
+  double x(double seconds) const { return left + (right - left) * seconds / end; }
+  double y(double v) const {
+    const double h = bottom - top;
+    return std::clamp(bottom - h * (v - yLow) / (yHigh - yLow), top - 4 * h, bottom + 4 * h);
+  }
+  double columnWidth() const { return (right - left) / shown.columns(); }
+  // The top of row r below the plot: 0 the x axis's labels, 1 its title
+  // (with the legend beside it, or in row 2), then the key's rows.
+  double rowBelow(int r) const { return bottom + 0.45 * u + r * line + (r > 0 ? 0.25 * u : 0); }
+  int keyRow() const { return legendOwnRow ? 3 : 2; }
+  bool clippedAbove(const PlotColumn& c) const { return c.hasValue() && c.max > yHigh + 1e-9 * (yHigh - yLow); }
+  bool clippedBelow(const PlotColumn& c) const { return c.hasValue() && c.min < yLow - 1e-9 * (yHigh - yLow); }
+};
+
+// ---- Layout -----------------------------------------------------------------
+
+// The axis spans the given range, or the values that matter with a
+// twentieth more at each end; its labels lie inside it.
+void ChooseYRange(const PlotTrace& trace, const PlotDescription& d, int most, Figure* f) {
+  double low = 0, high = 0;
+  if (d.yRange) {
+    low = std::min(d.yRange->first, d.yRange->second), high = std::max(d.yRange->first, d.yRange->second);
+  } else {
+    std::vector<Stretch> counting;
+    for (const PlotStep& s : d.steps)
+      if (s.countsForRange) counting.push_back(s.stretch);
+    ValueRange r;
+    if (!RobustRange(trace, counting, &r)) r = d.absorbance ? ValueRange{0, 1} : ValueRange{0, 100};
+    const double pad = (r.high - r.low) * 0.05;
+    low = r.low - pad, high = r.high + pad;
+  }
+  if (!(high > low)) {
+    const double pad = std::max(std::fabs(low) * 0.1, 0.5);
+    low -= pad, high += pad;
+  }
+  f->yLow = low, f->yHigh = high;
+  Ticks t = NiceTicks(low, high, most);
+  t.first = std::ceil(low / t.step - 1e-9) * t.step;
+  t.count = static_cast<int>(std::floor((high - t.first) / t.step + 1e-9)) + 1;
+  f->yTicks = t;
 }
 
-void Fill(const Rect& r, uint32_t rgb) {
-  Colour(rgb);
-  PaintRect(&r);
+void LayOutAcross(PlotCanvas& canvas, const PlotTrace& trace, Figure* f) {
+  const double u = f->u;
+  double widest = 0;
+  for (int k = 0; k < f->yTicks.count; ++k)
+    widest = std::max(widest, canvas.textWidth(PlotNumber(f->yTicks.first + k * f->yTicks.step, f->yTicks.decimals)));
+  f->left = canvas.snap(f->margin + f->line + 0.4 * u + widest + 0.6 * u);
+  f->time = TimeUnitFor(f->end);
+  const int most = std::clamp(static_cast<int>((canvas.width() - f->left - f->margin) / (5.5 * u)), 2, 11);
+  f->xTicks = NiceTicks(0, f->end / f->time.seconds, most);
+  double half = 0;
+  for (int k = 0; k < f->xTicks.count; ++k)
+    half = std::max(half, canvas.textWidth(PlotNumber(f->xTicks.first + k * f->xTicks.step, f->xTicks.decimals)) / 2);
+  f->right = canvas.snap(canvas.width() - std::max(f->margin, half + 0.3 * u));
+  const double area = f->right - f->left;
+  const int columns = canvas.format() == PlotFormat::kPng ? static_cast<int>(area) : static_cast<int>(std::ceil(2 * area));
+  f->shown = columns < trace.columns() ? trace.merged(columns) : trace;
 }
 
-void Line(int h0, int v0, int h1, int v1, uint32_t rgb) {
-  Colour(rgb);
-  MoveTo(static_cast<SInt16>(h0), static_cast<SInt16>(v0));
-  LineTo(static_cast<SInt16>(h1), static_cast<SInt16>(v1));
+void LayOutSteps(PlotCanvas& canvas, const PlotDescription& d, Figure* f) {
+  std::vector<StepLabelSpan> spans;
+  for (size_t k = 0; k < d.steps.size(); ++k) {
+    const PlotStep& s = d.steps[k];
+    const std::string label = s.stretch.label.empty() ? "step " + std::to_string(k + 1) : s.stretch.label;
+    f->stepTexts.push_back(label + ": " + (std::isnan(s.mean) ? "no value" : PlotNumber(s.mean, d.decimals)));
+    spans.push_back(StepLabelSpan{f->x(s.stretch.startSeconds), f->x(s.stretch.endSeconds),
+                                  canvas.textWidth(f->stepTexts.back()), canvas.textWidth(std::to_string(k + 1))});
+  }
+  f->labels = PlaceStepLabels(spans, f->left, canvas.width() - f->margin, kLabelRows, 0.8 * f->u);
+  const double scale = std::pow(10.0, f->xTicks.decimals);
+  for (size_t k = 0; k < f->labels.size(); ++k) {
+    const StepLabelPlan& p = f->labels[k];
+    f->labelRows = std::max({f->labelRows, p.label.row + 1, p.number.row + 1});
+    if (!p.inKey()) continue;
+    f->keyed.push_back(k);
+    const Stretch& s = d.steps[k].stretch;
+    // Times to a tenth of the axis's finest step.
+    auto time = [&](double seconds) {
+      return ShortNumber(std::round(seconds / f->time.seconds * 10 * scale) / (10 * scale));
+    };
+    // The step's times where nothing else places it: its number has no
+    // room at it, and its label is not its times already ("0-60 s").
+    const bool placed = p.number.row >= 0 ||
+                        s.label == ShortNumber(s.startSeconds) + "-" + ShortNumber(s.endSeconds) + " s";
+    f->keyTexts.push_back(std::to_string(k + 1) + " " +
+                          (placed ? "" : "(" + time(s.startSeconds) + kEnDash + time(s.endSeconds) + " " +
+                                             f->time.name + ") ") +
+                          f->stepTexts[k]);
+  }
 }
 
-Rect MakeRect(int top, int left, int bottom, int right) {
-  return Rect{static_cast<SInt16>(top), static_cast<SInt16>(left), static_cast<SInt16>(bottom),
-              static_cast<SInt16>(right)};
+void LayOutLegend(PlotCanvas& canvas, const PlotTrace& trace, const PlotDescription& d, Figure* f) {
+  bool noValue = false, clipped = false;
+  for (int c = 0; c < f->shown.columns(); ++c) {
+    const PlotColumn& col = f->shown.column(c);
+    noValue |= col.withoutValue > 0;
+    clipped |= f->clippedAbove(col) || f->clippedBelow(col);
+  }
+  if (noValue) f->legend.push_back({Swatch::kNoValue, d.absorbance ? "no value (%T \xE2\x89\xA4 0)" : "no value"});
+  if (d.groups.size() > 1) f->legend.push_back({Swatch::kGroupBoundary, "block-group boundary"});
+  if (clipped) f->legend.push_back({Swatch::kClipped, "beyond the axis, clipped"});
+  f->xTitle = std::string("Recording time (") + f->time.name + "), gaps included";
+  double width = 0;
+  for (const LegendEntry& e : f->legend) width += 1.6 * f->u + canvas.textWidth(e.text) + 1.2 * f->u;
+  f->legendOwnRow = canvas.textWidth(f->xTitle) + 1.5 * f->u + width > f->right - f->left;
 }
 
-std::string Number(double v, int decimals) {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-  std::string s = buf;
-  if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
-  return s;
+// Rows from the bottom: the x axis's labels, its title and the legend, the
+// key, the caption.
+void LayOutDown(PlotCanvas& canvas, const PlotDescription& d, Figure* f) {
+  const double u = f->u, line = f->line, height = canvas.height();
+  const double across = canvas.width() - 2 * f->margin;
+  auto measure = [&](const std::string& s) { return canvas.textWidth(s); };
+  f->caption = WrapPieces(d.caption, "; ", across, measure);
+  f->top = canvas.snap(f->margin + f->title.size() * canvas.lineHeight(TextStyle::kTitle) + f->labelRows * line +
+                       0.9 * u);
+  const double fixedBelow = 0.45 * u + line * f->keyRow() + 0.25 * u + 0.3 * u + f->caption.size() * line + f->margin;
+  if (!f->keyTexts.empty()) {
+    std::vector<double> widths;
+    for (const std::string& t : f->keyTexts) widths.push_back(canvas.textWidth(t));
+    f->keyMore = "+ " + std::to_string(f->keyTexts.size()) + " more steps in the summary";
+    const double room = height - f->top - fixedBelow - 0.3 * u - std::max(5 * line, 0.4 * height);
+    const int rows = std::max(1, static_cast<int>(room / line));
+    f->key = LayoutKey(widths, canvas.textWidth(f->keyMore), canvas.width() - f->margin - f->left, rows, 1.5 * u);
+    f->keyMore = "+ " + std::to_string(f->keyTexts.size() - f->key.shown) + " more steps in the summary";
+  }
+  const double keyHeight = f->key.rows > 0 ? 0.3 * u + f->key.rows * line : 0;
+  f->bottom = canvas.snap(height - fixedBelow - keyHeight);
+  const double spacing = (f->bottom - f->top) / std::max(1, f->yTicks.count - 1);
+  f->yLabelEvery = std::max(1, static_cast<int>(std::ceil(1.3 * line / spacing)));
 }
 
-enum class Align { kLeft, kCentre, kRight };
+Figure LayOut(PlotCanvas& canvas, const PlotTrace& trace, const PlotDescription& d) {
+  Figure f;
+  f.u = canvas.unit();
+  f.line = canvas.lineHeight();
+  // A page keeps a printer's margin.
+  f.margin = (canvas.format() == PlotFormat::kPng ? 0.8 : 1.6) * f.u;
+  f.end = trace.endSeconds();
+  f.empty = EmptyPlotReason(trace, d.absorbance);
+  auto measureTitle = [&](const std::string& s) { return canvas.textWidth(s, TextStyle::kTitle); };
+  f.title = WrapPieces({d.title}, "", canvas.width() - 2 * f.margin, measureTitle);
+  const double estimate = canvas.height() - 10 * f.line;
+  ChooseYRange(trace, d, std::clamp(static_cast<int>(estimate / (2.5 * f.line)) + 1, 3, 9), &f);
+  LayOutAcross(canvas, trace, &f);
+  LayOutSteps(canvas, d, &f);
+  LayOutLegend(canvas, trace, d, &f);
+  LayOutDown(canvas, d, &f);
+  return f;
+}
 
-class TextCells {
- public:
-  explicit TextCells(std::vector<PlotText>* texts) : texts_(texts) {}
+// ---- Drawing ----------------------------------------------------------------
 
-  // Draws text (UTF-8) in its cell, cut with an ellipsis to the cell's
-  // width; draws nothing when not even one character fits.
-  void draw(const Rect& cell, const std::string& utf8, Align align, uint32_t background, uint32_t ink) {
-    if (!TBFontsAvailable() || cell.right - cell.left < 4 || utf8.empty()) return;
-    Str255 text;
-    Utf8ToPStr(utf8, text, sizeof text);
-    const int width = cell.right - cell.left - 2;
-    if (StringWidth(text) > width) {
-      const unsigned char kEllipsis = 0xC9;  // MacRoman
-      while (text[0] > 1) {
-        --text[0];
-        while (text[0] > 0 && text[text[0]] == ' ') --text[0];
-        text[text[0] + 1] = kEllipsis;
-        ++text[0];
-        if (StringWidth(text) <= width) break;
-        --text[0];
-      }
-      if (StringWidth(text) > width) return;
+// Runs of columns for which `in` holds, as [first, past) pairs.
+template <typename Test>
+std::vector<std::pair<int, int>> Runs(const PlotTrace& t, Test in) {
+  std::vector<std::pair<int, int>> runs;
+  for (int c = 0; c < t.columns(); ++c) {
+    if (!in(t.column(c))) continue;
+    if (!runs.empty() && runs.back().second == c) ++runs.back().second;
+    else runs.push_back({c, c + 1});
+  }
+  return runs;
+}
+
+void DrawArea(PlotCanvas& canvas, const PlotDescription& d, const Figure& f) {
+  const double w = f.columnWidth();
+  for (auto [first, past] : Runs(f.shown, [](const PlotColumn& c) { return c.withoutValue > 0; }))
+    canvas.fill(f.left + first * w, f.top, (past - first) * w, f.bottom - f.top, kNoValueShade);
+  for (int k = 0; k < f.yTicks.count; ++k) {
+    const double y = canvas.crisp(f.y(f.yTicks.first + k * f.yTicks.step));
+    if (y > f.top + 1 && y < f.bottom - 1) canvas.line(f.left, y, f.right, y, kGrid, canvas.hairline());
+  }
+  for (const Stretch& g : d.groups)
+    for (double at : {f.x(g.startSeconds), f.x(g.endSeconds)})
+      if (at > f.left + 1 && at < f.right - 1)
+        canvas.line(canvas.crisp(at), f.top, canvas.crisp(at), f.bottom, kBoundary, canvas.hairline(), true);
+}
+
+void DrawTrace(PlotCanvas& canvas, const Figure& f) {
+  cairo_t* cr = canvas.cairo(kTraceColour);
+  cairo_save(cr);
+  cairo_rectangle(cr, f.left, f.top, f.right - f.left, f.bottom - f.top);
+  cairo_clip(cr);
+  cairo_set_line_width(cr, canvas.format() == PlotFormat::kPng ? 1.0 : 0.6);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  const double w = f.columnWidth();
+  int previous = -1;
+  for (int c = 0; c < f.shown.columns(); ++c) {
+    const PlotColumn& col = f.shown.column(c);
+    if (!col.hasValue()) continue;
+    const double x = f.left + (c + 0.5) * w;
+    if (col.joinsPrevious && previous >= 0) {
+      cairo_move_to(cr, f.left + (previous + 0.5) * w, f.y(f.shown.column(previous).last));
+      cairo_line_to(cr, x, f.y(col.first));
     }
-    Fill(cell, background);
-    RgnHandle saved = NewRgn();
-    GetClip(saved);
-    ClipRect(&cell);
-    FontInfo info;
-    GetFontInfo(&info);
-    const int w = StringWidth(text);
-    const int h = align == Align::kLeft ? cell.left + 1
-                  : align == Align::kRight ? cell.right - 1 - w
-                                           : (cell.left + cell.right - w) / 2;
-    const int v = cell.top + (cell.bottom - cell.top + info.ascent - info.descent) / 2;
-    Colour(ink);
-    MoveTo(static_cast<SInt16>(h), static_cast<SInt16>(v));
-    DrawString(text);
-    SetClip(saved);
-    DisposeRgn(saved);
-    if (texts_) texts_->push_back(PlotText{cell, background});
+    cairo_move_to(cr, x, f.y(col.max));
+    cairo_line_to(cr, x, f.y(col.min));
+    previous = c;
   }
-
- private:
-  std::vector<PlotText>* texts_;
-};
-
-// Seconds, minutes or hours, whichever keeps the axis's numbers short.
-struct TimeUnit {
-  double seconds;
-  const char* name;
-};
-TimeUnit TimeUnitFor(double endSeconds) {
-  if (endSeconds <= 600) return {1, "s"};
-  if (endSeconds <= 600 * 60) return {60, "min"};
-  return {3600, "h"};
+  cairo_stroke(cr);
+  cairo_restore(cr);
+  // What lies beyond the axis, marked along its edge.
+  const double mark = 0.3 * f.u;
+  for (auto [first, past] : Runs(f.shown, [&](const PlotColumn& c) { return f.clippedAbove(c); }))
+    canvas.fill(f.left + first * w, f.top, (past - first) * w, mark, kClipColour);
+  for (auto [first, past] : Runs(f.shown, [&](const PlotColumn& c) { return f.clippedBelow(c); }))
+    canvas.fill(f.left + first * w, f.bottom - mark, (past - first) * w, mark, kClipColour);
 }
 
-// Value to row and time to column, within the plot area.
-class Mapping {
- public:
-  Mapping(double low, double high, double endSeconds) : low_(low), high_(high), end_(endSeconds) {}
-  int row(double v) const {
-    const double f = (v - low_) / (high_ - low_);
-    const int h = kPlotArea.bottom - kPlotArea.top - 1;
-    return std::clamp(kPlotArea.bottom - 1 - static_cast<int>(std::lround(f * h)), kPlotArea.top - 1,
-                      static_cast<int>(kPlotArea.bottom));
+void DrawAxes(PlotCanvas& canvas, const PlotDescription& d, const Figure& f) {
+  const double u = f.u, hair = canvas.hairline();
+  const double edge = canvas.format() == PlotFormat::kPng ? 0.5 : 0;
+  cairo_t* cr = canvas.cairo(kInk);
+  cairo_set_line_width(cr, hair);
+  cairo_rectangle(cr, f.left - edge, f.top - edge, f.right - f.left + 2 * edge, f.bottom - f.top + 2 * edge);
+  cairo_stroke(cr);
+  const double digits = kDigitMiddle * u;
+  for (int k = 0; k < f.yTicks.count; ++k) {
+    const double v = f.yTicks.first + k * f.yTicks.step, y = canvas.crisp(f.y(v));
+    canvas.line(f.left - 0.35 * u, y, f.left, y, kInk, hair);
+    if (k % f.yLabelEvery == 0)
+      canvas.text(PlotNumber(v, f.yTicks.decimals), f.left - 0.5 * u, y + digits, TextAlign::kRight, kInk);
   }
-  int column(double seconds) const {
-    const double f = seconds / end_;
-    return kPlotArea.left + std::clamp(static_cast<int>(std::lround(f * kPlotColumns)), 0, kPlotColumns);
+  canvas.upwardText(d.absorbance ? "Absorbance (AU)" : "Transmittance (%T)", f.margin + canvas.ascent(),
+                    (f.top + f.bottom) / 2, kInk);
+  const double labels = f.rowBelow(0) + canvas.ascent();
+  for (int k = 0; k < f.xTicks.count; ++k) {
+    const double t = f.xTicks.first + k * f.xTicks.step;
+    if (t * f.time.seconds > f.end * (1 + 1e-9)) break;
+    const double x = canvas.crisp(f.x(t * f.time.seconds));
+    canvas.line(x, f.bottom, x, f.bottom + 0.35 * u, kInk, hair);
+    canvas.text(PlotNumber(t, f.xTicks.decimals), x, labels, TextAlign::kCentre, kInk);
   }
-
- private:
-  double low_, high_, end_;
-};
-
-void DrawDotted(int h, int top, int bottom, uint32_t rgb) {
-  // Two pixels on, two off, down the column.
-  const Pattern dashes = {{0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00}};
-  PenPat(&dashes);
-  PenMode(patOr);
-  Line(h, top, h, bottom - 1, rgb);
-  PenNormal();
+  canvas.text(f.xTitle, f.left, f.rowBelow(1) + canvas.ascent(), TextAlign::kLeft, kInk);
 }
 
-// The y range to label: the one given, or the values' with a margin.
-// Answers whether any sample has a value.
-bool YRange(const PlotTrace& trace, const PlotDescription& d, double* low, double* high) {
-  const bool anyValue = trace.range(low, high);
-  const double pad = (*high - *low) * 0.04;
-  *low -= pad;
-  *high += pad;
-  if (d.yRange) std::tie(*low, *high) = *d.yRange;
-  return anyValue;
+void DrawLegend(PlotCanvas& canvas, const Figure& f) {
+  const double u = f.u;
+  double width = 0;
+  for (const LegendEntry& e : f.legend) width += 1.6 * u + canvas.textWidth(e.text) + 1.2 * u;
+  const double baseline = f.rowBelow(f.legendOwnRow ? 2 : 1) + canvas.ascent();
+  const double middle = baseline - kDigitMiddle * u;
+  double x = std::max(f.left, f.right - width + 1.2 * u);
+  for (const LegendEntry& e : f.legend) {
+    switch (e.swatch) {
+      case Swatch::kNoValue: canvas.fill(x, middle - 0.4 * u, 1.2 * u, 0.8 * u, kNoValueShade); break;
+      case Swatch::kGroupBoundary:
+        canvas.line(canvas.crisp(x + 0.6 * u), middle - 0.5 * u, canvas.crisp(x + 0.6 * u), middle + 0.5 * u,
+                    kBoundary, canvas.hairline(), true);
+        break;
+      case Swatch::kClipped: canvas.fill(x, middle - 0.15 * u, 1.2 * u, 0.3 * u, kClipColour); break;
+    }
+    canvas.text(e.text, x + 1.6 * u, baseline, TextAlign::kLeft, kInk);
+    x += 1.6 * u + canvas.textWidth(e.text) + 1.2 * u;
+  }
+}
+
+// Each step as a bracket over the plot, its label (or its number in the
+// key) in the rows above.
+void DrawSteps(PlotCanvas& canvas, const PlotDescription& d, const Figure& f) {
+  const double u = f.u, hair = canvas.hairline();
+  const double y = canvas.crisp(f.top - 0.45 * u);
+  for (size_t k = 0; k < d.steps.size(); ++k) {
+    const Stretch& s = d.steps[k].stretch;
+    const double x0 = canvas.crisp(f.x(s.startSeconds));
+    const double x1 = std::max(x0 + hair, canvas.crisp(f.x(s.endSeconds) - hair));
+    canvas.line(x0, y, x1, y, kStepColour, hair);
+    canvas.line(x0, y - 0.2 * u, x0, y + 0.2 * u, kStepColour, hair);
+    canvas.line(x1, y - 0.2 * u, x1, y + 0.2 * u, kStepColour, hair);
+    const StepLabelPlan& p = f.labels[k];
+    const LabelSlot& slot = p.inKey() ? p.number : p.label;
+    if (slot.row < 0) continue;
+    const double baseline = f.top - 0.9 * u - slot.row * f.line - canvas.descent();
+    canvas.text(p.inKey() ? std::to_string(k + 1) : f.stepTexts[k], slot.left, baseline, TextAlign::kLeft,
+                kStepColour);
+  }
+}
+
+void DrawKey(PlotCanvas& canvas, const Figure& f) {
+  if (f.key.rows == 0) return;
+  const double top = f.rowBelow(f.keyRow()) + 0.3 * f.u;
+  const size_t cells = f.key.shown + (f.key.shown < f.keyTexts.size() ? 1 : 0);
+  for (size_t i = 0; i < cells; ++i) {
+    const size_t row = i / static_cast<size_t>(f.key.columns), column = i % static_cast<size_t>(f.key.columns);
+    canvas.text(i < f.key.shown ? f.keyTexts[i] : f.keyMore, f.left + column * f.key.columnWidth,
+                top + row * f.line + canvas.ascent(), TextAlign::kLeft, kStepColour);
+  }
+}
+
+void DrawTitle(PlotCanvas& canvas, const Figure& f) {
+  double y = f.margin;
+  for (const std::string& line : f.title) {
+    canvas.text(line, f.margin, y + canvas.ascent(TextStyle::kTitle), TextAlign::kLeft, kInk, TextStyle::kTitle);
+    y += canvas.lineHeight(TextStyle::kTitle);
+  }
+}
+
+// The caption, and on an empty plot why it is empty.
+void DrawCaption(PlotCanvas& canvas, const Figure& f) {
+  double y = canvas.height() - f.margin - f.caption.size() * f.line;
+  for (const std::string& line : f.caption) {
+    canvas.text(line, f.margin, y + canvas.ascent(), TextAlign::kLeft, kCaptionInk);
+    y += f.line;
+  }
+  if (f.empty.empty()) return;
+  // An empty plot says why, in the middle of its area.
+  const std::string message = "No trace: " + f.empty;
+  const double w = canvas.textWidth(message) + 1.6 * f.u, h = f.line + 0.8 * f.u;
+  const double x = (f.left + f.right - w) / 2, top = (f.top + f.bottom - h) / 2;
+  canvas.fill(x, top, w, h, 0xFFFFFF);
+  canvas.line(x, top, x + w, top, kBoundary, canvas.hairline());
+  canvas.line(x, top + h, x + w, top + h, kBoundary, canvas.hairline());
+  canvas.text(message, x + 0.8 * f.u, top + 0.4 * f.u + canvas.ascent(), TextAlign::kLeft, kInk);
 }
 
 }  // namespace
 
-void DrawPlot(const PlotTrace& trace, const PlotDescription& d, std::vector<PlotText>* texts) {
-  TextCells cells(texts);
-  PenNormal();
-  TextFont(applFont);
-  TextSize(kTextSize);
-  TextFace(normal);
-  TextMode(srcOr);
-  Fill(MakeRect(0, 0, kPlotHeight, kPlotWidth), kBackground);
-
-  double low = 0, high = 1;
-  const bool anyValue = YRange(trace, d, &low, &high);
-  const Ticks yTicks = NiceTicks(low, high, 8);
-  const double yLow = yTicks.first, yHigh = yTicks.first + (yTicks.count - 1) * yTicks.step;
-  const Mapping map(yLow, yHigh, trace.endSeconds());
-
-  // Stretches without a value, under everything else.
-  for (int c = 0; c < trace.columns() && c < kPlotColumns; ++c)
-    if (trace.column(c).withoutValue > 0)
-      Fill(MakeRect(kPlotArea.top, kPlotArea.left + c, kPlotArea.bottom, kPlotArea.left + c + 1), kNoValueShade);
-
-  for (int k = 0; k < yTicks.count; ++k) {
-    const double v = yTicks.first + k * yTicks.step;
-    const int y = map.row(v);
-    if (y > kPlotArea.top && y < kPlotArea.bottom - 1) Line(kPlotArea.left, y, kPlotArea.right - 1, y, kGrid);
-    Line(kPlotArea.left - 5, y, kPlotArea.left - 1, y, kInk);
-    cells.draw(MakeRect(y - 7, 2, y + 7, kPlotArea.left - 7), Number(v, yTicks.decimals), Align::kRight, kBackground,
-               kInk);
-  }
-  cells.draw(MakeRect(kPlotArea.top - 30, 2, kPlotArea.top - 16, kPlotArea.left - 7), d.unit, Align::kRight,
-             kBackground, kInk);
-
-  for (size_t g = 0; g < d.groups.size(); ++g) {
-    const int start = map.column(d.groups[g].startSeconds), end = map.column(d.groups[g].endSeconds);
-    if (start > kPlotArea.left) DrawDotted(start, kPlotArea.top, kPlotArea.bottom, kBoundary);
-    if (end < kPlotArea.right) DrawDotted(end, kPlotArea.top, kPlotArea.bottom, kBoundary);
-  }
-
-  {
-    RgnHandle saved = NewRgn();
-    GetClip(saved);
-    ClipRect(&kPlotArea);
-    int previous = -1;
-    for (int c = 0; c < trace.columns() && c < kPlotColumns; ++c) {
-      const PlotColumn& col = trace.column(c);
-      if (col.samples == col.withoutValue) continue;
-      const int h = kPlotArea.left + c;
-      if (col.joinsPrevious && previous >= 0)
-        Line(kPlotArea.left + previous, map.row(trace.column(previous).last), h, map.row(col.first), kTraceColour);
-      Line(h, map.row(col.max), h, map.row(col.min), kTraceColour);
-      previous = c;
-    }
-    SetClip(saved);
-    DisposeRgn(saved);
-  }
-
-  Colour(kInk);
-  FrameRect(&kPlotArea);
-  const TimeUnit unit = TimeUnitFor(trace.endSeconds());
-  const Ticks xTicks = NiceTicks(0, trace.endSeconds() / unit.seconds, 11);
-  for (int k = 0; k < xTicks.count; ++k) {
-    const double t = xTicks.first + k * xTicks.step;
-    if (t * unit.seconds > trace.endSeconds() * (1 + 1e-9)) break;
-    const int x = map.column(t * unit.seconds);
-    Line(x, kPlotArea.bottom, x, kPlotArea.bottom + 4, kInk);
-    cells.draw(MakeRect(kPlotArea.bottom + 6, x - 30, kPlotArea.bottom + 20, x + 30), Number(t, xTicks.decimals),
-               Align::kCentre, kBackground, kInk);
-  }
-  cells.draw(MakeRect(kPlotHeight - 24, kPlotArea.left, kPlotHeight - 8, kPlotArea.left + 320),
-             std::string("recording time (") + unit.name + "), gaps included", Align::kLeft, kBackground, kInk);
-  const Rect swatch = MakeRect(kPlotHeight - 20, kPlotArea.right - 330, kPlotHeight - 12, kPlotArea.right - 318);
-  Fill(swatch, kNoValueShade);
-  cells.draw(MakeRect(kPlotHeight - 24, kPlotArea.right - 314, kPlotHeight - 8, kPlotArea.right),
-             "no value (%T \xE2\x89\xA4 0)    dotted: block-group boundaries", Align::kLeft, kBackground, kInk);
-  if (!anyValue)
-    cells.draw(MakeRect(kPlotArea.top + 20, kPlotArea.left + 20, kPlotArea.top + 36, kPlotArea.right - 20),
-               "no sample has a value", Align::kCentre, kBackground, kInk);
-
-  // Each step as a bar with end marks above the plot, its label above that,
-  // running on into the room before the next step where it needs it.
-  for (size_t k = 0; k < d.steps.size(); ++k) {
-    const Stretch& s = d.steps[k];
-    const int x0 = map.column(s.startSeconds), x1 = std::max(x0 + 1, map.column(s.endSeconds));
-    const int y = kPlotArea.top - 5;
-    Line(x0, y, x1 - 1, y, kStepColour);
-    Line(x0, y - 2, x0, y + 2, kStepColour);
-    Line(x1 - 1, y - 2, x1 - 1, y + 2, kStepColour);
-    int room = kPlotArea.right;
-    for (size_t j = k + 1; j < d.steps.size(); ++j)
-      if (d.steps[j].startSeconds > s.startSeconds) {
-        room = map.column(d.steps[j].startSeconds) - 1;
-        break;
-      }
-    const int right = std::max(x0 + 1, room);
-    cells.draw(MakeRect(kPlotArea.top - 21, x0, kPlotArea.top - 8, right), s.label, Align::kLeft, kBackground,
-               kStepColour);
-  }
-  cells.draw(MakeRect(4, kPlotArea.left, 22, kPlotArea.right), d.title, Align::kLeft, kBackground, kInk);
+void DrawPlot(PlotCanvas& canvas, const PlotTrace& trace, const PlotDescription& description) {
+  const Figure f = LayOut(canvas, trace, description);
+  DrawArea(canvas, description, f);
+  DrawTrace(canvas, f);
+  // The texts in the order they are read, as a PDF's or SVG's text gives them.
+  DrawTitle(canvas, f);
+  DrawSteps(canvas, description, f);
+  DrawAxes(canvas, description, f);
+  DrawLegend(canvas, f);
+  DrawKey(canvas, f);
+  DrawCaption(canvas, f);
 }
 
-void SavePlot(const std::string& path, const PlotTrace& trace, const PlotDescription& description) {
-  GWorldPtr world = nullptr;
-  const Rect bounds = MakeRect(0, 0, kPlotHeight, kPlotWidth);
-  if (NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0) != noErr || !world)
-    throw RecordingError(path + ": out of memory drawing the plot");
-  CGrafPtr savedPort = nullptr;
-  GDHandle savedDevice = nullptr;
-  GetGWorld(&savedPort, &savedDevice);
-  SetGWorld(world, nullptr);
-  DrawPlot(trace, description, nullptr);
-  SetGWorld(savedPort, savedDevice);
-  const OSStatus saved = TBSavePortPNG(world, path.c_str());
-  DisposeGWorld(world);
-  if (saved != noErr) throw RecordingError(path + ": the plot cannot be written; check the folder exists and may be written to");
+std::string RenderPlot(PlotFormat format, const PlotSize& size, const PlotTrace& trace,
+                       const PlotDescription& description, std::vector<PlotText>* texts) {
+  PlotCanvas canvas(format, size, description.title);
+  DrawPlot(canvas, trace, description);
+  if (texts) *texts = canvas.texts();
+  return canvas.finish();
 }
 
 }  // namespace vxhost

@@ -1,5 +1,9 @@
 #include "sinks/plot_sink.h"
 
+#include <cmath>
+
+#include "base/errors.h"
+
 namespace vxhost {
 
 std::string PlotFileOf(const std::string& plot, size_t k) {
@@ -11,13 +15,57 @@ std::string PlotFileOf(const std::string& plot, size_t k) {
   return plot.substr(0, dot) + number + plot.substr(dot);
 }
 
-PlotSink::PlotSink(const std::string& path, bool overwrite, const BlockSource& source, size_t channel,
-                   PlotDescription description)
-    : FileSink(path, overwrite),
+std::vector<std::string> PlotCaption(const std::string& recording, const BlockSource& source, size_t k,
+                                     const ComputedOutput& output) {
+  const size_t slash = recording.find_last_of('/');
+  const std::string name = slash == std::string::npos ? recording : recording.substr(slash + 1);
+  const std::string start = source.recording().startDateTime();
+  const std::string& unit = source.channelInfo(k).unit;
+  return {name + (start.empty() ? ", its start not recorded" : ", recorded " + start),
+          "0 %T = " + ReadingWithUnit(output.zeroReading, unit) + " (" + output.zeroFrom + ")",
+          "100 %T = " + ReadingWithUnit(output.fullReading, unit) + " (" + output.fullFrom + ")"};
+}
+
+void CheckPlotOptions(const ComputeRequest& request, bool plotIsFolder) {
+  if (request.plotFile.empty()) {
+    if (!request.plotSize.empty()) throw UsageError("--plot-size goes with --plot FILE, the plot it sizes");
+    if (!request.plotFormat.empty()) throw UsageError("--plot-format goes with --plot DIR, the folder for the plots");
+    return;
+  }
+  PlotFormat format = PlotFormat::kPng;
+  if (!request.plotFormat.empty() && !PlotFormatOfWord(request.plotFormat, &format))
+    throw UsageError("--plot-format '" + request.plotFormat + "': choose png, svg or pdf");
+  if (!plotIsFolder) {
+    if (!request.plotFormat.empty())
+      throw UsageError("--plot-format goes with --plot DIR, the folder for several recordings' plots; the ending of "
+                       "--plot '" + request.plotFile + "' says what to write");
+    // A name that says no format is refused with the job's files.
+    if (!PlotFormatOfName(request.plotFile, &format)) return;
+  }
+  if (!request.plotSize.empty()) ParsePlotSize(request.plotSize, format);
+}
+
+namespace {
+
+PlotFormat FormatOf(const std::string& path) {
+  PlotFormat format;
+  if (!PlotFormatOfName(path, &format))
+    throw RecordingError(path + ": the plot's name must end in .png, .svg or .pdf, which says what to write");
+  return format;
+}
+
+}  // namespace
+
+PlotSink::PlotSink(const std::string& path, const ComputeRequest& request, const BlockSource& source, size_t channel,
+                   PlotDescription description, const SummarySink& summary)
+    : FileSink(path, request.overwrite),
       channel_(channel),
       rate_(source.signalInfo().sampleRate),
-      trace_(kPlotColumns, RecordingEndSeconds(source.recording().blocks(), rate_)),
-      description_(std::move(description)) {}
+      format_(FormatOf(path)),
+      size_(request.plotSize.empty() ? DefaultPlotSize(format_) : ParsePlotSize(request.plotSize, format_)),
+      trace_(PlotTraceColumns(format_, size_), RecordingEndSeconds(source.recording().blocks(), rate_)),
+      description_(std::move(description)),
+      summary_(summary) {}
 
 void PlotSink::take(const ComputedBlock& block) {
   const std::vector<double>& values = block.channel(channel_);
@@ -25,15 +73,26 @@ void PlotSink::take(const ComputedBlock& block) {
 }
 
 void PlotSink::finish() {
-  try {
-    SavePlot(output_.writePath(), trace_, description_);
-  } catch (const RecordingError&) {
-    throw RecordingError(output_.finalPath() + ": the plot cannot be written (is the disk full?)");
+  // Every block is in the summary's tables by now: its means go on the steps.
+  const StepTable& table = summary_.table(channel_);
+  for (size_t k = 0; k < description_.steps.size() && k < table.stats.size(); ++k) {
+    const StepStats& s = table.stats[k];
+    description_.steps[k].mean = s.valued() > 0 ? s.mean : NAN;
+    description_.steps[k].countsForRange = !NeedsNoValueWarning(s);
   }
+  empty_ = EmptyPlotReason(trace_, description_.absorbance);
+  std::string bytes;
+  try {
+    bytes = RenderPlot(format_, size_, trace_, description_);
+  } catch (const RecordingError& e) {
+    throw RecordingError(output_.finalPath() + ": " + e.what());
+  }
+  output_.write(bytes);
 }
 
 std::string PlotSink::wrote() const {
-  return "plot, " + std::to_string(kPlotWidth) + " x " + std::to_string(kPlotHeight) + " PNG";
+  return std::string("plot, ") + PlotSizeText(size_) + " " + PlotFormatTitle(format_) +
+         (empty_.empty() ? "" : ", empty: " + empty_);
 }
 
 }  // namespace vxhost

@@ -1,12 +1,17 @@
 // The plot a compute job draws with --plot: the computed signal over the
-// whole recording, saved as a PNG when every block is done.
+// whole recording, as a PNG, SVG or PDF by the name's ending. Its trace is
+// kept block by block on the sink's own thread (a compare or two per
+// sample); the figure is drawn once every block is done, with the
+// summary's step means.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "pipeline/block_sink.h"
+#include "pipeline/compute_request.h"
 #include "sinks/plot.h"
+#include "sinks/summary_sink.h"
 
 namespace vxhost {
 
@@ -14,21 +19,43 @@ namespace vxhost {
 // FILE-2.png, FILE-3.png ... for the others.
 std::string PlotFileOf(const std::string& plot, size_t k);
 
+// The caption's pieces for computed channel k: the recording's name and
+// start, then each reading with its value, unit and where it came from:
+// "photometer.edf, recorded 2024-05-01 10:00:00", "0 %T = 0.050 V (typed)", ...
+std::vector<std::string> PlotCaption(const std::string& recording, const BlockSource& source, size_t k,
+                                     const ComputedOutput& output);
+
+// Refuses, with UsageError naming the option, the plot options no job
+// could draw with: --plot-size or --plot-format without --plot,
+// --plot-format where --plot names a file (its ending says the format), a
+// --plot-format word other than png, svg or pdf, and a --plot-size in
+// another unit than the format's or too small for the text.
+// `plotIsFolder`: --plot names the folder for the plots of several
+// recordings (with --out-dir).
+void CheckPlotOptions(const ComputeRequest& request, bool plotIsFolder);
+
 class PlotSink final : public FileSink {
  public:
-  // The plot of computed channel `channel` (0-based, in the run's order);
-  // `description` gives the title, unit, groups and steps.
-  PlotSink(const std::string& path, bool overwrite, const BlockSource& source, size_t channel,
-           PlotDescription description);
+  // The plot of computed channel `channel` (0-based, in the run's order) to
+  // `path`, at the request's --plot-size; `description` gives the title,
+  // caption, groups and steps, and `summary` the steps' means once every
+  // block is done. Throws RecordingError for a name that says no format.
+  PlotSink(const std::string& path, const ComputeRequest& request, const BlockSource& source, size_t channel,
+           PlotDescription description, const SummarySink& summary);
   void take(const ComputedBlock& block) override;
   void finish() override;
+  // "plot, 1000 x 420 px PNG", and why it is empty where it is.
   std::string wrote() const override;
 
  private:
   size_t channel_;
   double rate_;
+  PlotFormat format_;
+  PlotSize size_;
   PlotTrace trace_;
   PlotDescription description_;
+  const SummarySink& summary_;
+  std::string empty_;  // why the plot has no trace, or ""
 };
 
 }  // namespace vxhost

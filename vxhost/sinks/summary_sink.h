@@ -28,6 +28,9 @@ class SummarySink final : public BlockSink {
   void commit() override;
   std::string path() const override { return file_ ? file_->finalPath() : ""; }
   std::string wrote() const override;
+  // Computed channel k's table; its statistics are complete once every
+  // block has been taken.
+  const StepTable& table(size_t k) const { return summaries_.at(k).table(); }
   // Prints the summary, with a line for each file written and the lines
   // more that its sink gives.
   void print(FILE* out, const std::vector<const BlockSink*>& files) const;
