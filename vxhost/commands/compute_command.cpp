@@ -383,6 +383,7 @@ int ComputeCommand(const std::vector<std::string>& args) {
     if (helpShown) return 0;
     request = command.job;
     request.recording = command.recordings.front();
+    if (command.recordings.size() == 1) CheckPlotOption(request.plotFile);
     if (!command.outDir.empty()) {
       // What no run over these recordings could do is wrong use, refused
       // before anything runs. A setup file's mode names the results; one

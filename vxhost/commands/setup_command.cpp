@@ -16,6 +16,7 @@
 #include "commands/command.h"
 #include "commands/options.h"
 #include "commands/setup_selection.h"
+#include "pipeline/job_files.h"
 #include "recordings/file_recording.h"
 #include "recordings/one_signal.h"
 #include "recordings/output_file.h"
@@ -32,7 +33,8 @@ namespace {
 
 const char kSynopsis[] =
     "usage: vxhost setup RECORDING --channel N [--select START:END] [--setup FILE]\n"
-    "                    (--script FILE | --window) [--save-setup FILE] [--bundle DIR] [--trace]\n";
+    "                    (--script FILE | --window) [--save-setup FILE] [--overwrite] [--bundle DIR]\n"
+    "                    [--trace]\n";
 
 const char kDetails[] =
     "\n"
@@ -54,7 +56,7 @@ struct Request {
   std::string recording, select, setup, script, saveSetup;
   std::string bundle = VX_DEFAULT_BUNDLE;
   long channel = 0;
-  bool window = false, trace = false;
+  bool window = false, trace = false, overwrite = false;
 };
 
 // The option table, filling r.
@@ -78,6 +80,8 @@ CommandLine SetupCommandLine(Request& r) {
         [&](const std::string&) { r.window = true; }},
        {"--save-setup", "FILE", "on OK, write the settings as a setup file (as channel 1)",
         [&](const std::string& v) { r.saveSetup = v; }},
+       {"--overwrite", nullptr, "replace the --save-setup file and the script's snapshots where they exist",
+        [&](const std::string&) { r.overwrite = true; }},
        {"--bundle", "DIR", "the extension bundle (default: the one this build made)",
         [&](const std::string& v) { r.bundle = v; }},
        {"--trace", nullptr, "print every message delivered to the extension, and the window's help,\n"
@@ -126,10 +130,45 @@ void PrintSettings(Host& host, const LocalDataType& s, const SignalInfo& signal)
                 judged.UOffset < 0 ? "-" : "+", Number(std::fabs(judged.UOffset)).c_str());
 }
 
+// The files the run reads and writes, judged before anything else is read:
+// the setup file and the script's snapshots are never an input, nor each
+// other, and replace a file only with --overwrite.
+void CheckFiles(const Request& request, const Script* script) {
+  JobFiles files;
+  files.inputs.push_back({"the recording", request.recording, ""});
+  if (!request.setup.empty()) files.inputs.push_back({"the setup file", request.setup, ""});
+  if (script) files.inputs.push_back({"the script", request.script, ""});
+  if (!request.saveSetup.empty()) files.outputs.push_back({"--save-setup", request.saveSetup, ""});
+  if (script)
+    for (const ScriptAction& a : script->actions)
+      if (a.kind == ActionKind::kSnapshot)
+        files.outputs.push_back({"the snapshot of " + script->file + " line " + std::to_string(a.line), a.text, ""});
+  CheckJobFiles(files, request.overwrite);
+}
+
+// Who works the dialog: the script, or a person in the live window.
+std::unique_ptr<InputSource> AttachInput(const Request& request, DialogHost& dialogs, ScriptedSource* scripted) {
+  std::unique_ptr<InputSource> live;
+  if (request.window) {
+    std::string why;
+    const LiveWindowFactory open = LiveWindow(&why);
+    if (!open) throw HostError("the live window is not to be had (" + why + "); use --script");
+    live = open(dialogs, "vxhost setup: " + request.recording, &why);
+    if (!live) throw HostError("cannot open the live window: " + why);
+    TBUseVirtualClock(false);
+    live->attach();
+  } else {
+    TBUseVirtualClock(true);
+    scripted->attach();
+  }
+  return live;
+}
+
 int Run(const Request& request) {
   // The whole script is checked before anything opens.
   std::unique_ptr<ScriptedSource> scripted;
   if (!request.script.empty()) scripted = std::make_unique<ScriptedSource>(ReadScript(request.script));
+  CheckFiles(request, scripted ? &scripted->script() : nullptr);
 
   OpenOptions options;
   options.chosenSignal = static_cast<size_t>(request.channel - 1);
@@ -152,26 +191,13 @@ int Run(const Request& request) {
     host.setSelection(ticks.start, ticks.end);
   }
   if (!request.setup.empty()) host.loadSetup(request.setup);
-  // Checked before the dialog, so that OK never loses its file.
+  // Made before the dialog, so that OK never loses its file.
   std::unique_ptr<PendingOutput> setupOutput;
-  // As before: the setup file named replaces one that is there.
-  if (!request.saveSetup.empty()) setupOutput = std::make_unique<PendingOutput>(request.saveSetup, /*overwrite=*/true);
+  if (!request.saveSetup.empty()) setupOutput = std::make_unique<PendingOutput>(request.saveSetup, request.overwrite);
 
   DialogHost& dialogs = host.dialogs();
   dialogs.fitScreenToDialog = true;
-  std::unique_ptr<InputSource> live;
-  if (request.window) {
-    std::string why;
-    const LiveWindowFactory open = LiveWindow(&why);
-    if (!open) throw HostError("the live window is not to be had (" + why + "); use --script");
-    live = open(dialogs, "vxhost setup: " + request.recording, &why);
-    if (!live) throw HostError("cannot open the live window: " + why);
-    TBUseVirtualClock(false);
-    live->attach();
-  } else {
-    TBUseVirtualClock(true);
-    scripted->attach();
-  }
+  const std::unique_ptr<InputSource> live = AttachInput(request, dialogs, scripted.get());
 
   const SetupDialogRun run = host.runSetupDialog(kStoreChannel);
   const std::string what = request.recording + ", signal " + std::to_string(request.channel) + " '" + signal.title + "'";

@@ -34,10 +34,16 @@ OutputMode BatchOutputMode(const ComputeRequest& job);
 std::string BatchOutputName(const std::string& recording, const std::string& outDir, const std::string& format,
                             OutputMode mode);
 
+// Where a batch draws the plot of the result `output`: OUTPUT's name as a
+// PNG in the --plot folder.
+std::string BatchPlotName(const std::string& plotFolder, const std::string& output);
+
 // Refuses, with UsageError naming the argument, what no run could do: an
 // --out-dir that is not a folder, a recording given twice (by name or as
 // the same file), two recordings whose results would have one name, a
-// --plot that is not a folder.
+// result whose name would be hidden (from "..edf"), a --plot that is not a
+// folder. The files themselves are judged in RunBatch, with those of
+// every job (job_files.h).
 void CheckBatch(const BatchRequest& batch, OutputMode mode);
 
 // The arguments after `vxhost compute` that compute one recording as the

@@ -2,15 +2,6 @@
 
 namespace vxhost {
 
-std::string PlotFileOf(const std::string& plot, size_t k) {
-  if (k == 0) return plot;
-  const size_t slash = plot.find_last_of('/');
-  const size_t dot = plot.find_last_of('.');
-  const std::string number = "-" + std::to_string(k + 1);
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return plot + number;
-  return plot.substr(0, dot) + number + plot.substr(dot);
-}
-
 PlotSink::PlotSink(const std::string& path, bool overwrite, const BlockSource& source, size_t channel,
                    PlotDescription description)
     : FileSink(path, overwrite),

@@ -6,13 +6,10 @@
 #include <vector>
 
 #include "pipeline/block_sink.h"
+#include "pipeline/job_files.h"  // PlotFileOf
 #include "sinks/plot.h"
 
 namespace vxhost {
-
-// Where computed channel k's plot goes: --plot's FILE.png for the first,
-// FILE-2.png, FILE-3.png ... for the others.
-std::string PlotFileOf(const std::string& plot, size_t k);
 
 class PlotSink final : public FileSink {
  public:
