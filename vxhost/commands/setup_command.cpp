@@ -57,6 +57,7 @@ struct Request {
   std::string bundle = VX_DEFAULT_BUNDLE;
   long channel = 0;
   bool window = false, trace = false, overwrite = false;
+  uint64_t scriptTicks = kDefaultScriptTicks;  // the most dialog time the script may take
 };
 
 // The option table, filling r.
@@ -76,6 +77,15 @@ CommandLine SetupCommandLine(Request& r) {
        {"--setup", "FILE", "load the channel's settings from a setup file first (its channel 1)",
         [&](const std::string& v) { r.setup = v; }},
        {"--script", "FILE", "work the dialog with the actions of a script", [&](const std::string& v) { r.script = v; }},
+       {"--script-time-limit", "SECONDS",
+        "the most dialog time the script may take, its waits included (default\n"
+        "3600: an hour of the virtual clock, which a run passes in far less)",
+        [&](const std::string& v) {
+          int64_t seconds;
+          if (!ParseInteger(v, &seconds) || seconds < 1 || seconds > int64_t{1} << 40)
+            throw UsageError("--script-time-limit '" + v + "': give a whole number of seconds, 1 or more");
+          r.scriptTicks = static_cast<uint64_t>(seconds) * 60;
+        }},
        {"--window", nullptr, "show the dialog in a window and let a person work it",
         [&](const std::string&) { r.window = true; }},
        {"--save-setup", "FILE", "on OK, write the settings as a setup file (as channel 1)",
@@ -167,7 +177,15 @@ std::unique_ptr<InputSource> AttachInput(const Request& request, DialogHost& dia
 int Run(const Request& request) {
   // The whole script is checked before anything opens.
   std::unique_ptr<ScriptedSource> scripted;
-  if (!request.script.empty()) scripted = std::make_unique<ScriptedSource>(ReadScript(request.script));
+  if (!request.script.empty()) {
+    Script script = ReadScript(request.script);
+    if (ScriptTicks(script) > request.scriptTicks)
+      throw ScriptError(request.script + ": the script's waits and the second between each two actions add up to " +
+                        std::to_string(ScriptTicks(script) / 60) + " s of dialog time, more than its limit of " +
+                        std::to_string(request.scriptTicks / 60) +
+                        " s; shorten it, or raise the limit with --script-time-limit SECONDS");
+    scripted = std::make_unique<ScriptedSource>(std::move(script), request.scriptTicks);
+  }
   CheckFiles(request, scripted ? &scripted->script() : nullptr);
 
   OpenOptions options;
