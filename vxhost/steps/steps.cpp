@@ -25,7 +25,11 @@ double BlockEnd(const BlockInfo& b, double rate) { return b.startSeconds + b.len
 std::vector<TimedAnnotation> RecordingAnnotations(const FileRecording& recording) {
   std::vector<TimedAnnotation> out;
   const EdfReader* edf = recording.edfReader();
-  if (!edf) return out;
+  if (!edf) {
+    for (const FileAnnotation& a : recording.annotations())
+      out.push_back(TimedAnnotation{a.onsetSeconds, a.durationSeconds, a.text});
+    return out;
+  }
   // The file counts from its header's start; blocks from the first record.
   const double origin = edf->startOffsetSeconds();
   for (const EdfAnnotation& a : edf->annotations())
