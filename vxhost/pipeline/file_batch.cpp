@@ -20,7 +20,9 @@
 #include <nlohmann/json.hpp>
 
 #include "base/errors.h"
+#include "recordings/biosig_recording.h"
 #include "recordings/file_format.h"
+#include "recordings/text_numbers.h"
 #include "recordings/file_recording.h"
 #include "recordings/output_file.h"
 #include "pipeline/job_files.h"
@@ -242,6 +244,10 @@ std::vector<std::string> JobArguments(const ComputeRequest& job, const std::stri
   if (job.trace) a.push_back("--trace");
   a.insert(a.end(), {"--threads", std::to_string(job.threads)});
   if (job.overwrite) a.push_back("--overwrite");
+  const BiosigLimits limits = CurrentBiosigLimits(), defaults;
+  if (limits.seconds != defaults.seconds) a.insert(a.end(), {"--biosig-time-limit", ShortNumber(limits.seconds)});
+  if (limits.memoryBytes != defaults.memoryBytes)
+    a.insert(a.end(), {"--biosig-memory-limit", std::to_string(limits.memoryBytes >> 20)});
   a.insert(a.end(), {"-o", output});
   return a;
 }
