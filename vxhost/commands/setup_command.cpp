@@ -174,18 +174,22 @@ std::unique_ptr<InputSource> AttachInput(const Request& request, DialogHost& dia
   return live;
 }
 
+// The script, read and checked whole, its dialog time among the rest; null
+// for the live window.
+std::unique_ptr<ScriptedSource> ReadScriptOf(const Request& request) {
+  if (request.script.empty()) return nullptr;
+  Script script = ReadScript(request.script);
+  if (ScriptTicks(script) > request.scriptTicks)
+    throw ScriptError(request.script + ": the script's waits and the second between each two actions add up to " +
+                      std::to_string(ScriptTicks(script) / 60) + " s of dialog time, more than its limit of " +
+                      std::to_string(request.scriptTicks / 60) +
+                      " s; shorten it, or raise the limit with --script-time-limit SECONDS");
+  return std::make_unique<ScriptedSource>(std::move(script), request.scriptTicks);
+}
+
 int Run(const Request& request) {
   // The whole script is checked before anything opens.
-  std::unique_ptr<ScriptedSource> scripted;
-  if (!request.script.empty()) {
-    Script script = ReadScript(request.script);
-    if (ScriptTicks(script) > request.scriptTicks)
-      throw ScriptError(request.script + ": the script's waits and the second between each two actions add up to " +
-                        std::to_string(ScriptTicks(script) / 60) + " s of dialog time, more than its limit of " +
-                        std::to_string(request.scriptTicks / 60) +
-                        " s; shorten it, or raise the limit with --script-time-limit SECONDS");
-    scripted = std::make_unique<ScriptedSource>(std::move(script), request.scriptTicks);
-  }
+  std::unique_ptr<ScriptedSource> scripted = ReadScriptOf(request);
   CheckFiles(request, scripted ? &scripted->script() : nullptr);
 
   OpenOptions options;
