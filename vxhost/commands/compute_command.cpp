@@ -220,7 +220,7 @@ CommandRequest Parse(const std::vector<std::string>& args, bool* helpShown) {
         }},
        {"-o", "OUT", "the result of one recording; its name's ending says what to write:",
         [&](const std::string& v) { r.output = v; }}},
-      [&](const std::string& operand) { c.recordings.push_back(operand); }};
+      [&](const std::string& operand) { c.recordings.push_back(operand); }, /*opensRecordings=*/true};
   *helpShown = !ParseCommandLine(line, args);
   if (*helpShown) return c;
   if (c.recordings.empty()) throw UsageError("give the recording to compute");

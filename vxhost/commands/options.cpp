@@ -43,7 +43,7 @@ const Option* Find(const CommandLine& line, const std::string& name) {
   for (const Option& o : line.options)
     if (name == o.name) return &o;
   for (const Option& o : ReaderOptions())
-    if (name == o.name) return &o;
+    if (line.opensRecordings && name == o.name) return &o;
   return nullptr;
 }
 
@@ -97,10 +97,10 @@ std::string CommandHelp(const CommandLine& line) {
   if (line.details) text += line.details;
   size_t width = 0;
   std::vector<Option> all = line.options;
-  all.insert(all.end(), ReaderOptions().begin(), ReaderOptions().end());
+  if (line.opensRecordings) all.insert(all.end(), ReaderOptions().begin(), ReaderOptions().end());
   for (const Option& o : all) width = std::max(width, Label(o).size());
   const std::string indent(2 + width + 2, ' ');
-  text += "\n";
+  if (!all.empty()) text += "\n";
   for (const Option& o : all) {
     std::string label = Label(o);
     text += "  " + label + std::string(width - label.size() + 2, ' ');

@@ -100,7 +100,8 @@ CommandLine SetupCommandLine(Request& r) {
       [&](const std::string& operand) {
         if (!r.recording.empty()) throw UsageError("a second recording '" + operand + "'; give one");
         r.recording = operand;
-      }};
+      },
+      /*opensRecordings=*/true};
 }
 
 void CheckRequest(const Request& r) {
