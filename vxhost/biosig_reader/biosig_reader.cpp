@@ -4,7 +4,8 @@
 // end) end this process and not the host, which names them.
 //
 // File descriptors: 0 the host's requests, 3 the answers (recordings/
-// biosig_wire.h), 1 and 2 whatever BioSig prints, which the host keeps.
+// biosig_wire.h), 4 the file (FILE is /proc/self/fd/4), 1 and 2 whatever
+// BioSig prints, which the host keeps.
 // Answers the file's contents once, then one block of samples per request,
 // until the host closes the requests.
 #include <biosig.h>
@@ -30,11 +31,17 @@
 #endif
 
 // In a build with AddressSanitizer a fault inside BioSig (which is not
-// instrumented) ends the reader with its signal, which the host reports as
-// BioSig's, and an allocation too large fails as it would without the
-// sanitizer. Faults in this program's own code are still reported.
+// instrumented) ends the reader as it would without the sanitizer: its
+// signal, which the host reports as BioSig's; the C library's string and
+// memory calls BioSig makes are left unchecked (they would report BioSig's
+// reads past its buffers on a damaged file, which is what this process is
+// for); an allocation too large fails. Faults in this program's own code
+// are still reported.
 extern "C" const char* __asan_default_options() {
-  return "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:allocator_may_return_null=1:detect_leaks=0";
+  return "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:allocator_may_return_null=1:detect_leaks=0:"
+         "replace_str=0:replace_intrin=0:intercept_strlen=0:intercept_strchr=0:intercept_strcmp=0:"
+         "intercept_strndup=0:intercept_strstr=0:intercept_strspn=0:intercept_strpbrk=0:intercept_strtok=0:"
+         "intercept_memcmp=0:intercept_memmem=0:intercept_intrin=0:intercept_stat=0";
 }
 
 namespace {

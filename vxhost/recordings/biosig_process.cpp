@@ -64,19 +64,28 @@ BiosigProcess::BiosigProcess(const std::string& path, const BiosigLimits& limits
     throw RecordingError(path + ": cannot start BioSig's reader: " + std::strerror(errno));
   for (int* fd : {&requests[0], &requests[1], &answers[0], &answers[1]}) *fd = Above3(*fd);
   output_ = Above3(::memfd_create("biosig-output", MFD_CLOEXEC));
+  // The reader reads the very file the host checked, as its descriptor 4,
+  // whatever the name (a /proc/self/fd/N name would be another file there).
+  const int file = Above3(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file < 0) {
+    for (int fd : {requests[0], requests[1], answers[0], answers[1], output_})
+      if (fd >= 0) ::close(fd);
+    throw RecordingError(path + ": cannot open the recording: " + std::strerror(errno));
+  }
   requests_ = requests[1];
   answers_ = answers[0];
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, requests[0], 0);
   posix_spawn_file_actions_adddup2(&actions, answers[1], 3);
+  posix_spawn_file_actions_adddup2(&actions, file, 4);
   if (output_ >= 0) {
     posix_spawn_file_actions_adddup2(&actions, output_, 1);
     posix_spawn_file_actions_adddup2(&actions, output_, 2);
   }
   const std::string program = BiosigReaderProgram();
   const std::string memory = std::to_string(limits.memoryBytes);
-  std::vector<std::string> argv = {program, path, memory};
+  std::vector<std::string> argv = {program, "/proc/self/fd/4", memory};
   std::vector<char*> raw;
   for (std::string& a : argv) raw.push_back(a.data());
   raw.push_back(nullptr);
@@ -84,6 +93,7 @@ BiosigProcess::BiosigProcess(const std::string& path, const BiosigLimits& limits
   posix_spawn_file_actions_destroy(&actions);
   ::close(requests[0]);
   ::close(answers[1]);
+  ::close(file);
   if (error != 0) {
     pid_ = -1;
     throw RecordingError(path + ": cannot start BioSig's reader " + program + " (" + std::strerror(error) +
