@@ -30,6 +30,26 @@ std::string Num(double v) { return GeneralNumber(v); }
 
 std::string Range(double low, double high) { return Num(low) + " .. " + Num(high); }
 
+// The recording's own annotations, on the blocks' time base, as
+// `vxhost compute --zero-from annotation:TEXT` and --by annotations use
+// them, and what the reader left out or repaired.
+void PrintAnnotationsAndNotices(const FileRecording& recording) {
+  const std::vector<TimedAnnotation> notes = RecordingAnnotations(recording);
+  if (!notes.empty()) {
+    constexpr size_t kShown = 50;
+    std::printf("\n%s\n%14s %14s  %s\n", CountOf(static_cast<long long>(notes.size()), "annotation", "annotations").c_str(),
+                "onset (s)", "duration (s)", "text");
+    for (size_t i = 0; i < notes.size() && i < kShown; ++i)
+      std::printf("%14.4f %14s  %s\n", notes[i].onsetSeconds,
+                  notes[i].durationSeconds > 0 ? Num(notes[i].durationSeconds).c_str() : "-", notes[i].text.c_str());
+    if (notes.size() > kShown) std::printf("%14s %14s  (%zu more)\n", "...", "", notes.size() - kShown);
+  }
+  if (!recording.notices().empty()) {
+    std::printf("\nnotices:\n");
+    for (const std::string& n : recording.notices()) std::printf("  %s\n", n.c_str());
+  }
+}
+
 int InfoCommand(const std::vector<std::string>& args) {
   std::string path;
   int64_t channel = 1;
@@ -100,22 +120,7 @@ int InfoCommand(const std::vector<std::string>& args) {
       std::printf("%6zu %6d %14.4f %14.4f %10d%s\n", b + 1, info.group, info.startSeconds, info.length / rate,
                   info.length, ranges.c_str());
     }
-    // The recording's own annotations, on the blocks' time base, as
-    // `vxhost compute --zero-from annotation:TEXT` and --by annotations use them.
-    const std::vector<TimedAnnotation> notes = RecordingAnnotations(*rec);
-    if (!notes.empty()) {
-      constexpr size_t kShown = 50;
-      std::printf("\n%s\n%14s %14s  %s\n", CountOf(static_cast<long long>(notes.size()), "annotation", "annotations").c_str(),
-                  "onset (s)", "duration (s)", "text");
-      for (size_t i = 0; i < notes.size() && i < kShown; ++i)
-        std::printf("%14.4f %14s  %s\n", notes[i].onsetSeconds,
-                    notes[i].durationSeconds > 0 ? Num(notes[i].durationSeconds).c_str() : "-", notes[i].text.c_str());
-      if (notes.size() > kShown) std::printf("%14s %14s  (%zu more)\n", "...", "", notes.size() - kShown);
-    }
-    if (!rec->notices().empty()) {
-      std::printf("\nnotices:\n");
-      for (const std::string& n : rec->notices()) std::printf("  %s\n", n.c_str());
-    }
+    PrintAnnotationsAndNotices(*rec);
     return 0;
   } catch (const RecordingError& e) {
     std::fprintf(stderr, "vxhost info: %s\n", e.what());
