@@ -141,7 +141,7 @@ TEST(GdfReader, AReaderPastItsTimeLimitIsEndedAndNamed) {
     ADD_FAILURE() << "opened";
   } catch (const RecordingError& e) {
     EXPECT_NE(std::string(e.what()).find("BioSig failed on " + (dir / "run.gdf") +
-                                         ": no answer within 0 s; give --biosig-time-limit SECONDS"),
+                                         ": no answer within 1e-09 s; give --biosig-time-limit SECONDS"),
               std::string::npos)
         << e.what();
   }

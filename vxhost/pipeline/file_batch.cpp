@@ -22,7 +22,6 @@
 #include "base/errors.h"
 #include "recordings/biosig_recording.h"
 #include "recordings/file_format.h"
-#include "recordings/text_numbers.h"
 #include "recordings/file_recording.h"
 #include "recordings/output_file.h"
 #include "pipeline/job_files.h"
@@ -245,7 +244,11 @@ std::vector<std::string> JobArguments(const ComputeRequest& job, const std::stri
   a.insert(a.end(), {"--threads", std::to_string(job.threads)});
   if (job.overwrite) a.push_back("--overwrite");
   const BiosigLimits limits = CurrentBiosigLimits(), defaults;
-  if (limits.seconds != defaults.seconds) a.insert(a.end(), {"--biosig-time-limit", ShortNumber(limits.seconds)});
+  if (limits.seconds != defaults.seconds) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.17g", limits.seconds);
+    a.insert(a.end(), {"--biosig-time-limit", seconds});
+  }
   if (limits.memoryBytes != defaults.memoryBytes)
     a.insert(a.end(), {"--biosig-memory-limit", std::to_string(limits.memoryBytes >> 20)});
   a.insert(a.end(), {"-o", output});

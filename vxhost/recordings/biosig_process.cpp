@@ -171,8 +171,9 @@ bool BiosigProcess::readFully(void* data, size_t size, double deadline) {
     const double left = deadline - Now();
     if (left <= 0) {
       ::kill(pid_, SIGKILL);
-      failed("no answer within " + std::to_string(static_cast<long long>(limits_.seconds)) +
-             " s; give --biosig-time-limit SECONDS to wait longer");
+      char seconds[32];
+      std::snprintf(seconds, sizeof seconds, "%g", limits_.seconds);
+      failed(std::string("no answer within ") + seconds + " s; give --biosig-time-limit SECONDS to wait longer");
     }
     if (ResidentBytes(pid_) > limits_.memoryBytes) {
       ::kill(pid_, SIGKILL);
