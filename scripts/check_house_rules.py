@@ -123,8 +123,9 @@ def vxhost_layers():
     cmake = open(os.path.join(ROOT, "vxhost", "CMakeLists.txt")).read()
     m = re.search(r"set\(VXHOST_LAYERS ([^)]*)\)", cmake)
     layers = m.group(1).split() if m else []
-    # The live window's module and the program sit on top of everything.
-    return layers + ["window", "."]
+    # The live window's module, BioSig's reader and the program sit on top
+    # of everything.
+    return layers + ["window", "biosig_reader", "."]
 
 
 def include_edges():

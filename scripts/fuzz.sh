@@ -41,8 +41,16 @@ case "${1:-}" in
     mkdir -p "$found" "$crashes"
     export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1}"
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
+    # Inputs may grow past the corpus's largest where size reaches code:
+    # nesting in setup files, long scripts, GDF headers of many signals.
+    # Setup files reach nesting only when long inputs come at once.
+    case "$2" in
+      setup_file) max_len=65536 len_control=0 ;;
+      dialog_script | gdf_reader) max_len=16384 len_control=100 ;;
+      *) max_len=0 len_control=100 ;;
+    esac
     nice -n 19 "$p" -max_total_time="${3:-600}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-      -artifact_prefix="$crashes/" "$found" "$CORPUS/$2"
+      -max_len="$max_len" -len_control="$len_control" -artifact_prefix="$crashes/" "$found" "$CORPUS/$2"
     ;;
   merge)
     [ $# -ge 2 ] || usage

@@ -21,7 +21,7 @@ done
 
 # scene SCRIPT SELECTION: the snapshots land in OUT_DIR, named by the script.
 scene() {
-  (cd "$OUT_DIR" && "$VXHOST" setup "$RECORDING" --channel 1 --select "$2" --script "$SCENES/$1" >/dev/null)
+  (cd "$OUT_DIR" && "$VXHOST" setup "$RECORDING" --channel 1 --select "$2" --script "$SCENES/$1" --overwrite >/dev/null)
 }
 scene source-view.script 0:40
 scene output-view.script 30:70

@@ -2,6 +2,8 @@
 // service table over real recordings and runs its jobs from the command line.
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,7 +30,16 @@ int main(int argc, char** argv) {
   for (const auto& c : vxhost::Commands()) {
     if (std::strcmp(c.name, argv[1]) == 0) {
       std::vector<std::string> args(argv + 2, argv + argc);
-      return c.run(args);
+      // A file that claims more than memory holds ends the command with a
+      // message, whichever command read it and however deep it was found.
+      try {
+        return c.run(args);
+      } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "vxhost %s: out of memory; an input claims more than this machine holds\n", c.name);
+      } catch (const std::length_error&) {
+        std::fprintf(stderr, "vxhost %s: out of memory; an input claims more than this machine holds\n", c.name);
+      }
+      return 1;
     }
   }
   std::fprintf(stderr, "vxhost: unknown command '%s'\n\n", argv[1]);

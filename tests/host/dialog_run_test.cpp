@@ -14,6 +14,7 @@
 #include "ui/dialogs/dialog_host.h"
 #include "ui/script/script_source.h"
 #include "toolbox/appearance.h"
+#include "toolbox/events.h"
 #include "toolbox/qdoffscreen.h"
 #include "toolbox/tbhost.h"
 
@@ -243,6 +244,44 @@ TEST_F(DialogRuns, AnActionTheDialogCannotTakeStopsTheScriptBeforeItRuns) {
     EXPECT_EQ(Field(o.summary, "hits"), "2");
     EXPECT_EQ(Field(o.summary, "check"), "0");
   }
+}
+
+// Counts the polls of the input; never has a step of its own.
+class PollCounter final : public InputSource {
+ public:
+  bool next(EventRecord*) override {
+    ++polls;
+    return false;
+  }
+  long polls = 0;
+};
+
+// A long wait costs a few polls, not one per tick: the virtual clock jumps
+// over it, and the dialog still sees its last second of null events.
+TEST_F(DialogRuns, ALongWaitJumpsTheClockInsteadOfPollingEachTick) {
+  for (const uint32_t ticks : {1000u, 10000000u}) {
+    SCOPED_TRACE(ticks);
+    PollCounter counter;
+    counter.attach();
+    ScriptedSource source(ParseScript("wait " + std::to_string(ticks) + "\nitem 1\n", "t.script"), 1u << 30);
+    source.attach();
+    const UInt32 before = TickCount();
+    const SetupDialogRun run = host_.runSetupDialog(1);
+    EXPECT_EQ(run.ended, SetupDialogRun::Ended::kNo) << run.endedText;
+    EXPECT_GE(TickCount() - before, ticks);
+    EXPECT_LT(counter.polls, 1000) << "polls for a wait of " << ticks << " ticks";
+  }
+}
+
+// A run that passes its limit of dialog time fails at the action that
+// passed it, however the time was spent.
+TEST_F(DialogRuns, AScriptThatRunsPastItsLimitFailsAtTheActionThatPassedIt) {
+  ScriptedSource source(ParseScript("item 5\nwait 100\nwait 5000\nitem 1\n", "t.script"), 60 * 60);
+  source.attach();
+  const SetupDialogRun run = host_.runSetupDialog(1);
+  EXPECT_EQ(run.ended, SetupDialogRun::Ended::kScriptFailed);
+  EXPECT_EQ(run.endedText.rfind("t.script:3: the script has run for more than its limit of 60 s of dialog time", 0), 0u)
+      << run.endedText;
 }
 
 TEST_F(DialogRuns, ASnapshotThatCannotBeWrittenStopsTheScriptAndLeavesNothing) {

@@ -44,6 +44,9 @@ std::function<void(Json&)> ExtendedAt(size_t offset, double value) {
   };
 }
 
+// 401 KB of lists in lists.
+const std::string kDeepNesting = std::string(200000, '[') + std::string(200000, ']');
+
 }  // namespace
 
 TEST(SetupFile, ADamagedFileIsRefusedWithFileAndFieldAndChangesNothing) {
@@ -108,6 +111,19 @@ TEST(SetupFile, ADamagedFileIsRefusedWithFileAndFieldAndChangesNothing) {
       {"an infinite scale", ExtendedAt(12, HUGE_VAL), "(scale inf, offset "},
       {"a subnormal scale", ExtendedAt(12, 1e-310), "(scale 1e-310, offset "},
       {"an infinite offset", ExtendedAt(2, -HUGE_VAL), "offset -inf)"},
+      {"a record whose scale is not its readings'", ExtendedAt(12, 20.2),
+       "channels[0].messages[1].block: the record's calibration (%T = 20.2 x reading -10) is not the one its "
+       "readings give (0.5 for 0 %T and 5.5 for 100 %T: %T = 20 x reading -10)"},
+      {"a record whose offset is not its readings'", ExtendedAt(2, -9.3),
+       "the record's calibration (%T = 20 x reading -9.3) is not the one its readings give"},
+      {"a record whose 100 %T reference is not 100", [](Json& j) {
+         std::string hex = j["channels"][0]["messages"][1]["block"];
+         const size_t at = hex.find("313030");  // "100" in the fourth text entry
+         hex.replace(at, 6, "313130");
+         j["channels"][0]["messages"][1]["block"] = hex;
+       }, "is not the one its readings give (0.5 for 0 %T and 5.5 for 110 %T"},
+      {"a file nested 200000 deep", [](Json& j) { j["channels"][0]["note"] = "@"; },
+       "channels[0].note[0][0][0]...: nested more than 64 levels deep", kDeepNesting.c_str()},
       {"a scale beyond the double range", [](Json& j) {
          std::string hex = j["channels"][0]["messages"][1]["block"];
          hex.replace(2 * 12, 20, "7e7f0080000000000000");  // 2^16255 as an extended value
@@ -238,4 +254,43 @@ TEST(SetupFile, KeepsASetDisplayRangeInTheOutputsUnitsAndLeavesAnUnsetOneOut) {
   ASSERT_EQ(described.size(), 1u);
   ASSERT_TRUE(described[0].displayRange);
   EXPECT_EQ(described[0].displayRange->high, 2.5);
+}
+
+// Every change to one byte of a channel's calibration record is refused or
+// leaves its results as they were: no record computes other results than
+// the readings the file shows.
+TEST(SetupFile, AnyChangedByteOfTheCalibrationRecordIsRefusedOrChangesNoResult) {
+  auto host = std::make_unique<Host>(Quiet(MisbehaviourPolicy::kFatal));
+  host->loadBundle();
+  host->attachRecording(vxhost_test::TransmittanceRecording({{100, 10, 1}, {50}}));
+  ChannelSetup setup{"0.50 V", "5.50 V", kOutputAbsorbance, 2};
+  ASSERT_EQ(host->setUpChannel(1, setup), kConversionAccepted);
+  const std::string good = host->setupText();
+  const std::vector<double> values = host->computedValues(1, 1);
+  const Json base = Json::parse(good);
+  const std::string block = base["channels"][0]["messages"][1]["block"];
+  for (size_t byte = 0; byte < block.size() / 2; ++byte)
+    for (const unsigned flip : {0x01u, 0x10u, 0x80u}) {
+      std::string hex = block;
+      const unsigned old = static_cast<unsigned>(std::stoul(hex.substr(2 * byte, 2), nullptr, 16));
+      char two[3];
+      std::snprintf(two, sizeof two, "%02x", old ^ flip);
+      hex.replace(2 * byte, 2, two);
+      Json j = base;
+      j["channels"][0]["messages"][1]["block"] = hex;
+      try {
+        host->loadSetupText(j.dump(), "changed.json");
+      } catch (const SetupFileError&) {
+        EXPECT_EQ(host->setupText(), good) << "byte " << byte;
+        continue;
+      }
+      const std::vector<double> now = host->computedValues(1, 1);
+      ASSERT_EQ(now.size(), values.size());
+      // At most what anchoring a reading to a 16-bit level could change.
+      for (size_t k = 0; k < now.size(); ++k) {
+        if (std::isnan(values[k])) EXPECT_TRUE(std::isnan(now[k])) << "byte " << byte << " ^ " << flip;
+        else EXPECT_NEAR(now[k], values[k], 1e-3) << "byte " << byte << " ^ " << flip;
+      }
+      host->loadSetupText(good, "good.json");
+    }
 }

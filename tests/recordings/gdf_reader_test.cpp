@@ -1,64 +1,30 @@
-// GDF goes through BioSig without a header check of ours; a file that
-// BioSig itself writes comes back with its signals, units and samples.
-// (BioSig's headers must stay out of the other test files, which see
-// EDFlib's.)
+// GDF goes through BioSig, in a reader process of its own, after a check of
+// the header against the file: a file that BioSig itself writes comes back
+// with its signals, units, samples and events; each kind of damage is
+// refused naming the field, or, where it leads BioSig astray, naming
+// BioSig's fault, and the host goes on. (BioSig's headers must stay out of
+// the other test files, which see EDFlib's.)
 #include <biosig.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <vector>
 
+#include "recordings/biosig_recording.h"
 #include "recordings/file_recording.h"
+#include "gdf_fixture.h"
 #include "test_files.h"
 
 namespace vxhost {
 namespace {
 
-constexpr int kRecords = 4, kPerRecord = 50;
-
-double Value(int k, int i) { return std::cos(0.05 * i) * (k ? 200 : 2); }
-
-void WriteGdf(const std::string& path) {
-  HDRTYPE* h = constructHDR(2, 0);
-  h->TYPE = GDF;
-  h->VERSION = 2.51f;
-  h->NRec = kRecords;
-  h->SPR = kPerRecord;
-  h->SampleRate = 50;
-  struct tm t = {};
-  t.tm_year = 124;
-  t.tm_mon = 4;
-  t.tm_mday = 1;
-  t.tm_hour = 10;
-  h->T0 = tm_time2gdf_time(&t);
-  const char* labels[] = {"Photometer", "Pressure"};
-  const char* units[] = {"V", "mmHg"};
-  for (int k = 0; k < 2; ++k) {
-    CHANNEL_TYPE& c = h->CHANNEL[k];
-    c.OnOff = 1;
-    std::strcpy(c.Label, labels[k]);
-    c.PhysDimCode = PhysDimCode(units[k]);
-    c.PhysMin = k ? -300 : -3;
-    c.PhysMax = k ? 300 : 3;
-    c.DigMin = -32768;
-    c.DigMax = 32767;
-    c.Cal = (c.PhysMax - c.PhysMin) / (c.DigMax - c.DigMin);
-    c.Off = c.PhysMin - c.Cal * c.DigMin;
-    c.GDFTYP = 3;
-    c.SPR = kPerRecord;
-  }
-  h = sopen(path.c_str(), "w", h);
-  ASSERT_EQ(h->AS.B4C_ERRNUM, B4C_NO_ERROR) << (h->AS.B4C_ERRMSG ? h->AS.B4C_ERRMSG : "");
-  // Column-based: all samples of channel 0, then of channel 1.
-  std::vector<double> data(2 * kRecords * kPerRecord);
-  for (int k = 0; k < 2; ++k)
-    for (int i = 0; i < kRecords * kPerRecord; ++i) data[k * kRecords * kPerRecord + i] = Value(k, i);
-  swrite(data.data(), kRecords, h);
-  sclose(h);
-  destructHDR(h);
-}
+using rectest::kRecords;
+using rectest::kPerRecord;
+using rectest::Value;
+using rectest::WriteGdf;
 
 TEST(GdfReader, AFileBiosigWritesComesBackWhole) {
   rectest::ScratchDir dir;
@@ -80,6 +46,107 @@ TEST(GdfReader, AFileBiosigWritesComesBackWhole) {
     rec->readBlock(0, k, v.data());
     for (int i = 0; i < kRecords * kPerRecord; i += 13) EXPECT_NEAR(v[i], Value(k, i), k ? 0.01 : 1e-4) << k << " " << i;
   }
+}
+
+TEST(GdfReader, EventsComeInAsTheRecordingsAnnotations) {
+  rectest::ScratchDir dir;
+  const std::string path = dir / "events.gdf";
+  WriteGdf(path, true);
+  auto rec = OpenRecording(path);
+  const std::vector<FileAnnotation> events = rec->annotations();
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].text, "Dark (shutter closed), 0 %T");
+  EXPECT_DOUBLE_EQ(events[0].onsetSeconds, 0);
+  EXPECT_DOUBLE_EQ(events[0].durationSeconds, 1);
+  EXPECT_EQ(events[1].text, "Blank, 100 %T");
+  EXPECT_DOUBLE_EQ(events[1].onsetSeconds, 1.2);
+  EXPECT_DOUBLE_EQ(events[1].durationSeconds, 0.8);
+  EXPECT_DOUBLE_EQ(events[2].onsetSeconds, 3);
+  EXPECT_FALSE(events[2].text.empty());
+  EXPECT_EQ(AnnotationsOf(*rec).size(), 3u);
+}
+
+template <typename T>
+std::string Put(std::string bytes, size_t at, T value) {
+  return bytes.replace(at, sizeof value, reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// One damaged copy of a good file per fault. The fields the format lets
+// the host check are refused before BioSig sees the file; a fault that
+// gets past them and crashes BioSig is BioSig's failure, named as such.
+TEST(GdfReader, EachKindOfDamageIsRefusedNamingTheFieldOrBiosigsFault) {
+  rectest::ScratchDir dir;
+  WriteGdf(dir / "good.gdf", true);
+  const std::string good = rectest::ReadFile(dir / "good.gdf");
+  // Two signals: their headers from byte 256, 256 bytes each, the fields
+  // of each side by side; header 3 and its tags from 768; 4 records of 200
+  // bytes from 1024, the event table after them.
+  ASSERT_EQ(good.size() > 1824u, true);
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* says;
+  } faults[] = {
+      {"header length beyond the file", Put<uint16_t>(good, 184, 0xffff),
+       "'header length' (byte 184) is 16776960 bytes, but the file has"},
+      {"header length too short for its signals", Put<uint16_t>(good, 184, 1),
+       "'header length' (byte 184) is 256 bytes, but 2 signals need 768"},
+      {"no signals", Put<uint16_t>(good, 252, 0), "'number of signals' (byte 252) is 0"},
+      {"more signals than the header holds", Put<uint16_t>(good, 252, 300), "but 300 signals need 77056"},
+      {"4.5e11 records in a small file", Put<int64_t>(good, 236, 450000000000),
+       "'number of data records' (byte 236) is 450000000000, but the file holds 4 records of 200 bytes"},
+      {"samples per record past any record", Put<uint32_t>(good, 692, 0xffffffff),
+       "signal 2: 'samples per record' (byte 692) is 4294967295"},
+      {"no such data type", Put<uint32_t>(good, 696, 99), "signal 1: 'data type' (byte 696) is 99, which is no GDF sample type"},
+      {"an empty digital range", Put<double>(good, 504, 32767.0),
+       "signal 2: 'digital minimum' and 'digital maximum' give no digital range"},
+      {"an event table longer than the file", Put<uint8_t>(Put<uint16_t>(good, 1825, 0xffff), 1827, 0xff),
+       "the event table (byte 1824) claims 16777215 events"},
+      {"a tag of header 3 that runs past it", Put<uint8_t>(good, 771, 0xff),
+       "BioSig failed on "},
+  };
+  for (const auto& f : faults) {
+    const std::string path = dir / "damaged.gdf";
+    rectest::WriteFile(path, f.bytes);
+    try {
+      OpenRecording(path);
+      ADD_FAILURE() << f.what << ": opened";
+    } catch (const RecordingError& e) {
+      const std::string m = e.what();
+      EXPECT_NE(m.find(f.says), std::string::npos) << f.what << ": " << m;
+      EXPECT_NE(m.find(path), std::string::npos) << f.what << ": " << m;
+    }
+  }
+  // A physical dimension code GDF does not define: read without a unit,
+  // with a notice (BioSig answers no text for it).
+  rectest::WriteFile(dir / "unit.gdf", Put<uint16_t>(good, 460, 65000));
+  auto rec = OpenRecording(dir / "unit.gdf");
+  EXPECT_EQ(rec->signals()[0].unit, "");
+  ASSERT_FALSE(rec->notices().empty());
+  EXPECT_NE(rec->notices().back().find("physical dimension code 65000, which GDF does not define"), std::string::npos)
+      << rec->notices().back();
+}
+
+// An answer the reader does not give in time ends it: the host says so and
+// names the flag that gives it longer.
+TEST(GdfReader, AReaderPastItsTimeLimitIsEndedAndNamed) {
+  rectest::ScratchDir dir;
+  WriteGdf(dir / "run.gdf");
+  const BiosigLimits before = CurrentBiosigLimits();
+  BiosigLimits hurried = before;
+  hurried.seconds = 1e-9;
+  SetBiosigLimits(hurried);
+  try {
+    OpenRecording(dir / "run.gdf");
+    ADD_FAILURE() << "opened";
+  } catch (const RecordingError& e) {
+    EXPECT_NE(std::string(e.what()).find("BioSig failed on " + (dir / "run.gdf") +
+                                         ": no answer within 1e-09 s; give --biosig-time-limit SECONDS"),
+              std::string::npos)
+        << e.what();
+  }
+  SetBiosigLimits(before);
+  EXPECT_EQ(OpenRecording(dir / "run.gdf")->blocks().size(), 1u);
 }
 
 TEST(GdfReader, TruncatedHeaderIsRefusedBeforeBiosig) {

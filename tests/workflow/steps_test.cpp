@@ -2,6 +2,7 @@
 // summary, on a fixture of two block groups with a gap between them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "commands/options.h"
@@ -68,6 +69,34 @@ TEST(Steps, AnnotationsWithoutADurationRunToTheNextOneOrTheEndOfTheirGroup) {
     EXPECT_DOUBLE_EQ(steps[k].startSeconds, expected[k].start) << expected[k].label;
     EXPECT_DOUBLE_EQ(steps[k].endSeconds, expected[k].end) << expected[k].label;
   }
+}
+
+// Markers that share an onset all run to the next marker that starts
+// later, and finding it costs no more when many share one: four times the
+// annotations take about four times as long, not sixteen.
+TEST(Steps, MarkersThatShareAnOnsetRunToTheNextLaterOneInLinearTime) {
+  const std::vector<TimedAnnotation> notes = {{0, -1, "A"}, {0, -1, "B"}, {0, 5, "D"}, {2, -1, "C"}};
+  const std::vector<Stretch> steps = AnnotationSteps(notes, TwoGroups(), kRate);
+  ASSERT_EQ(steps.size(), 4u);
+  EXPECT_DOUBLE_EQ(steps[0].endSeconds, 2);
+  EXPECT_DOUBLE_EQ(steps[1].endSeconds, 2);
+  EXPECT_DOUBLE_EQ(steps[2].endSeconds, 5);
+  EXPECT_DOUBLE_EQ(steps[3].endSeconds, 3);
+
+  auto fastest = [](size_t n) {
+    std::vector<TimedAnnotation> many;
+    for (size_t k = 0; k < n; ++k) many.push_back({k < n - 1 ? 0.0 : 2.0, -1, "Marker"});
+    double best = HUGE_VAL;
+    for (int round = 0; round < 3; ++round) {
+      const auto start = std::chrono::steady_clock::now();
+      const std::vector<Stretch> made = AnnotationSteps(many, TwoGroups(), kRate);
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      EXPECT_EQ(made.size(), n);
+    }
+    return best;
+  };
+  const double small = fastest(20000), large = fastest(80000);
+  EXPECT_LT(large / small, 10) << small << " s for 20000 markers at one onset, " << large << " s for 80000";
 }
 
 TEST(Steps, HostAnnotationsAreKnownByTheirTexts) {

@@ -286,6 +286,7 @@ TEST(SeveralChannelsAndFiles, BadInputIsRefusedBeforeAnythingIsWrittenNamingTheA
   ::mkdir((dir / "other").c_str(), 0755);
   const std::string a = WriteTwoDetectors(dir, "a.edf");
   const std::string same = WriteTwoDetectors(dir, "other/a.edf");
+  const std::string hidden = WriteTwoDetectors(dir, "other/..edf");
   auto made = Vxhost({"compute", a, "--channel", "1", "--zero", "0.05", "--hundred", "4.8", "--save-setup",
                       dir / "one.json", "-o", dir / "one.csv"},
                      dir);
@@ -319,6 +320,13 @@ TEST(SeveralChannelsAndFiles, BadInputIsRefusedBeforeAnythingIsWrittenNamingTheA
       {"two recordings of one name",
        with({a, same, "--channel", "1", "--zero", "0.05", "--hundred", "4.8", "--out-dir", dir / "out"}), 2,
        "have the same name, so both results would be " + (dir / "out") + "/a-absorbance.edf"},
+      {"a result that would be a hidden file",
+       with({a, hidden, "--channel", "1", "--zero", "0.05", "--hundred", "4.8", "--out-dir", dir / "out"}), 2,
+       "the recording '" + hidden + "' would give the result '.-absorbance.edf', a hidden file"},
+      {"a plot whose name says no format it can be written in",
+       with({a, "--channel", "1", "--zero", "0.05", "--hundred", "4.8", "--plot", dir / "p.gif", "-o",
+             dir / "out/x.edf"}),
+       2, "--plot '" + (dir / "p.gif") + "': the name must end in .png, .svg or .pdf"},
       {"a setup file for fewer channels",
        with({a, "--channel", "1", "--channel", "2", "--setup", dir / "one.json", "-o", dir / "out/x.edf"}), 1,
        dir / "one.json" + ": sets up 1 channel with the function, and this run computes 2"},

@@ -11,10 +11,34 @@
 #include "commands/command.h"
 #include "commands/options.h"
 #include "core/host.h"
+#include "core/resource_check.h"
 #include "recordings/memory_recording.h"
 
 namespace vxhost {
 namespace {
+
+// The absorbance of each stretch of 100 samples at a known %T.
+bool KnownAbsorbances(const std::vector<double>& values, const double (&transmittances)[3]) {
+  bool good = values.size() == 300;
+  for (size_t k = 0; good && k < 3; ++k) {
+    const double expected = 2.0 - std::log10(transmittances[k]);
+    const double got = values[k * 100 + 50] + 0.0;  // no "-0.000000"
+    // Output samples are floats over the range -0.2 .. 3.0.
+    const bool close = std::fabs(got - expected) < 1e-5;
+    std::printf("compute    %6.2f %%T -> A = %.6f (expected %.6f) %s\n", transmittances[k], got, expected,
+                close ? "ok" : "WRONG");
+    good = good && close;
+  }
+  return good;
+}
+
+// The resources the host needs of the bundle: each one missing is a line.
+bool ResourcesComplete(Host& host) {
+  const std::vector<std::string> lacks = MissingResources(host);
+  for (const std::string& lack : lacks) std::printf("resources  %s\n", lack.c_str());
+  if (lacks.empty()) std::printf("resources  string lists 3600 and 2015 and dialog 3610 are complete\n");
+  return lacks.empty();
+}
 
 int RunCheck(const std::vector<std::string>& args) {
   HostOptions options;
@@ -49,11 +73,10 @@ int RunCheck(const std::vector<std::string>& args) {
     std::printf("extension  %s (id %d), interface version %d, available\n",
                 host.extensionName().c_str(), host.extensionId(), kInterfaceVersion);
     std::printf("function   %s\n", host.functionName().c_str());
-    for (const auto& m : host.messageKinds()) {
+    for (const auto& m : host.messageKinds())
       std::printf("message    kind %d, id %u, \"%s\"%s%s\n", m.kind, m.id, m.name.c_str(),
-                  m.hasSwapper ? ", byte-order procedure" : "",
-                  m.hasDescriber ? ", description procedure" : "");
-    }
+                  m.hasSwapper ? ", byte-order procedure" : "", m.hasDescriber ? ", description procedure" : "");
+    const bool complete = ResourcesComplete(host);
 
     // One channel whose readings run from 0 (dark) to 5 (blank) volts, with
     // stretches at known transmittances.
@@ -74,21 +97,12 @@ int RunCheck(const std::vector<std::string>& args) {
     setup.decimals = 3;
     const int16_t code = host.setUpChannel(1, setup);
     if (code != kConversionAccepted) {
-      std::fprintf(stderr, "vxhost check: the host refused the test calibration: %s\n",
+      std::fprintf(stderr, "vxhost check: the host refused the test calibration (code %d): %s\n", code,
                    host.extensionString(kCalibrationTextList, kCalibrationTextBase + code).c_str());
       return 1;
     }
-    const std::vector<double> values = host.computedValues(1, 1);
-    bool good = values.size() == samples.size();
-    for (size_t k = 0; good && k < 3; ++k) {
-      const double expected = 2.0 - std::log10(transmittances[k]);
-      const double got = values[k * 100 + 50] + 0.0;  // no "-0.000000"
-      // Output samples are floats over the range -0.2 .. 3.0.
-      const bool close = std::fabs(got - expected) < 1e-5;
-      std::printf("compute    %6.2f %%T -> A = %.6f (expected %.6f) %s\n", transmittances[k], got,
-                  expected, close ? "ok" : "WRONG");
-      good = good && close;
-    }
+    const bool computes = KnownAbsorbances(host.computedValues(1, 1), transmittances);
+    const bool good = complete && computes;
     for (const auto& line : host.errorMessages()) std::printf("error      %s\n", line.c_str());
     for (const auto& line : host.misbehaviourReports()) std::printf("misbehaved %s\n", line.c_str());
     const bool clean = host.misbehaviourReports().empty() && host.errorMessages().empty();

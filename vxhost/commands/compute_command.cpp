@@ -266,7 +266,8 @@ CommandRequest Parse(const std::vector<std::string>& args, bool* helpShown) {
   std::vector<Option> options = ReadingOptions(c.job);
   for (Option& o : JobOptions(c)) options.push_back(std::move(o));
   const CommandLine line{"compute", kSynopsis, kDetails, kEpilogue, std::move(options),
-                         [&](const std::string& operand) { c.recordings.push_back(operand); }};
+                         [&](const std::string& operand) { c.recordings.push_back(operand); },
+                         /*opensRecordings=*/true};
   *helpShown = !ParseCommandLine(line, args);
   if (!*helpShown) CheckRequest(c);
   return c;
@@ -407,6 +408,7 @@ int ComputeCommand(const std::vector<std::string>& args) {
     const CommandRequest command = Parse(args, &helpShown);
     if (helpShown) return 0;
     const BatchRequest batch{command.job, command.recordings, command.outDir, command.format, command.jobs};
+    if (command.outDir.empty()) CheckPlotOption(command.job.plotFile);
     if (!command.outDir.empty()) {
       // What no run over these recordings could do is wrong use, refused
       // before anything runs. A setup file's mode names the results; one

@@ -126,7 +126,8 @@ int InfoCommand(const std::vector<std::string>& args) {
       [&](const std::string& operand) {
         if (!path.empty()) throw UsageError("a second recording '" + operand + "'; give one");
         path = operand;
-      }};
+      },
+      /*opensRecordings=*/true};
   return RunReportingFailures(line, [&] {
     if (!ParseCommandLine(line, args)) return 0;
     if (path.empty()) throw UsageError("give the recording");

@@ -4,13 +4,46 @@
 #include <cstdio>
 #include <cstring>
 
+#include "recordings/biosig_recording.h"
+#include "recordings/text_numbers.h"
+
 namespace vxhost {
 
 namespace {
 
+// Options every command takes: the limits of BioSig's reader, which any
+// command that opens a GDF recording starts.
+const std::vector<Option>& ReaderOptions() {
+  static const std::vector<Option> options = {
+      {"--biosig-time-limit", "SECONDS",
+       "the most BioSig's reader may take for each answer on a GDF file\n(default 60)",
+       [](const std::string& v) {
+         double seconds = 0;
+         if (!ParseFiniteNumber(v, &seconds) || seconds <= 0 || seconds > 1e6)
+           throw UsageError("--biosig-time-limit '" + v + "': give the seconds, more than 0");
+         BiosigLimits limits = CurrentBiosigLimits();
+         limits.seconds = seconds;
+         SetBiosigLimits(limits);
+       }},
+      {"--biosig-memory-limit", "MIB",
+       "the most memory BioSig's reader may take on a GDF file (default 1024)",
+       [](const std::string& v) {
+         int64_t mib = 0;
+         if (!ParseInteger(v, &mib) || mib < 16 || mib > 4096)
+           throw UsageError("--biosig-memory-limit '" + v + "': give 16 to 4096 MiB");
+         BiosigLimits limits = CurrentBiosigLimits();
+         limits.memoryBytes = static_cast<uint64_t>(mib) << 20;
+         SetBiosigLimits(limits);
+       }},
+  };
+  return options;
+}
+
 const Option* Find(const CommandLine& line, const std::string& name) {
   for (const Option& o : line.options)
     if (name == o.name) return &o;
+  for (const Option& o : ReaderOptions())
+    if (line.opensRecordings && name == o.name) return &o;
   return nullptr;
 }
 
@@ -63,10 +96,12 @@ std::string CommandHelp(const CommandLine& line) {
   std::string text = line.synopsis;
   if (line.details) text += line.details;
   size_t width = 0;
-  for (const Option& o : line.options) width = std::max(width, Label(o).size());
+  std::vector<Option> all = line.options;
+  if (line.opensRecordings) all.insert(all.end(), ReaderOptions().begin(), ReaderOptions().end());
+  for (const Option& o : all) width = std::max(width, Label(o).size());
   const std::string indent(2 + width + 2, ' ');
-  if (!line.options.empty()) text += "\n";
-  for (const Option& o : line.options) {
+  if (!all.empty()) text += "\n";
+  for (const Option& o : all) {
     std::string label = Label(o);
     text += "  " + label + std::string(width - label.size() + 2, ' ');
     for (const char* p = o.help; *p; ++p) {

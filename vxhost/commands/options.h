@@ -33,6 +33,9 @@ struct CommandLine {
   // Takes each argument that is not an option, in order; nullptr when the
   // command takes none. Throws UsageError to refuse it.
   std::function<void(const std::string& operand)> operand;
+  // Whether the command opens recordings: it then takes the limits of
+  // BioSig's reader too (--biosig-time-limit, --biosig-memory-limit).
+  bool opensRecordings = false;
 };
 
 // Hands every argument of `args` to the table. `--help` or `-h` anywhere

@@ -18,6 +18,7 @@
 #include "commands/command.h"
 #include "commands/options.h"
 #include "commands/setup_selection.h"
+#include "pipeline/job_files.h"
 #include "recordings/file_recording.h"
 #include "recordings/one_signal.h"
 #include "recordings/output_file.h"
@@ -34,7 +35,8 @@ namespace {
 
 const char kSynopsis[] =
     "usage: vxhost setup RECORDING --channel N [--select START:END] [--setup FILE]\n"
-    "                    (--script FILE | --window) [--save-setup FILE] [--bundle DIR] [--trace]\n";
+    "                    (--script FILE | --window) [--save-setup FILE] [--overwrite] [--bundle DIR]\n"
+    "                    [--trace]\n";
 
 const char kDetails[] =
     "\n"
@@ -56,7 +58,8 @@ struct Request {
   std::string recording, select, setup, script, saveSetup;
   std::string bundle = VX_DEFAULT_BUNDLE;
   long channel = 0;
-  bool window = false, trace = false;
+  bool window = false, trace = false, overwrite = false;
+  uint64_t scriptTicks = kDefaultScriptTicks;  // the most dialog time the script may take
 };
 
 // The option table, filling r.
@@ -76,10 +79,21 @@ CommandLine SetupCommandLine(Request& r) {
        {"--setup", "FILE", "load the channel's settings from a setup file first (its channel 1)",
         [&](const std::string& v) { r.setup = v; }},
        {"--script", "FILE", "work the dialog with the actions of a script", [&](const std::string& v) { r.script = v; }},
+       {"--script-time-limit", "SECONDS",
+        "the most dialog time the script may take, its waits included (default\n"
+        "3600: an hour of the virtual clock, which a run passes in far less)",
+        [&](const std::string& v) {
+          int64_t seconds;
+          if (!ParseInteger(v, &seconds) || seconds < 1 || seconds > int64_t{1} << 40)
+            throw UsageError("--script-time-limit '" + v + "': give a whole number of seconds, 1 or more");
+          r.scriptTicks = static_cast<uint64_t>(seconds) * 60;
+        }},
        {"--window", nullptr, "show the dialog in a window and let a person work it",
         [&](const std::string&) { r.window = true; }},
        {"--save-setup", "FILE", "on OK, write the settings as a setup file (as channel 1)",
         [&](const std::string& v) { r.saveSetup = v; }},
+       {"--overwrite", nullptr, "replace the --save-setup file and the script's snapshots where they exist",
+        [&](const std::string&) { r.overwrite = true; }},
        {"--bundle", "DIR", "the extension bundle (default: the one this build made)",
         [&](const std::string& v) { r.bundle = v; }},
        {"--trace", nullptr, "print every message delivered to the extension, and the window's help,\n"
@@ -88,7 +102,8 @@ CommandLine SetupCommandLine(Request& r) {
       [&](const std::string& operand) {
         if (!r.recording.empty()) throw UsageError("a second recording '" + operand + "'; give one");
         r.recording = operand;
-      }};
+      },
+      /*opensRecordings=*/true};
 }
 
 void CheckRequest(const Request& r) {
@@ -152,10 +167,39 @@ std::unique_ptr<InputSource> AttachInput(const Request& request, DialogHost& dia
   return live;
 }
 
+// The files the run reads and writes, judged before anything else is read:
+// the setup file and the script's snapshots are never an input, nor each
+// other, and replace a file only with --overwrite.
+void CheckFiles(const Request& request, const Script* script) {
+  JobFiles files;
+  files.inputs.push_back({"the recording", request.recording, ""});
+  if (!request.setup.empty()) files.inputs.push_back({"the setup file", request.setup, ""});
+  if (script) files.inputs.push_back({"the script", request.script, ""});
+  if (!request.saveSetup.empty()) files.outputs.push_back({"--save-setup", request.saveSetup, ""});
+  if (script)
+    for (const ScriptAction& a : script->actions)
+      if (a.kind == ActionKind::kSnapshot)
+        files.outputs.push_back({"the snapshot of " + script->file + " line " + std::to_string(a.line), a.text, ""});
+  CheckJobFiles(files, request.overwrite);
+}
+
+// The script, read and checked whole, its dialog time among the rest; null
+// for the live window.
+std::unique_ptr<ScriptedSource> ReadScriptOf(const Request& request) {
+  if (request.script.empty()) return nullptr;
+  Script script = ReadScript(request.script);
+  if (ScriptTicks(script) > request.scriptTicks)
+    throw ScriptError(request.script + ": the script's waits and the second between each two actions add up to " +
+                      std::to_string(ScriptTicks(script) / 60) + " s of dialog time, more than its limit of " +
+                      std::to_string(request.scriptTicks / 60) +
+                      " s; shorten it, or raise the limit with --script-time-limit SECONDS");
+  return std::make_unique<ScriptedSource>(std::move(script), request.scriptTicks);
+}
+
 int Run(const Request& request) {
   // The whole script is checked before anything opens.
-  std::unique_ptr<ScriptedSource> scripted;
-  if (!request.script.empty()) scripted = std::make_unique<ScriptedSource>(ReadScript(request.script));
+  std::unique_ptr<ScriptedSource> scripted = ReadScriptOf(request);
+  CheckFiles(request, scripted ? &scripted->script() : nullptr);
 
   OpenOptions options;
   options.chosenSignal = static_cast<size_t>(request.channel - 1);
@@ -178,10 +222,9 @@ int Run(const Request& request) {
     host.setSelection(ticks.start, ticks.end);
   }
   if (!request.setup.empty()) host.loadSetup(request.setup);
-  // Checked before the dialog, so that OK never loses its file.
+  // Made before the dialog, so that OK never loses its file.
   std::unique_ptr<PendingOutput> setupOutput;
-  // As before: the setup file named replaces one that is there.
-  if (!request.saveSetup.empty()) setupOutput = std::make_unique<PendingOutput>(request.saveSetup, /*overwrite=*/true);
+  if (!request.saveSetup.empty()) setupOutput = std::make_unique<PendingOutput>(request.saveSetup, request.overwrite);
 
   DialogHost& dialogs = host.dialogs();
   dialogs.fitScreenToDialog = true;

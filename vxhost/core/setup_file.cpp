@@ -19,6 +19,8 @@
 // the extension's byte-order procedure before delivery. "name" and
 // "description" are for the reader and are not read back; "readings" says
 // in words what the records hold and must agree with them (setup_readings.h).
+#include <algorithm>
+#include <cmath>
 // "display_range", when the channel's was set (the setup dialog's OK in the
 // output view), is in the output's units and must be in its unit.
 #include <cstdio>
@@ -36,6 +38,9 @@ namespace vxhost {
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+// The deepest nesting of objects and lists a setup file may have.
+constexpr size_t kMaxNesting = 64;
 
 constexpr const char* kFileKind = "vxhost setup";
 constexpr int kFileVersion = 1;
@@ -181,6 +186,8 @@ class Reader {
         Fail(field + ".messages", std::string(messages.empty() ? "is empty" : "holds no calibration") +
                                       "; a channel needs its calibration, a kind " +
                                       std::to_string(kChangeConversionMessage) + " message with a block");
+      for (size_t j = 0; j < plan.deliveries.size(); ++j)
+        CheckRecordWords(plan.channel, plan.deliveries[j], field + ".messages[" + std::to_string(j) + "].block");
       plan.readings = ReadingsOfPlan(plan);
       CheckReadings(c, file_, field, &plan.readings);
       plan.readings.displayRange = DisplayRangeOf(c, plan.readings.mode, file_, field);
@@ -200,9 +207,10 @@ class Reader {
       std::string key;  // an object's member being read
     };
     std::vector<Level> path;
-    auto where = [&path] {
+    auto where = [&path](size_t levels = std::numeric_limits<size_t>::max()) {
       std::string out;
       for (const Level& l : path) {
+        if (levels-- == 0) return out + "...";
         if (l.list && l.index >= 0)
           out += "[" + std::to_string(l.index) + "]";
         else if (!l.list && !l.key.empty())
@@ -210,10 +218,16 @@ class Reader {
       }
       return out;
     };
-    auto track = [&path](int, Json::parse_event_t event, Json& parsed) {
+    auto track = [this, &path, &where](int, Json::parse_event_t event, Json& parsed) {
       using E = Json::parse_event_t;
       const bool element = event == E::object_start || event == E::array_start || event == E::value;
       if (element && !path.empty() && path.back().list) ++path.back().index;
+      // The library copies and frees what it parsed by recursion, so a file
+      // nested without end would overflow the stack: a setup file's fields
+      // lie a few levels deep, and nothing deeper is read.
+      if ((event == E::object_start || event == E::array_start) && path.size() >= kMaxNesting)
+        Fail(where(6), "nested more than " + std::to_string(kMaxNesting) +
+                          " levels deep; a setup file's fields lie a few levels deep, so this is no setup file");
       if (event == E::object_start || event == E::array_start) path.push_back(Level{event == E::array_start, -1, {}});
       if (event == E::object_end || event == E::array_end) path.pop_back();
       if (event == E::key && !path.empty()) path.back().key = parsed.get<std::string>();
@@ -236,6 +250,60 @@ class Reader {
     } catch (const Json::exception& e) {
       Fail(where(), "cannot be read (" + reason(e) + ")");
     }
+  }
+
+  // A calibration record's numbers must be what its own words give: the
+  // line its readings and reference values make, as the host judges typed
+  // ones. The host anchors that line to a recording's samples, which moves
+  // a reading by at most a quarter of a digital step, so the record may put
+  // a reading a ten-thousandth of their span away, or be exactly the line
+  // the attached recording gives. Anything else (a byte changed by hand or
+  // by a damaged disk) would compute other results than the readings the
+  // summary prints.
+  void CheckRecordWords(int16_t channel, const Delivery& d, const std::string& field) const {
+    if (d.kind != kChangeConversionMessage || d.payload.empty()) return;
+    const UnitConversion record = ConversionOf(d);
+    WordsLine words;
+    if (!LineOfWords(record, &words))
+      Fail(field, "the record's readings and reference values make no calibration; set the channel up again and "
+                  "save its setup");
+    auto implied = [&](double value) { return (value - record.UOffset) / record.UScale; };
+    // A quarter of a 16-bit step over the channel's full scale, or floating
+    // point noise where that is larger.
+    const ChannelUnits units = host_.store.sourceUnits(channel, 1);
+    const double tolerance = std::max({units.unitScale * kFullScale / 131070.0,
+                                       1e-9 * std::fabs(words.reading100 - words.reading0),
+                                       1e-7 * std::max(std::fabs(words.reading0), std::fabs(words.reading100))});
+    if (std::fabs(implied(words.value0) - words.reading0) <= tolerance &&
+        std::fabs(implied(words.value100) - words.reading100) <= tolerance)
+      return;
+    UnitConversion anchored = record;
+    if (EvaluateConversion(anchored, units, &host_.store) == kConversionAccepted &&
+        anchored.UScale == record.UScale && anchored.UOffset == record.UOffset)
+      return;
+    char line[400];
+    std::snprintf(line, sizeof line,
+                  "the record's calibration (%%T = %.9g x reading %+.9g) is not the one its readings give (%.9g "
+                  "for %g %%T and %.9g for %g %%T: %%T = %.9g x reading %+.9g)",
+                  record.UScale, record.UOffset, words.reading0, words.value0, words.reading100, words.value100,
+                  words.scale, words.offset);
+    Fail(field, std::string(line) + "; the file was changed or damaged: set the channel up again and save its setup");
+  }
+
+  static UnitConversion ConversionOf(const Delivery& d) {
+    if (d.format == kPayloadDiskRecord) {
+      VXDiskSetUnitConvertRec record;
+      std::memcpy(&record, d.payload.data(), sizeof record);
+      return FromDiskRecord(record);
+    }
+    VXSetUnitConvertPtr3 block;  // in this machine's order by now
+    std::memcpy(&block, d.payload.data(), sizeof block);
+    UnitConversion c{};
+    c.UOffset = block.UOffset;
+    c.UScale = block.UScale;
+    c.UDecPlaces = block.UDecPlaces;
+    std::memcpy(c.TextEntry, block.TextEntry, sizeof c.TextEntry);
+    return c;
   }
 
   // The line a calibration block carries, judged as a typed one is.

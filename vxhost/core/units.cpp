@@ -272,6 +272,24 @@ int16_t EvaluateConversion(UnitConversion& conversion, const ChannelUnits& units
   return kConversionAccepted;
 }
 
+bool LineOfWords(const UnitConversion& conversion, WordsLine* line) {
+  auto reading = [](const unsigned char* entry, double* value) {
+    const std::string text = Trim(PStrBytes(entry, 12));
+    const std::string unit = Trim(text.substr(ScanNumber(text)));
+    return ParseReading(text, unit, value) == Reading::kNumber;
+  };
+  const auto v0 = ParseReferenceValue(PStrBytes(conversion.TextEntry[1], 12));
+  const auto v100 = ParseReferenceValue(PStrBytes(conversion.TextEntry[3], 12));
+  if (!reading(conversion.TextEntry[0], &line->reading0) || !reading(conversion.TextEntry[2], &line->reading100) ||
+      !v0 || !v100 || line->reading0 == line->reading100 || *v0 == *v100)
+    return false;
+  line->value0 = *v0;
+  line->value100 = *v100;
+  line->scale = (*v100 - *v0) / (line->reading100 - line->reading0);
+  line->offset = *v0 - line->reading0 * line->scale;
+  return JudgeCalibrationLine(line->scale, line->offset) == kConversionAccepted;
+}
+
 // ---- The forms of a unit conversion -----------------------------------------
 
 namespace {

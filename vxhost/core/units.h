@@ -47,4 +47,15 @@ bool UnitsOrigin(const ChannelUnits& units, int16_t* channel, int16_t* block);
 // one of floating-point noise. `store` may be nullptr.
 int16_t EvaluateConversion(UnitConversion& conversion, const ChannelUnits& units, const Store* store = nullptr);
 
+// The line a conversion's words give: its readings (text entries 0 and 2,
+// in whatever unit they name) and reference values (1 and 3), judged as
+// EvaluateConversion judges typed ones before it anchors the line to a
+// store's samples. False when the words give no line.
+struct WordsLine {
+  double reading0 = 0, reading100 = 0;  // in the readings' own unit
+  double value0 = 0, value100 = 0;      // %T
+  double scale = 0, offset = 0;         // %T = scale x reading + offset
+};
+bool LineOfWords(const UnitConversion& conversion, WordsLine* line);
+
 }  // namespace vxhost

@@ -20,9 +20,11 @@
 #include <nlohmann/json.hpp>
 
 #include "base/errors.h"
+#include "recordings/biosig_recording.h"
 #include "recordings/file_format.h"
 #include "recordings/file_recording.h"
 #include "recordings/output_file.h"
+#include "pipeline/job_files.h"
 #include "core/setup_readings.h"
 #include "steps/step_summary.h"
 
@@ -114,6 +116,26 @@ pid_t Start(Job& job) {
   return error == 0 ? pid : -1;
 }
 
+bool Succeeded(const Job& job) { return job.pid > 0 && WIFEXITED(job.status) && WEXITSTATUS(job.status) == 0; }
+
+// A name or a job's line as the run prints it: control characters (a
+// recording's name may hold any) are escaped, so that no name can forge a
+// line or move the terminal's cursor.
+std::string Printable(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u != 0x7f) {
+      out += c;
+      continue;
+    }
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, c == '\n' ? "\\n" : c == '\t' ? "\\t" : c == '\r' ? "\\r" : "\\x%02x", u);
+    out += escaped;
+  }
+  return out;
+}
+
 // What the job's own error output says went wrong.
 std::string Reason(const Job& job) {
   if (job.pid < 0) return "the job could not be started";
@@ -191,6 +213,9 @@ void CheckBatch(const BatchRequest& batch, OutputMode mode) {
         throw UsageError("the recording '" + a + "' is given twice" +
                          (a == batch.recordings[j] ? std::string() : " (also as '" + batch.recordings[j] + "')"));
     const std::string out = BatchOutputName(a, batch.outDir, batch.format, mode);
+    if (BaseName(out)[0] == '.')
+      throw UsageError("the recording '" + a + "' would give the result '" + BaseName(out) +
+                       "', a hidden file; rename the recording, or compute it alone with -o OUT");
     auto [it, fresh] = byOutput.emplace(out, a);
     if (!fresh)
       throw UsageError("the recordings '" + it->second + "' and '" + a + "' have the same name, so both results would be " +
@@ -220,20 +245,39 @@ std::vector<std::string> JobArguments(const ComputeRequest& job, const std::stri
   if (job.trace) a.push_back("--trace");
   a.insert(a.end(), {"--threads", std::to_string(job.threads)});
   if (job.overwrite) a.push_back("--overwrite");
+  const BiosigLimits limits = CurrentBiosigLimits(), defaults;
+  if (limits.seconds != defaults.seconds) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.17g", limits.seconds);
+    a.insert(a.end(), {"--biosig-time-limit", seconds});
+  }
+  if (limits.memoryBytes != defaults.memoryBytes)
+    a.insert(a.end(), {"--biosig-memory-limit", std::to_string(limits.memoryBytes >> 20)});
   a.insert(a.end(), {"-o", output});
   return a;
 }
 
-int RunBatch(const BatchRequest& batch) {
-  const OutputMode mode = BatchOutputMode(batch.job);
-  CheckBatch(batch, mode);
-  SummaryFormat format = SummaryFormat::kJson;
-  const bool summary = !batch.job.summaryFile.empty();
-  if (summary) {
-    SummaryFormatOf(batch.job.summaryFile, &format);
-    CheckOutputPath(batch.job.summaryFile, batch.job.overwrite);
+namespace {
+
+// The files of the whole run, judged before any job starts: each result and
+// plot against every recording of the run and the setup file, and against
+// each other and the joined summary.
+JobFiles BatchJobFiles(const BatchRequest& batch, OutputMode mode) {
+  JobFiles files;
+  for (const std::string& r : batch.recordings) files.inputs.push_back({"the recording '" + r + "'", r, ""});
+  if (!batch.job.setup.empty()) files.inputs.push_back({"the setup file", batch.job.setup, ""});
+  const std::string advice = "give --out-dir another folder, or compute them in separate runs";
+  for (const std::string& r : batch.recordings) {
+    const std::string out = BatchOutputName(r, batch.outDir, batch.format, mode);
+    files.outputs.push_back({"the result of '" + r + "'", out, advice});
+    if (!batch.job.plotFile.empty())
+      files.outputs.push_back({"the plot of '" + r + "'", BatchPlotName(out, batch.job.plotFile, batch.job.plotFormat), advice});
   }
-  ScratchFolder scratch;
+  if (!batch.job.summaryFile.empty()) files.outputs.push_back({"--summary", batch.job.summaryFile, ""});
+  return files;
+}
+
+std::vector<Job> PlanJobs(const BatchRequest& batch, OutputMode mode, ScratchFolder& scratch, SummaryFormat format) {
   std::vector<Job> jobs(batch.recordings.size());
   for (size_t k = 0; k < jobs.size(); ++k) {
     Job& j = jobs[k];
@@ -241,14 +285,40 @@ int RunBatch(const BatchRequest& batch) {
     j.output = BatchOutputName(j.recording, batch.outDir, batch.format, mode);
     j.out = scratch.file(std::to_string(k) + ".out");
     j.err = scratch.file(std::to_string(k) + ".err");
-    if (summary) j.summaryPart = scratch.file(std::to_string(k) + (format == SummaryFormat::kCsv ? ".csv" : ".json"));
-    const std::string plot =
-        batch.job.plotFile.empty() ? "" : BatchPlotName(j.output, batch.job.plotFile, batch.job.plotFormat);
+    if (!batch.job.summaryFile.empty())
+      j.summaryPart = scratch.file(std::to_string(k) + (format == SummaryFormat::kCsv ? ".csv" : ".json"));
+    const std::string plot = batch.job.plotFile.empty() ? "" : BatchPlotName(j.output, batch.job.plotFile, batch.job.plotFormat);
     j.args = JobArguments(batch.job, j.recording, j.output, j.summaryPart, plot);
   }
+  return jobs;
+}
 
-  const size_t atOnce = static_cast<size_t>(batch.jobs > 0 ? batch.jobs : DefaultJobCount(batch.job.threads));
-  std::fprintf(stderr, "vxhost compute: %zu recordings, %zu at once\n", jobs.size(), std::min(atOnce, jobs.size()));
+// What a finished job tells the run: its warnings (notes once over the
+// run), and its line.
+void ReportJob(const Job& j, size_t finished, size_t total, std::set<std::string>& notesSaid) {
+  const std::string recording = Printable(j.recording);
+  for (const std::string& line : Lines(ReadAll(j.err))) {
+    const bool note = line.find("vxhost compute: note: ") == 0;
+    if (line.find("vxhost compute: warning: ") != 0 && !note) continue;
+    const std::string text = line.substr(std::strlen("vxhost compute: "));
+    if (note && !notesSaid.insert(text).second) continue;
+    std::fprintf(stderr, "vxhost compute: %s: %s\n", recording.c_str(), Printable(text).c_str());
+  }
+  if (Succeeded(j)) {
+    std::string wrote;
+    for (const std::string& line : Lines(ReadAll(j.out)))
+      if (line.rfind("wrote ", 0) == 0 && (j.summaryPart.empty() || line.find(j.summaryPart) == std::string::npos))
+        wrote += (wrote.empty() ? "" : "; ") + line;
+    std::printf("[%zu/%zu] %s: done; %s\n", finished, total, recording.c_str(), Printable(wrote).c_str());
+  } else {
+    std::printf("[%zu/%zu] %s: failed\n", finished, total, recording.c_str());
+    std::fprintf(stderr, "vxhost compute: %s\n", Printable(Failure(j)).c_str());
+  }
+  std::fflush(stdout);
+}
+
+// Runs every job, `atOnce` at a time; answers how many failed.
+size_t RunJobs(std::vector<Job>& jobs, size_t atOnce) {
   std::map<pid_t, size_t> running;
   size_t next = 0, finished = 0, failed = 0;
   std::set<std::string> notesSaid;
@@ -259,7 +329,7 @@ int RunBatch(const BatchRequest& batch) {
       if (j.pid > 0) running[j.pid] = next;
       else {
         ++finished, ++failed;
-        std::fprintf(stderr, "vxhost compute: %s\n", Failure(j).c_str());
+        std::fprintf(stderr, "vxhost compute: %s\n", Printable(Failure(j)).c_str());
       }
       ++next;
     }
@@ -273,54 +343,52 @@ int RunBatch(const BatchRequest& batch) {
     running.erase(it);
     j.status = status;
     ++finished;
-    // The job's warnings, once each over the run, with the recording named.
-    for (const std::string& line : Lines(ReadAll(j.err))) {
-      const bool note = line.find("vxhost compute: note: ") == 0;
-      if (line.find("vxhost compute: warning: ") != 0 && !note) continue;
-      const std::string text = line.substr(std::strlen("vxhost compute: "));
-      if (note && !notesSaid.insert(text).second) continue;
-      std::fprintf(stderr, "vxhost compute: %s: %s\n", j.recording.c_str(), text.c_str());
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-      std::string wrote;
-      for (const std::string& line : Lines(ReadAll(j.out)))
-        if (line.rfind("wrote ", 0) == 0 && (j.summaryPart.empty() || line.find(j.summaryPart) == std::string::npos))
-          wrote += (wrote.empty() ? "" : "; ") + line;
-      std::printf("[%zu/%zu] %s: done; %s\n", finished, jobs.size(), j.recording.c_str(), wrote.c_str());
-    } else {
-      ++failed;
-      std::printf("[%zu/%zu] %s: failed\n", finished, jobs.size(), j.recording.c_str());
-      std::fprintf(stderr, "vxhost compute: %s\n", Failure(j).c_str());
-    }
-    std::fflush(stdout);
+    if (!Succeeded(j)) ++failed;
+    ReportJob(j, finished, jobs.size(), notesSaid);
   }
+  return failed;
+}
 
-  if (summary) {
-    // The summaries of the recordings that were computed, in the order given.
-    std::string text;
-    nlohmann::ordered_json joined;
-    for (const Job& j : jobs) {
-      if (!(WIFEXITED(j.status) && WEXITSTATUS(j.status) == 0) || j.pid < 0) continue;
-      const std::string part = ReadAll(j.summaryPart);
-      if (format == SummaryFormat::kCsv) {
-        text += text.empty() ? part : part.substr(part.find('\n') + 1);
-      } else {
-        nlohmann::ordered_json one = nlohmann::ordered_json::parse(part);
-        if (joined.is_null()) joined = one;
-        else for (auto& f : one["files"]) joined["files"].push_back(f);
-      }
-    }
-    if (format == SummaryFormat::kJson) text = joined.is_null() ? std::string() : joined.dump(2) + "\n";
-    if (!text.empty()) {
-      PendingOutput file(batch.job.summaryFile, batch.job.overwrite);
-      FILE* out = std::fopen(file.writePath().c_str(), "wb");
-      const bool written = out && std::fwrite(text.data(), 1, text.size(), out) == text.size();
-      if (!out || std::fclose(out) != 0 || !written)
-        throw RecordingError(batch.job.summaryFile + ": could not write all of the summary (is the disk full?)");
-      file.commit();
-      std::printf("wrote %s (summary of %zu recordings)\n", batch.job.summaryFile.c_str(), jobs.size() - failed);
+// The summaries of the recordings that were computed, in the order given,
+// as one file; answers whether there was any.
+bool JoinSummaries(const std::vector<Job>& jobs, SummaryFormat format, const ComputeRequest& job, size_t computed) {
+  std::string text;
+  nlohmann::ordered_json joined;
+  for (const Job& j : jobs) {
+    if (!Succeeded(j)) continue;
+    const std::string part = ReadAll(j.summaryPart);
+    if (format == SummaryFormat::kCsv) {
+      text += text.empty() ? part : part.substr(part.find('\n') + 1);
+    } else {
+      nlohmann::ordered_json one = nlohmann::ordered_json::parse(part);
+      if (joined.is_null()) joined = one;
+      else for (auto& f : one["files"]) joined["files"].push_back(f);
     }
   }
+  if (format == SummaryFormat::kJson) text = joined.is_null() ? std::string() : joined.dump(2) + "\n";
+  if (text.empty()) return false;
+  PendingOutput file(job.summaryFile, job.overwrite);
+  file.write(text);
+  file.commit();
+  std::printf("wrote %s (summary of %zu recordings)\n", job.summaryFile.c_str(), computed);
+  return true;
+}
+
+}  // namespace
+
+int RunBatch(const BatchRequest& batch) {
+  const OutputMode mode = BatchOutputMode(batch.job);
+  CheckBatch(batch, mode);
+  CheckJobFiles(BatchJobFiles(batch, mode), batch.job.overwrite);
+  SummaryFormat format = SummaryFormat::kJson;
+  const bool summary = !batch.job.summaryFile.empty();
+  if (summary) SummaryFormatOf(batch.job.summaryFile, &format);
+  ScratchFolder scratch;
+  std::vector<Job> jobs = PlanJobs(batch, mode, scratch, format);
+  const size_t atOnce = static_cast<size_t>(batch.jobs > 0 ? batch.jobs : DefaultJobCount(batch.job.threads));
+  std::fprintf(stderr, "vxhost compute: %zu recordings, %zu at once\n", jobs.size(), std::min(atOnce, jobs.size()));
+  const size_t failed = RunJobs(jobs, atOnce);
+  if (summary) JoinSummaries(jobs, format, batch.job, jobs.size() - failed);
   std::printf("%zu recordings: %zu computed, %zu failed\n", jobs.size(), jobs.size() - failed, failed);
   return failed ? kExitFailed : 0;
 }

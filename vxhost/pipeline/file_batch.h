@@ -42,7 +42,9 @@ std::string BatchPlotName(const std::string& output, const std::string& plotDir,
 // Refuses, with UsageError naming the argument, what no run could do: an
 // --out-dir that is not a folder, a recording given twice (by name or as
 // the same file), two recordings whose results would have one name, a
-// --plot that is not a folder.
+// result whose name would be hidden (from "..edf"), a --plot that is not a
+// folder. The files themselves are judged in RunBatch, with those of
+// every job (job_files.h).
 void CheckBatch(const BatchRequest& batch, OutputMode mode);
 
 // The arguments after `vxhost compute` that compute one recording as the

@@ -55,7 +55,29 @@ class HeaderFields {
     char* end = nullptr;
     double v = t.empty() ? 0 : std::strtod(t.c_str(), &end);
     if (t.empty() || *end != '\0' || !std::isfinite(v)) Fail(field + " is '" + t + "', not a number");
+    // strtod also reads hexadecimal ("0x10" as 16) and words ("infinity");
+    // EDF writes its numbers in decimal digits only.
+    if (!IsDecimal(t))
+      Fail(field + " is '" + t + "', not a number in decimal digits (EDF writes numbers such as 1, 0.5 or -3.2E+2)");
     return v;
+  }
+
+  static bool IsDecimal(const std::string& t) {
+    size_t i = t[0] == '+' || t[0] == '-' ? 1 : 0, digits = 0;
+    auto run = [&] {
+      size_t n = 0;
+      while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++n;
+      return n;
+    };
+    digits += run();
+    if (i < t.size() && t[i] == '.') ++i, digits += run();
+    if (digits == 0) return false;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+      ++i;
+      if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+      if (run() == 0) return false;
+    }
+    return i == t.size();
   }
 
  private:

@@ -27,6 +27,14 @@ class RecordingError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// An annotation of the file, in recording time: seconds after its first
+// sample (GDF's events).
+struct FileAnnotation {
+  double onsetSeconds = 0;
+  double durationSeconds = -1;  // <= 0 when it has none
+  std::string text;
+};
+
 struct OpenOptions {
   // 0-based among the file's data signals: the signal whose rate the
   // recording keeps. Out of range is a RecordingError.
@@ -49,7 +57,14 @@ class FileRecording : public Recording {
   // The reader of an EDF or BDF file, with every signal at every rate, the
   // annotations and the digital values; nullptr for other formats.
   virtual const EdfReader* edfReader() const { return nullptr; }
+  // The annotations of a format other than EDF+ and BDF+ (whose reader
+  // gives them with their records): GDF's event table. None by default.
+  virtual std::vector<FileAnnotation> annotations() const { return {}; }
 };
+
+// Every annotation of the file in the file's own time: EDF+'s and BDF+'s
+// after the header's start, GDF's after the first sample.
+std::vector<FileAnnotation> AnnotationsOf(const FileRecording& recording);
 
 // Identifies the file from its first bytes (EDF, EDF+, BDF, GDF) or as our
 // CSV format, and opens it. Only GDF ever reaches BioSig; the EDF family is

@@ -155,7 +155,7 @@ EdfSink::EdfSink(const std::string& path, bool overwrite, bool bdf, const BlockS
   // Annotations: those of the recording, one per group, three for the
   // calibration and the padding are known now; stretches without a value
   // and out of range ones are merged to at most one of each per record.
-  const int64_t inputAnnotations = copy_ ? static_cast<int64_t>(edf->annotations().size()) : 0;
+  const int64_t inputAnnotations = static_cast<int64_t>(AnnotationsOf(source.recording()).size());
   const int64_t groups = source.blocks().empty() ? 0 : source.blocks().back().group;
   const int64_t channels = static_cast<int64_t>(outputs_.size());
   const int64_t fixed = inputAnnotations + groups + 3 * channels + (copy_ ? 0 : 1);
@@ -189,7 +189,7 @@ EdfSink::EdfSink(const std::string& path, bool overwrite, bool bdf, const BlockS
     marks_.push_back(std::move(marks));
   }
   annotateAtStart();
-  if (copy_) carryAnnotations();
+  carryAnnotations();
 }
 
 EdfSink::~EdfSink() = default;
@@ -442,7 +442,7 @@ void EdfSink::carryAnnotations() {
     done += b.length;
   }
   const double tolerance = 0.5e-4;  // EDF+ annotations count 0.1 ms
-  for (const EdfAnnotation& a : source_.edfReader()->annotations()) {
+  for (const FileAnnotation& a : AnnotationsOf(source_.recording())) {
     double at = 0;
     bool moved = true;
     for (size_t g = 0; g < groups.size(); ++g) {

@@ -6,15 +6,6 @@
 
 namespace vxhost {
 
-std::string PlotFileOf(const std::string& plot, size_t k) {
-  if (k == 0) return plot;
-  const size_t slash = plot.find_last_of('/');
-  const size_t dot = plot.find_last_of('.');
-  const std::string number = "-" + std::to_string(k + 1);
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return plot + number;
-  return plot.substr(0, dot) + number + plot.substr(dot);
-}
-
 std::vector<std::string> PlotCaption(const std::string& recording, const BlockSource& source, size_t k,
                                      const ComputedOutput& output) {
   const size_t slash = recording.find_last_of('/');

@@ -10,14 +10,11 @@
 
 #include "pipeline/block_sink.h"
 #include "pipeline/compute_request.h"
+#include "pipeline/job_files.h"  // PlotFileOf
 #include "sinks/plot.h"
 #include "sinks/summary_sink.h"
 
 namespace vxhost {
-
-// Where computed channel k's plot goes: --plot's FILE.png for the first,
-// FILE-2.png, FILE-3.png ... for the others.
-std::string PlotFileOf(const std::string& plot, size_t k);
 
 // The caption's pieces for computed channel k: the recording's name and
 // start, then each reading with its value, unit and where it came from:

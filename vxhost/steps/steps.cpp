@@ -25,7 +25,11 @@ double BlockEnd(const BlockInfo& b, double rate) { return b.startSeconds + b.len
 std::vector<TimedAnnotation> RecordingAnnotations(const FileRecording& recording) {
   std::vector<TimedAnnotation> out;
   const EdfReader* edf = recording.edfReader();
-  if (!edf) return out;
+  if (!edf) {
+    for (const FileAnnotation& a : recording.annotations())
+      out.push_back(TimedAnnotation{a.onsetSeconds, a.durationSeconds, a.text});
+    return out;
+  }
   // The file counts from its header's start; blocks from the first record.
   const double origin = edf->startOffsetSeconds();
   for (const EdfAnnotation& a : edf->annotations())
@@ -70,6 +74,16 @@ std::vector<Stretch> AnnotationSteps(const std::vector<TimedAnnotation>& annotat
   std::stable_sort(own.begin(), own.end(), [](const TimedAnnotation* a, const TimedAnnotation* b) {
     return a->onsetSeconds < b->onsetSeconds;
   });
+  // For each annotation, the first marker (no duration) that starts after
+  // it, found in one pass from the end so that annotations sharing an
+  // onset cost no more than any others.
+  const size_t n = own.size();
+  std::vector<size_t> markerFrom(n + 1, n), nextMarker(n, n);
+  for (size_t j = n; j-- > 0;) markerFrom[j] = own[j]->durationSeconds > 0 ? markerFrom[j + 1] : j;
+  for (size_t i = n, runEnd = n; i-- > 0;) {
+    if (i + 1 < n && own[i + 1]->onsetSeconds > own[i]->onsetSeconds) runEnd = i + 1;
+    nextMarker[i] = markerFrom[runEnd];
+  }
   std::vector<Stretch> steps;
   for (size_t i = 0; i < own.size(); ++i) {
     const TimedAnnotation& a = *own[i];
@@ -87,11 +101,7 @@ std::vector<Stretch> AnnotationSteps(const std::vector<TimedAnnotation>& annotat
       const int32_t group = block->group;
       while (block + 1 != blocks.end() && (block + 1)->group == group) ++block;
       s.endSeconds = BlockEnd(*block, rate);
-      for (size_t j = i + 1; j < own.size(); ++j)
-        if (own[j]->onsetSeconds > a.onsetSeconds && !(own[j]->durationSeconds > 0)) {
-          s.endSeconds = std::min(s.endSeconds, own[j]->onsetSeconds);
-          break;
-        }
+      if (nextMarker[i] < n) s.endSeconds = std::min(s.endSeconds, own[nextMarker[i]]->onsetSeconds);
     }
     if (!SpansOf(s.startSeconds, s.endSeconds, blocks, rate).empty()) steps.push_back(std::move(s));
   }

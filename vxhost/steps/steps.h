@@ -29,7 +29,7 @@ struct TimedAnnotation {
 };
 
 // The recording's own annotations in recording time (EDF+ and BDF+ give
-// them; other formats have none).
+// them, and GDF its events; CSV has none).
 std::vector<TimedAnnotation> RecordingAnnotations(const FileRecording& recording);
 
 struct Stretch {

@@ -58,6 +58,19 @@ inline void Apply(uint8_t* p, BitAction action, const PatternFill& fill) {
   }
 }
 
+void FillRow(uint8_t* p, int32_t count, BitAction action, const PatternFill& fill) {
+  if (action == BitAction::kKeep) return;
+  if (action == BitAction::kInvert) {
+    for (int32_t x = 0; x < count; ++x, p += 4) Invert(p);
+    return;
+  }
+  const PixelValue v = action == BitAction::kFore ? fill.fore : fill.back;
+  const uint8_t bytes[4] = {v.a, v.r, v.g, v.b};
+  uint32_t word;
+  memcpy(&word, bytes, sizeof word);
+  for (int32_t x = 0; x < count; ++x, p += 4) memcpy(p, &word, sizeof word);
+}
+
 }  // namespace
 
 void FillBoxes(const Canvas& canvas, const pixman_box32_t* boxes, int count,
@@ -69,6 +82,12 @@ void FillBoxes(const Canvas& canvas, const pixman_box32_t* boxes, int count,
     for (int32_t y = b.y1; y < b.y2; ++y) {
       const uint8_t row = fill.pattern.pat[(y + fill.originV) & 7];
       uint8_t* p = PixelAt(canvas, b.x1, y);
+      if (row == 0x00 || row == 0xFF) {
+        // A row of one bit (a solid pattern, an erase): one action for
+        // every pixel, a colour stored as one word.
+        FillRow(p, b.x2 - b.x1, row ? actions.one : actions.zero, fill);
+        continue;
+      }
       for (int32_t x = b.x1; x < b.x2; ++x, p += 4) {
         const bool bit = (row >> (7 - ((x + fill.originH) & 7))) & 1;
         Apply(p, bit ? actions.one : actions.zero, fill);

@@ -157,6 +157,12 @@ ScriptAction ParseAction(LineParser& p, const std::string& command, int line) {
 
 }  // namespace
 
+uint64_t ScriptTicks(const Script& script) {
+  uint64_t ticks = 0;
+  for (const ScriptAction& a : script.actions) ticks += kTicksBetweenActions + (a.kind == ActionKind::kWait ? a.ticks : 0);
+  return ticks;
+}
+
 Script ParseScript(const std::string& text, const std::string& file) {
   Script script;
   script.file = file;

@@ -56,6 +56,10 @@ struct Script {
 // double-click time, so that two clicks are never taken for a double click.
 constexpr uint32_t kTicksBetweenActions = 60;
 
+// The dialog time the script takes at least: the ticks between its actions
+// and its waits (a drag, a click and a step take more once they run).
+uint64_t ScriptTicks(const Script& script);
+
 Script ParseScript(const std::string& text, const std::string& file);
 // Reads and parses a file; throws ScriptError naming it when it cannot be read.
 Script ReadScript(const std::string& path);

@@ -38,13 +38,32 @@ void ScriptedSource::fail(const ScriptAction& a, const std::string& what) const 
   throw InputEnded(InputEnded::Why::kScriptFailed, script_.where(a) + what);
 }
 
+void ScriptedSource::spend(uint64_t ticks) {
+  spentTicks_ += ticks;
+  if (spentTicks_ <= limitTicks_) return;
+  const ScriptAction& a = script_.actions[next_ > 0 ? next_ - 1 : 0];
+  fail(a, "the script has run for more than its limit of " + std::to_string(limitTicks_ / 60) +
+              " s of dialog time; shorten its waits, or raise the limit with --script-time-limit SECONDS");
+}
+
 bool ScriptedSource::next(EventRecord* step) {
   if (steps_.empty() && idle_ > 0) {
+    // A long wait passes in one jump of the virtual clock; the dialog still
+    // gets the last ticks of it as null events, one per poll, as it would
+    // between two actions.
+    if (idle_ > kTicksBetweenActions) {
+      const uint32_t jump = idle_ - kTicksBetweenActions;
+      spend(jump);
+      TBAdvanceTicks(jump);
+      idle_ = kTicksBetweenActions;
+    }
+    spend(1);
     --idle_;
     return false;
   }
   if (steps_.empty() && !expandNext()) return false;
   if (steps_.empty()) return false;  // an action without steps (wait, snapshot)
+  spend(1);
   *step = steps_.front();
   steps_.pop_front();
   return true;

@@ -12,9 +12,16 @@
 
 namespace vxhost {
 
+// The dialog time a script may take by default: an hour of ticks.
+constexpr uint64_t kDefaultScriptTicks = 60 * 60 * 60;
+
 class ScriptedSource final : public InputSource {
  public:
-  explicit ScriptedSource(Script script) : script_(std::move(script)) {}
+  // A run that takes more than `limitTicks` of dialog time (its waits, the
+  // ticks between actions, each step of a drag or a click) fails at the
+  // action that passes it.
+  explicit ScriptedSource(Script script, uint64_t limitTicks = kDefaultScriptTicks)
+      : script_(std::move(script)), limitTicks_(limitTicks) {}
 
   bool next(EventRecord* step) override;
 
@@ -35,7 +42,12 @@ class ScriptedSource final : public InputSource {
   void key(const KeyStroke& k);
   void pause(int ticks);
 
+  // Counts the ticks a step or an idle poll takes; fails past the limit.
+  void spend(uint64_t ticks);
+
   Script script_;
+  uint64_t limitTicks_;
+  uint64_t spentTicks_ = 0;
   size_t next_ = 0;
   bool checkedAll_ = false;
   std::deque<EventRecord> steps_;
