@@ -4,6 +4,8 @@
 // printed and saved for compute, and wrong use.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "commands/options.h"
 #include "commands/setup_selection.h"
 #include "host_fixtures.h"
@@ -82,15 +84,29 @@ TEST(SetupCommand, OkPrintsTheSettingsAndSavesThemForCompute) {
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("signal 1 'Photometer': set up\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("output       absorbance (A), 3 decimals\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("0 %T         0.050 V\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("100 %T       4.800 V\n"), std::string::npos) << r.out;
+  // The means as the entries hold them: the dark one needs all 10
+  // characters for its digits, so its unit is left out.
+  EXPECT_NE(r.out.find("0 %T         0.04992398\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("100 %T       4.800126 V\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("wrote " + (dir / "setup.json")), std::string::npos);
   // compute reads the file: the example's block means.
   const auto c = Vxhost({"compute", kExample, "--channel", "1", "--setup", dir / "setup.json", "-o", dir / "a.csv"}, dir);
   ASSERT_EQ(c.code, 0) << c.err;
-  for (const char* row : {"    30.000     40.000      1000     0.000", "    60.000     70.000      1000     0.301",
-                          "    90.000    100.000      1000     1.000", "   120.000    130.000      1000     2.000"})
-    EXPECT_NE(c.out.find(row), std::string::npos) << c.out;
+  // The example's nominal absorbances, within the noise of the stretches
+  // the script averaged.
+  const struct {
+    const char* start;
+    double absorbance;
+  } rows[] = {{"    30.000", 0.0}, {"    60.000", 0.301}, {"    90.000", 1.0}, {"   120.000", 2.0}};
+  for (const auto& row : rows) {
+    const size_t at = c.out.find(std::string("\n") + row.start);
+    ASSERT_NE(at, std::string::npos) << c.out;
+    std::istringstream fields(c.out.substr(at + 1));
+    double start = 0, end = 0, mean = -1;
+    long samples = 0;
+    fields >> start >> end >> samples >> mean;
+    EXPECT_NEAR(mean, row.absorbance, 0.002) << row.start;
+  }
 }
 
 TEST(SetupCommand, CancelAndScriptsThatFailWriteNothing) {

@@ -49,20 +49,24 @@ std::vector<double> Outputs(const std::string& csv) {
 
 TEST(ReadingsFromTheData, TheExampleCalibratedFromItsOwnAnnotationsGivesTheTypedValues) {
   ScratchDir dir;
-  auto typed = Vxhost({"compute", kExampleEdf, "--channel", "1", "--zero", "0.05", "--hundred", "4.8", "-o",
-                       dir / "typed.csv"},
-                      dir);
-  ASSERT_EQ(typed.code, 0) << typed.err;
   auto taken = Vxhost({"compute", kExampleEdf, "--channel", "Photometer", "--zero-from", kDark, "--hundred-from",
                        kBlank, "-o", dir / "taken.csv"},
                       dir);
   ASSERT_EQ(taken.code, 0) << taken.err;
-  EXPECT_NE(taken.out.find("0 %T   = 0.050 V, the mean of 'Photometer' over " + std::string(kDark) +
+  // Each mean at the full precision of its entry's 10 characters (the dark
+  // one has no room left for its unit).
+  EXPECT_NE(taken.out.find("0 %T   = 0.04998560 V, the mean of 'Photometer' over " + std::string(kDark) +
                            " (1000 samples)"),
             std::string::npos)
       << taken.out;
-  EXPECT_NE(taken.out.find("100 %T = 4.800 V, the mean of 'Photometer' over " + std::string(kBlank)), std::string::npos)
+  EXPECT_NE(taken.out.find("100 %T = 4.799953 V, the mean of 'Photometer' over " + std::string(kBlank)),
+            std::string::npos)
       << taken.out;
+  // Typing the texts the means were written as gives the same result.
+  auto typed = Vxhost({"compute", kExampleEdf, "--channel", "1", "--zero", "0.04998560", "--hundred", "4.799953 V",
+                       "-o", dir / "typed.csv"},
+                      dir);
+  ASSERT_EQ(typed.code, 0) << typed.err;
   const std::vector<double> a = Outputs(rectest::ReadFile(dir / "typed.csv"));
   const std::vector<double> b = Outputs(rectest::ReadFile(dir / "taken.csv"));
   ASSERT_EQ(a.size(), 5000u);
@@ -83,8 +87,8 @@ TEST(ReadingsFromTheData, TheExampleCalibratedFromItsOwnAnnotationsGivesTheTyped
                         dir);
   ASSERT_EQ(seconds.code, 0) << seconds.err;
   EXPECT_EQ(Rows(rectest::ReadFile(dir / "seconds.csv")), Rows(rectest::ReadFile(dir / "taken.csv")));
-  EXPECT_NE(rectest::ReadFile(dir / "seconds.csv").find("# calibration: 0 %T = 0.050 V (the mean over 0:10), 100 %T "
-                                                        "= 4.800 V (the mean over 30:40); output absorbance"),
+  EXPECT_NE(rectest::ReadFile(dir / "seconds.csv").find("# calibration: 0 %T = 0.04998560 V (the mean over 0:10), 100 %T "
+                                                        "= 4.799953 V (the mean over 30:40); output absorbance"),
             std::string::npos);
 }
 
@@ -158,14 +162,14 @@ TEST(SetupInfo, PrintsTheReadingsWithTheirUnitAndOriginAndRefusesAHandEdit) {
   ASSERT_EQ(info.code, 0) << info.err;
   EXPECT_NE(info.out.find("channel 1: output absorbance (A), 3 decimals"), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("source unit  V"), std::string::npos) << info.out;
-  EXPECT_NE(info.out.find("0 %T         0.050 V      the mean over " + std::string(kDark)), std::string::npos)
+  EXPECT_NE(info.out.find("0 %T         0.04998560   the mean over " + std::string(kDark)), std::string::npos)
       << info.out;
   EXPECT_NE(info.out.find("100 %T       4.8          typed"), std::string::npos) << info.out;
 
   // Used again, the setup says where its readings came from.
   auto again = Vxhost({"compute", kExampleEdf, "--channel", "1", "--setup", dir / "s.json", "-o", dir / "b.csv"}, dir);
   ASSERT_EQ(again.code, 0) << again.err;
-  EXPECT_NE(again.out.find("0 %T   = 0.050 V, from " + (dir / "s.json") + " (taken as the mean over " + kDark),
+  EXPECT_NE(again.out.find("0 %T   = 0.04998560 (V), from " + (dir / "s.json") + " (taken as the mean over " + kDark),
             std::string::npos)
       << again.out;
   EXPECT_EQ(Rows(rectest::ReadFile(dir / "a.csv")), Rows(rectest::ReadFile(dir / "b.csv")));

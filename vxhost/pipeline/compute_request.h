@@ -2,6 +2,7 @@
 // Every stage of the job reads it; none changes it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@ struct ChannelRequest {
   std::string signal;            // as given: a number (1-based) or a signal's label
   std::string zero, hundred;     // typed readings, or ""
   std::string zeroFrom, hundredFrom;  // WHERE the readings are taken from instead, or ""
+  // Readings taken from the data: each mean before its entry's text was
+  // written, and the samples averaged (0 for a typed reading).
+  double zeroMean = 0, hundredMean = 0;
+  int64_t zeroSamples = 0, hundredSamples = 0;
 };
 
 struct ComputeRequest {

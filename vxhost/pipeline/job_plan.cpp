@@ -67,7 +67,8 @@ std::vector<std::vector<std::string>> TakeReadingsFromData(ComputeRequest& reque
     ChannelRequest& asked = request.channels[k];
     const std::string title = source.channelInfo(k).title;
     const std::string unit = source.channelInfo(k).unit;
-    auto take = [&](const std::string& where, const char* option, std::string* text) {
+    TakenReading taken[2];
+    auto take = [&](const std::string& where, const char* option, std::string* text, TakenReading* r) {
       if (where.empty()) {
         const bool hasUnit = !unit.empty() && text->find(unit) != std::string::npos;
         return *text + (hasUnit || unit.empty() ? "" : " " + unit) + ", typed";
@@ -77,14 +78,28 @@ std::vector<std::vector<std::string>> TakeReadingsFromData(ComputeRequest& reque
         options.chosenSignal = source.recording().fileSignalNumber(source.signal()) - 1;
         own = OpenRecording(request.recording, options);
       }
-      const TakenReading r =
-          TakeReading(computation.host(), static_cast<int16_t>(BlockComputation::kChannel + k), *own,
-                      source.channelSignal(k), ParseWhere(option, where), option, request.recording, annotations);
-      *text = r.text;
-      return DescribeReading(r, title);
+      *r = TakeReading(computation.host(), static_cast<int16_t>(BlockComputation::kChannel + k), *own,
+                       source.channelSignal(k), ParseWhere(option, where), option, request.recording, annotations);
+      *text = r->text;
+      return DescribeReading(*r, title);
     };
-    lines[k].push_back("0 %T   = " + take(asked.zeroFrom, "--zero-from", &asked.zero));
-    lines[k].push_back("100 %T = " + take(asked.hundredFrom, "--hundred-from", &asked.hundred));
+    lines[k].push_back("0 %T   = " + take(asked.zeroFrom, "--zero-from", &asked.zero, &taken[0]));
+    lines[k].push_back("100 %T = " + take(asked.hundredFrom, "--hundred-from", &asked.hundred, &taken[1]));
+    asked.zeroMean = taken[0].mean;
+    asked.zeroSamples = taken[0].samples;
+    asked.hundredMean = taken[1].mean;
+    asked.hundredSamples = taken[1].samples;
+    // The rounding of a mean matters against the span it calibrates, so it
+    // is judged once both readings are known (the other one as the entry
+    // holds it where it was typed).
+    double typed[2] = {taken[0].mean, taken[1].mean};
+    if (asked.zeroFrom.empty()) ReadingNumber(asked.zero, &typed[0]);
+    if (asked.hundredFrom.empty()) ReadingNumber(asked.hundred, &typed[1]);
+    for (int i = 0; i < 2; ++i) {
+      if ((i == 0 ? asked.zeroFrom : asked.hundredFrom).empty()) continue;
+      const std::string warning = ReadingRoundingWarning(i == 0 ? "0 %T" : "100 %T", taken[i], typed[1 - i]);
+      if (!warning.empty()) std::fprintf(stderr, "vxhost compute: warning: %s\n", warning.c_str());
+    }
   }
   if (!request.channels.empty()) {
     request.zero = request.channels[0].zero;
