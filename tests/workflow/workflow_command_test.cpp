@@ -240,12 +240,13 @@ TEST(SeveralChannelsAndFiles, TwoChannelsOfThreeRecordingsOneBrokenInOneRun) {
   rectest::WriteFile(dir / "broken.edf", rectest::ReadFile(a).substr(0, 700));
   auto r = Vxhost({"compute", a, dir / "broken.edf", b, "--channel", "1", "--zero-from", "annotation:Dark",
                    "--hundred-from", "annotation:Blank", "--channel", "Reference", "--zero", "50", "--hundred", "4800",
-                   "--by", "annotations", "--out-dir", dir / "out", "--summary", dir / "out/all.json", "-j", "2"},
+                   "--by", "annotations", "--out-dir", dir / "out", "--summary", dir / "out/all.json", "-j", "2",
+                   "--fill-gaps"},
                   dir);
   EXPECT_EQ(r.code, 1) << r.err;
   for (const std::string& done : {a, b})
     EXPECT_NE(r.out.find(done + ": done; wrote " + (dir / "out") + "/" + done.substr(done.rfind('/') + 1, 1) +
-                         "-absorbance.edf (EDF+, 6 signals"),
+                         "-absorbance.edf (EDF+C, 6 signals"),
               std::string::npos)
         << r.out;
   EXPECT_NE(r.out.find(dir / "broken.edf" + ": failed"), std::string::npos) << r.out;
@@ -253,7 +254,8 @@ TEST(SeveralChannelsAndFiles, TwoChannelsOfThreeRecordingsOneBrokenInOneRun) {
   EXPECT_NE(r.out.find("3 recordings: 2 computed, 1 failed"), std::string::npos) << r.out;
   EXPECT_EQ(EntriesOf(dir / "out"), (std::vector<std::string>{"a-absorbance.edf", "all.json", "b-absorbance.edf"}));
 
-  // Every input signal, each at its rate, and the two computed ones after them.
+  // Every input signal, each at its rate, and the two computed ones after
+  // them; the gaps filled, since each job was given --fill-gaps.
   rectest::EdfReadBack edf(dir / "out/a-absorbance.edf");
   ASSERT_GE(edf.handle, 0);
   ASSERT_EQ(edf.hdr.edfsignals, 6);
@@ -265,10 +267,10 @@ TEST(SeveralChannelsAndFiles, TwoChannelsOfThreeRecordingsOneBrokenInOneRun) {
   }
   EXPECT_EQ(edf.hdr.signalparam[3].smp_in_datarecord, 10);
   const std::vector<double> photodiode = edf.Physical(4), reference = edf.Physical(5);
-  ASSERT_EQ(photodiode.size(), 3000u);
-  EXPECT_NEAR(photodiode[2500], 1.0, 0.002);   // the sample, at 10 %T
-  EXPECT_NEAR(reference[2500], 1.0, 0.002);
-  EXPECT_NEAR(photodiode[1500], 0.0, 0.002);   // the blank
+  ASSERT_EQ(photodiode.size(), 7000u);
+  EXPECT_NEAR(photodiode[6500], 1.0, 0.002);   // the sample, at 10 %T, at 65 s
+  EXPECT_NEAR(reference[6500], 1.0, 0.002);
+  EXPECT_NEAR(photodiode[3500], 0.0, 0.002);   // the blank
 
   const auto json = nlohmann::json::parse(rectest::ReadFile(dir / "out/all.json"));
   ASSERT_EQ(json["files"].size(), 2u);

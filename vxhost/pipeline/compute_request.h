@@ -36,6 +36,9 @@ struct ComputeRequest {
   std::string saveSetup;         // where to save the settings, or ""
   std::string output;            // the result; its ending says what to write
   bool overwrite = false;        // replace existing outputs
+  // EDF+ results of a recording with gaps: continuous, the gaps filled
+  // with samples without a value, instead of EDF+D.
+  bool fillGaps = false;
   OutputMode mode = kOutputAbsorbance;
   bool modeGiven = false;
   int decimals = 3;

@@ -213,6 +213,7 @@ std::vector<std::string> JobArguments(const ComputeRequest& job, const std::stri
   if (job.trace) a.push_back("--trace");
   a.insert(a.end(), {"--threads", std::to_string(job.threads)});
   if (job.overwrite) a.push_back("--overwrite");
+  if (job.fillGaps) a.push_back("--fill-gaps");
   a.insert(a.end(), {"-o", output});
   return a;
 }
