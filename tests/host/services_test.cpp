@@ -137,21 +137,18 @@ TEST(ValueText, LevelsGetTheDecimalsOfTheResolutionAndMeansTheDigitsTheyHave) {
 }
 
 TEST(ValueText, AReadingTakenFromTheDataKeepsEveryDigitItsEntryHolds) {
-  const ChannelUnits volts = PhysicalUnits("V", -0.1, 5, ValueGrid{-0.1, 5.1 / 65535});
-  const ChannelUnits millivolts = PhysicalUnits("mV", -50, 1000, ValueGrid{-50, 1050.0 / 65535});
   const struct {
     double mean;
-    const ChannelUnits& units;
     const char* text;
   } cases[] = {
-      {4.80003621, volts, "4.800036 V"},     // seven digits with the unit
-      {0.0499856012, volts, "0.04998560"},   // the unit would cost digits
-      {12.36612346, millivolts, "12.3661235"},
-      {-7.5, volts, "-7.5000000"},
-      {123456789.4, volts, "123456789"},
-      {12345678901.0, volts, ""},            // nothing fits 10 characters
+      {4.80003621, "4.80003621"},  // a unit's name would cost digits
+      {0.0499856012, "0.04998560"},
+      {12.36612346, "12.3661235"},
+      {-7.5, "-7.5000000"},
+      {123456789.4, "123456789"},
+      {12345678901.0, ""},         // nothing fits 10 characters
   };
-  for (const auto& c : cases) EXPECT_EQ(FormatReadingText(c.mean, c.units, 10), c.text) << c.mean;
+  for (const auto& c : cases) EXPECT_EQ(FormatReadingText(c.mean, 10), c.text) << c.mean;
 }
 
 TEST_F(Services, FormatValueWritesNoValueInWords) {

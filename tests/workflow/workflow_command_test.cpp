@@ -59,11 +59,11 @@ TEST(ReadingsFromTheData, TheExampleCalibratedFromItsOwnAnnotationsGivesTheTyped
                            " (1000 samples)"),
             std::string::npos)
       << taken.out;
-  EXPECT_NE(taken.out.find("100 %T = 4.799953 V, the mean of 'Photometer' over " + std::string(kBlank)),
+  EXPECT_NE(taken.out.find("100 %T = 4.79995268 V, the mean of 'Photometer' over " + std::string(kBlank)),
             std::string::npos)
       << taken.out;
   // Typing the texts the means were written as gives the same result.
-  auto typed = Vxhost({"compute", kExampleEdf, "--channel", "1", "--zero", "0.04998560", "--hundred", "4.799953 V",
+  auto typed = Vxhost({"compute", kExampleEdf, "--channel", "1", "--zero", "0.04998560", "--hundred", "4.79995268",
                        "-o", dir / "typed.csv"},
                       dir);
   ASSERT_EQ(typed.code, 0) << typed.err;
@@ -88,7 +88,7 @@ TEST(ReadingsFromTheData, TheExampleCalibratedFromItsOwnAnnotationsGivesTheTyped
   ASSERT_EQ(seconds.code, 0) << seconds.err;
   EXPECT_EQ(Rows(rectest::ReadFile(dir / "seconds.csv")), Rows(rectest::ReadFile(dir / "taken.csv")));
   EXPECT_NE(rectest::ReadFile(dir / "seconds.csv").find("# calibration: 0 %T = 0.04998560 V (the mean over 0:10), 100 %T "
-                                                        "= 4.799953 V (the mean over 30:40); output absorbance"),
+                                                        "= 4.79995268 V (the mean over 30:40); output absorbance"),
             std::string::npos);
 }
 

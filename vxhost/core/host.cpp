@@ -558,7 +558,8 @@ ChannelUnits Host::sourceUnits(int16_t channel, int16_t block) const {
 }
 
 std::string Host::readingText(int16_t channel, double mean, size_t limit) const {
-  return FormatReadingText(mean, sourceUnits(channel, 1), limit);
+  sourceUnits(channel, 1);  // refuses a channel the store does not have
+  return FormatReadingText(mean, limit);
 }
 
 std::vector<float> Host::recordedSamples(int16_t channel, int16_t block) {

@@ -241,8 +241,8 @@ class Host {
   // The units of the channel's recorded data in a block (unitScale at 42).
   ChannelUnits sourceUnits(int16_t channel, int16_t block) const;
   // A mean of the channel's values as the text of a reading's entry of at
-  // most `limit` characters, at full precision (FormatReadingText in the
-  // units of block 1); "" when it does not fit.
+  // most `limit` characters, at full precision (FormatReadingText); "" when
+  // it does not fit. Throws HostError for a channel the store lacks.
   std::string readingText(int16_t channel, double mean, size_t limit) const;
   // Stored (normalized) samples of a channel in a block, read on demand.
   std::vector<float> recordedSamples(int16_t channel, int16_t block);

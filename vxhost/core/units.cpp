@@ -135,22 +135,12 @@ std::string FormatValueEx(double value, const ScaleUnits& units, bool valueInUni
   return FormatValue(v, units.units, withUnit, false, grid);
 }
 
-std::string FormatReadingText(double mean, const ChannelUnits& units, size_t limit) {
-  // The most decimals that fit, with and without the unit's name.
-  const std::string unit = PStrToUtf8(units.unitName);
-  auto most = [&](size_t room) {
-    for (int d = kMostDecimals; d >= 0; --d)
-      if (Number(mean, d).size() <= room) return d;
-    return -1;
-  };
-  const int plain = most(limit);
-  if (plain < 0) return "";
-  if (!unit.empty() && unit.size() + 1 < limit) {
-    const int withUnit = most(limit - unit.size() - 1);
-    if (withUnit >= std::min(plain, SignificantDecimals(mean, kSampleDigits)))
-      return Number(mean, withUnit) + " " + unit;
+std::string FormatReadingText(double mean, size_t limit) {
+  for (int d = kMostDecimals; d >= 0; --d) {
+    std::string text = Number(mean, d);
+    if (text.size() <= limit) return text;
   }
-  return Number(mean, plain);
+  return "";
 }
 
 // ---- Calibration ------------------------------------------------------------

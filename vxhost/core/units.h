@@ -52,10 +52,9 @@ std::string FormatValueEx(double value, const ScaleUnits& units, bool valueInUni
                           bool convert, const ValueGrid& grid = {});
 // A mean taken from the data as the text of a reading's entry of at most
 // `limit` characters, at full precision: as many decimals as the entry
-// holds, the unit's name added only where it costs none of the 7 significant
-// digits (or decimals the entry has room for). "" when not even its whole
-// number fits.
-std::string FormatReadingText(double mean, const ChannelUnits& units, size_t limit);
+// holds, without the unit's name, which would cost digits (a reading in the
+// source's units needs none). "" when not even its whole number fits.
+std::string FormatReadingText(double mean, size_t limit);
 // A calibration line that arrives made (a setup file), judged as
 // EvaluateConversion's last step: kLineNotFinite unless the scale is a
 // normal number and the offset finite.

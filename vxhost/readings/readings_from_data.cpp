@@ -49,10 +49,11 @@ std::string ReadingRoundingWarning(const char* name, const TakenReading& r, doub
   const double span = std::fabs(otherMean - r.mean);
   const double rounded = std::fabs(written - r.mean);
   if (!(span > 0) || rounded <= kReadingRoundingWarningShare * span) return "";
-  char share[32];
+  char share[32], mean[40];
   std::snprintf(share, sizeof share, "%.3g", 100.0 * rounded / span);
+  std::snprintf(mean, sizeof mean, "%.12g", r.mean);
   return std::string("the ") + name + " reading over " + r.from + " is written " + r.text + " for a mean of " +
-         GeneralNumber(r.mean) + (r.unit.empty() ? "" : " " + r.unit) + ", as its entry's " +
+         mean + (r.unit.empty() ? "" : " " + r.unit) + ", as its entry's " +
          std::to_string(kEntryLength) + " characters allow: rounded by " + share +
          " % of the span between the two readings, which moves the results (type a reading with --zero or "
          "--hundred, or give the signal in another unit)";
