@@ -118,6 +118,8 @@ TEST(SetupCommand, CancelAndScriptsThatFailWriteNothing) {
   } cases[] = {
       {"key escape\n", 0, "out", "signal 1 'Photometer': cancelled; nothing written"},
       {"type 0.05\n", 1, "err", "the script ended with the dialog still open; it was cancelled"},
+      // ... with what the dialog said, which tells why it was not OK.
+      {"type 0.05\n", 1, "err", "the dialog's last message: \"Type the reading that stands for 100 %T"},
       {"click 9999 10\n", 1, "err", ":1: (9999, 10) is outside the dialog"},
       {"clik 10 10\n", 1, "err", ":1: unknown action 'clik'"},
   };
@@ -131,6 +133,25 @@ TEST(SetupCommand, CancelAndScriptsThatFailWriteNothing) {
     EXPECT_EQ(r.code, c.code) << r.err;
     EXPECT_NE((std::string(c.where) == "out" ? r.out : r.err).find(c.message), std::string::npos) << r.out << r.err;
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"t.script"});
+  }
+}
+
+TEST(SetupCommand, ASelectionLongerThanThePreviewIsToldBeforeTheDialogOpens) {
+  ScratchDir dir;
+  std::string csv = "channels,Detector\nunits,V\nrate,100\n";
+  for (int i = 0; i < 20000; ++i) csv += "0.5\n";
+  rectest::WriteFile(dir / "long.csv", csv);
+  rectest::WriteFile(dir / "t.script", "key escape\n");
+  for (const char* select : {"0:150", "0:190"}) {
+    const auto r = Vxhost({"setup", dir / "long.csv", "--channel", "1", "--select", select, "--script",
+                           dir / "t.script"},
+                          dir);
+    EXPECT_EQ(r.code, 0) << r.err;
+    const bool tooLong = std::string(select) == "0:190";
+    EXPECT_EQ(r.err.find("notice: --select 0:190 holds 19000 samples, more than the 16000 the dialog's preview "
+                         "shows") != std::string::npos,
+              tooLong)
+        << r.err;
   }
 }
 

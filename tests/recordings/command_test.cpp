@@ -47,25 +47,25 @@ struct SummaryRow {
   std::string label;
 };
 
-// The rows of the summary's step table (start, end, samples, mean, sd, min,
-// max, no value, A(mean %T), step).
+// The rows of the summary's step table, a column of its own each: start,
+// end, samples, mean, sd, min, max, no value, mean %T, sd %T, A(mean %T),
+// step. A number without a value reads "no value".
 std::vector<SummaryRow> Summary(const std::string& out) {
   std::vector<SummaryRow> rows;
   std::istringstream in(out);
   std::string line;
+  auto column = [&](size_t at, size_t width) { return line.size() >= at + width ? line.substr(at, width) : ""; };
   while (std::getline(in, line)) {
     SummaryRow r;
     double end;
-    char mean[32], sd[32], mn[32], mx[32], am[32];
-    int used = 0;
-    if (std::sscanf(line.c_str(), "%lf %lf %lld %31s %31s %31s %31s %lld %31s %n", &r.start, &end, &r.samples, mean,
-                    sd, mn, mx, &r.withoutValue, am, &used) == 9) {
-      r.mean = std::string(mean) == "-" ? NAN : std::atof(mean);
-      r.label = line.substr(static_cast<size_t>(used));
-      std::sscanf(r.label.c_str(), "block %d", &r.block);
-      std::sscanf(r.label.c_str(), "group %d", &r.group);
-      rows.push_back(r);
-    }
+    if (line.size() < 117 || std::sscanf(line.c_str(), "%lf %lf %lld", &r.start, &end, &r.samples) != 3) continue;
+    const std::string mean = column(32, 9);
+    r.mean = mean.find("no value") != std::string::npos ? NAN : std::atof(mean.c_str());
+    r.withoutValue = std::atoll(column(72, 9).c_str());
+    r.label = line.substr(116);
+    std::sscanf(r.label.c_str(), "block %d", &r.block);
+    std::sscanf(r.label.c_str(), "group %d", &r.group);
+    rows.push_back(r);
   }
   return rows;
 }

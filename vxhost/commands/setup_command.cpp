@@ -126,6 +126,21 @@ void PrintSettings(Host& host, const LocalDataType& s, const SignalInfo& signal)
                 judged.UOffset < 0 ? "-" : "+", Number(std::fabs(judged.UOffset)).c_str());
 }
 
+// A run whose input ended before the dialog closed: a script that failed or
+// ran out (with what the dialog last said, which tells why OK did not come),
+// or a window that was closed, which cancels.
+int ReportEndedInput(const SetupDialogRun& run, const std::string& what, const std::string& dialogSaid) {
+  if (run.ended == SetupDialogRun::Ended::kWindowClosed) {
+    std::printf("%s: cancelled (the window was closed); nothing written\n", what.c_str());
+    return 0;
+  }
+  std::string said;
+  if (run.ended == SetupDialogRun::Ended::kScriptEnded && !dialogSaid.empty())
+    said = "\nthe dialog's last message: \"" + dialogSaid + "\"";
+  std::fprintf(stderr, "vxhost setup: %s%s\nnothing written\n", run.endedText.c_str(), said.c_str());
+  return kExitFailed;
+}
+
 int Run(const Request& request) {
   // The whole script is checked before anything opens.
   std::unique_ptr<ScriptedSource> scripted;
@@ -149,6 +164,8 @@ int Run(const Request& request) {
     std::vector<BlockLayout> blocks;
     for (int16_t b = 1; b <= host.lastBlock(); ++b) blocks.push_back(host.blockLayout(b));
     const TickRange ticks = SelectionTicks(request.select, blocks);
+    const std::string notice = SelectionNotice(request.select, ticks, signal.sampleRate);
+    if (!notice.empty()) std::fprintf(stderr, "vxhost setup: notice: %s\n", notice.c_str());
     host.setSelection(ticks.start, ticks.end);
   }
   if (!request.setup.empty()) host.loadSetup(request.setup);
@@ -175,17 +192,7 @@ int Run(const Request& request) {
 
   const SetupDialogRun run = host.runSetupDialog(kStoreChannel);
   const std::string what = request.recording + ", signal " + std::to_string(request.channel) + " '" + signal.title + "'";
-  switch (run.ended) {
-    case SetupDialogRun::Ended::kScriptFailed:
-    case SetupDialogRun::Ended::kScriptEnded:
-    case SetupDialogRun::Ended::kNoInput:
-      std::fprintf(stderr, "vxhost setup: %s\nnothing written\n", run.endedText.c_str());
-      return kExitFailed;
-    case SetupDialogRun::Ended::kWindowClosed:
-      std::printf("%s: cancelled (the window was closed); nothing written\n", what.c_str());
-      return 0;
-    case SetupDialogRun::Ended::kNo: break;
-  }
+  if (run.ended != SetupDialogRun::Ended::kNo) return ReportEndedInput(run, what, dialogs.boxedText);
   if (!run.dialogShown) {
     std::fprintf(stderr,
                  "vxhost setup: %s: the extension offers no setup dialog (selector 9 answered %d without "

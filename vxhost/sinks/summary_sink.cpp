@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "readings/calibration_checks.h"
 #include "recordings/text_numbers.h"
 
 namespace vxhost {
@@ -12,7 +13,19 @@ SummarySink::SummarySink(const ComputeRequest& request, const BlockSource& sourc
                          std::vector<StepTable> tables, std::vector<std::vector<std::string>> readings)
     : request_(request), source_(source), readings_(std::move(readings)) {
   for (size_t k = 0; k < tables.size(); ++k) {
-    outputs_.push_back(computation.output(k));
+    const ComputedOutput& output = computation.output(k);
+    outputs_.push_back(output);
+    // The readings as the calibration takes them, where from, and for one
+    // taken from the data, its mean before the entry rounded it.
+    const ReadingPair line = ReadingsOfLine(output.offset, output.scale);
+    const ChannelRequest* asked = k < request.channels.size() && request.setup.empty() ? &request.channels[k] : nullptr;
+    const std::string& unit = source.channelInfo(k).unit;
+    tables[k].zero = ReadingNumber{output.zeroReading, line.zero, unit, output.zeroFrom,
+                                   asked && !asked->zeroFrom.empty(), asked ? asked->zeroMean : 0,
+                                   asked ? asked->zeroSamples : 0};
+    tables[k].hundred = ReadingNumber{output.fullReading, line.hundred, unit, output.fullFrom,
+                                      asked && !asked->hundredFrom.empty(), asked ? asked->hundredMean : 0,
+                                      asked ? asked->hundredSamples : 0};
     summaries_.emplace_back(std::move(tables[k]), source.recording().blocks(), source.signalInfo().sampleRate);
   }
   readings_.resize(summaries_.size());
