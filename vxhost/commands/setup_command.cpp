@@ -141,6 +141,17 @@ int ReportEndedInput(const SetupDialogRun& run, const std::string& what, const s
   return kExitFailed;
 }
 
+// The host's selection from --select, said before the dialog opens when
+// the preview cannot show it.
+void Select(Host& host, const std::string& select, double sampleRate) {
+  std::vector<BlockLayout> blocks;
+  for (int16_t b = 1; b <= host.lastBlock(); ++b) blocks.push_back(host.blockLayout(b));
+  const TickRange ticks = SelectionTicks(select, blocks);
+  const std::string notice = SelectionNotice(select, ticks, sampleRate);
+  if (!notice.empty()) std::fprintf(stderr, "vxhost setup: notice: %s\n", notice.c_str());
+  host.setSelection(ticks.start, ticks.end);
+}
+
 int Run(const Request& request) {
   // The whole script is checked before anything opens.
   std::unique_ptr<ScriptedSource> scripted;
@@ -160,14 +171,7 @@ int Run(const Request& request) {
   Host host(hostOptions);
   host.loadBundle(request.bundle);
   host.attachRecording(std::make_unique<OneSignal>(*recording, source));
-  if (!request.select.empty()) {
-    std::vector<BlockLayout> blocks;
-    for (int16_t b = 1; b <= host.lastBlock(); ++b) blocks.push_back(host.blockLayout(b));
-    const TickRange ticks = SelectionTicks(request.select, blocks);
-    const std::string notice = SelectionNotice(request.select, ticks, signal.sampleRate);
-    if (!notice.empty()) std::fprintf(stderr, "vxhost setup: notice: %s\n", notice.c_str());
-    host.setSelection(ticks.start, ticks.end);
-  }
+  if (!request.select.empty()) Select(host, request.select, signal.sampleRate);
   if (!request.setup.empty()) host.loadSetup(request.setup);
   // Checked before the dialog, so that OK never loses its file.
   std::unique_ptr<PendingOutput> setupOutput;
