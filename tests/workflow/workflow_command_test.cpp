@@ -395,4 +395,34 @@ TEST(CalibrationWarnings, AreSaidButDoNotStopTheJobAndReversedReadingsAreNotedOn
   EXPECT_TRUE(rectest::Exists(dir / "w.csv"));
 }
 
+// A spreadsheet's CSV as a person exports it, computed by the column's
+// name without its unit; one without a time column with the rate given.
+TEST(SpreadsheetCsv, ComputesByTheColumnsNameAndTakesTheRateItIsTold) {
+  ScratchDir dir;
+  std::string text = "\xEF\xBB\xBFTime (s);Photodiode (mV)\r\n";
+  for (int i = 0; i < 300; ++i) {
+    char row[64];
+    std::snprintf(row, sizeof row, "%d,%02d;%s\r\n", i / 100, i % 100, i < 100 ? "12,5" : i < 200 ? "900,5" : "101,3");
+    text += row;
+  }
+  rectest::WriteFile(dir / "export.csv", text);
+  auto r = Vxhost({"compute", dir / "export.csv", "--channel", "Photodiode", "--zero-from", "0:1", "--hundred-from",
+                   "1:2", "--by", "1", "-o", dir / "out.csv"},
+                  dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("signal 1 'Photodiode' (mV) at 100/s"), std::string::npos) << r.out;
+  EXPECT_NE(rectest::ReadFile(dir / "out.csv").find("time (s),block,Photodiode (mV),absorbance (AU)"), std::string::npos);
+  // %T of the last second: 100 x (101.3 - 12.5) / (900.5 - 12.5) = 10.
+  EXPECT_NE(r.out.find("     2.000      3.000       100     1.000"), std::string::npos) << r.out;
+
+  rectest::WriteFile(dir / "plain.tsv", "12.5\n900.5\n101.3\n");
+  r = Vxhost({"info", dir / "plain.tsv"}, dir);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("has no time column"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("give --rate R"), std::string::npos) << r.err;
+  r = Vxhost({"info", dir / "plain.tsv", "--rate", "4"}, dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("at 4/s"), std::string::npos) << r.out;
+}
+
 }  // namespace

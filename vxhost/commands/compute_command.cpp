@@ -38,6 +38,7 @@ const char kSynopsis[] =
     "                      [--output absorbance|transmittance] [--decimals D] [--by annotations|S|blocks]\n"
     "                      [--summary FILE.csv|FILE.json] [--plot FILE.png] [--save-setup FILE]\n"
     "                      [--fill-gaps] [--overwrite] [--bundle DIR] [--trace] [--threads N]\n"
+    "                      [--csv-separator SEP] [--csv-decimal POINT] [--rate R]\n"
     "  READINGS: (--zero READING | --zero-from WHERE) (--hundred READING | --hundred-from WHERE),\n"
     "            or --setup FILE once for every channel\n";
 
@@ -132,7 +133,7 @@ CommandRequest Parse(const std::vector<std::string>& args, bool* helpShown) {
       (zero ? ch.zeroFrom : ch.hundredFrom) = v;
     };
   };
-  const CommandLine line{
+  CommandLine line{
       "compute", kSynopsis, kDetails, kEpilogue,
       {{"--channel", "N|LABEL",
         "a signal to compute: its number (1-based, as `vxhost info` lists them) or\n"
@@ -227,6 +228,7 @@ CommandRequest Parse(const std::vector<std::string>& args, bool* helpShown) {
        {"-o", "OUT", "the result of one recording; its name's ending says what to write:",
         [&](const std::string& v) { r.output = v; }}},
       [&](const std::string& operand) { c.recordings.push_back(operand); }};
+  for (Option& o : CsvDialectOptions(&r.csv)) line.options.push_back(std::move(o));
   *helpShown = !ParseCommandLine(line, args);
   if (*helpShown) return c;
   if (c.recordings.empty()) throw UsageError("give the recording to compute");
@@ -288,10 +290,11 @@ int Run(ComputeRequest request) {
   std::vector<long> numbers;
   {
     std::unique_ptr<FileRecording> labels;
-    for (const ChannelRequest& c : request.channels) numbers.push_back(FindSignal(request.recording, c.signal, &labels));
+    for (const ChannelRequest& c : request.channels)
+      numbers.push_back(FindSignal(request.recording, c.signal, &labels, request.csv));
   }
   request.channel = numbers.front();
-  BlockSource source(request.recording, numbers);
+  BlockSource source(request.recording, numbers, request.csv);
   source.printNotices(kind != OutputKind::kCsv);
   const std::vector<TimedAnnotation> annotations = RecordingAnnotations(source.recording());
   const std::vector<Stretch> steps = SummarySteps(request, source, annotations);

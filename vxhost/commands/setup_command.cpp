@@ -32,7 +32,8 @@ namespace {
 
 const char kSynopsis[] =
     "usage: vxhost setup RECORDING --channel N [--select START:END] [--setup FILE]\n"
-    "                    (--script FILE | --window) [--save-setup FILE] [--bundle DIR] [--trace]\n";
+    "                    (--script FILE | --window) [--save-setup FILE] [--bundle DIR] [--trace]\n"
+    "                    [--csv-separator SEP] [--csv-decimal POINT] [--rate R]\n";
 
 const char kDetails[] =
     "\n"
@@ -55,11 +56,12 @@ struct Request {
   std::string bundle = VX_DEFAULT_BUNDLE;
   long channel = 0;
   bool window = false, trace = false;
+  CsvDialect csv;
 };
 
 // The option table, filling r.
 CommandLine SetupCommandLine(Request& r) {
-  return CommandLine{
+  CommandLine line{
       "setup", kSynopsis, kDetails, kEpilogue,
       {{"--channel", "N", "the recording's signal N (1-based, as `vxhost info` lists them)",
         [&](const std::string& v) {
@@ -87,6 +89,8 @@ CommandLine SetupCommandLine(Request& r) {
         if (!r.recording.empty()) throw UsageError("a second recording '" + operand + "'; give one");
         r.recording = operand;
       }};
+  for (Option& o : CsvDialectOptions(&r.csv)) line.options.push_back(std::move(o));
+  return line;
 }
 
 void CheckRequest(const Request& r) {
@@ -159,6 +163,7 @@ int Run(const Request& request) {
 
   OpenOptions options;
   options.chosenSignal = static_cast<size_t>(request.channel - 1);
+  options.csv = request.csv;
   std::unique_ptr<FileRecording> recording = OpenRecording(request.recording, options);
   for (const std::string& n : recording->notices())
     std::fprintf(stderr, "%s: notice: %s\n", request.recording.c_str(), n.c_str());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/host.h"
+#include "recordings/file_recording.h"
 
 namespace vxhost {
 
@@ -39,6 +40,8 @@ struct ComputeRequest {
   // EDF+ results of a recording with gaps: continuous, the gaps filled
   // with samples without a value, instead of EDF+D.
   bool fillGaps = false;
+  // How to read the recording where it is a spreadsheet's CSV.
+  CsvDialect csv;
   OutputMode mode = kOutputAbsorbance;
   bool modeGiven = false;
   int decimals = 3;

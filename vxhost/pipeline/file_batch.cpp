@@ -214,6 +214,13 @@ std::vector<std::string> JobArguments(const ComputeRequest& job, const std::stri
   a.insert(a.end(), {"--threads", std::to_string(job.threads)});
   if (job.overwrite) a.push_back("--overwrite");
   if (job.fillGaps) a.push_back("--fill-gaps");
+  if (job.csv.separator) a.insert(a.end(), {"--csv-separator", job.csv.separator == '\t' ? "tab" : std::string(1, job.csv.separator)});
+  if (job.csv.decimal) a.insert(a.end(), {"--csv-decimal", std::string(1, job.csv.decimal)});
+  if (job.csv.rate > 0) {
+    char rate[40];
+    std::snprintf(rate, sizeof rate, "%.17g", job.csv.rate);
+    a.insert(a.end(), {"--rate", rate});
+  }
   a.insert(a.end(), {"-o", output});
   return a;
 }

@@ -31,10 +31,13 @@ std::vector<std::string> FileLabels(const FileRecording& recording) {
 
 }  // namespace
 
-long FindSignal(const std::string& path, const std::string& spec, std::unique_ptr<FileRecording>* opened) {
+long FindSignal(const std::string& path, const std::string& spec, std::unique_ptr<FileRecording>* opened,
+               const CsvDialect& csv) {
   int64_t number = 0;
   if (ParseInteger(spec, &number)) return static_cast<long>(number);
-  if (!*opened) *opened = OpenRecording(path);
+  OpenOptions options;
+  options.csv = csv;
+  if (!*opened) *opened = OpenRecording(path, options);
   const FileRecording& recording = **opened;
   const std::vector<std::string> labels = FileLabels(recording);
   std::vector<size_t> matches;
@@ -76,6 +79,7 @@ std::vector<std::vector<std::string>> TakeReadingsFromData(ComputeRequest& reque
       if (!own) {
         OpenOptions options;
         options.chosenSignal = source.recording().fileSignalNumber(source.signal()) - 1;
+        options.csv = request.csv;
         own = OpenRecording(request.recording, options);
       }
       *r = TakeReading(computation.host(), static_cast<int16_t>(BlockComputation::kChannel + k), *own,

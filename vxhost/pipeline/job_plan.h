@@ -21,7 +21,8 @@ namespace vxhost {
 // spec`, with the labels there are. A number needs no file; the recording
 // at `path` is opened into *opened the first time a label is looked up (an
 // EDF+D file's opening reads every record's time), and kept for the next.
-long FindSignal(const std::string& path, const std::string& spec, std::unique_ptr<FileRecording>* opened);
+long FindSignal(const std::string& path, const std::string& spec, std::unique_ptr<FileRecording>* opened,
+               const CsvDialect& csv = {});
 
 // Takes the readings given as WHERE (--zero-from, --hundred-from) as the
 // mean of each channel's source over it, and puts their text in the request
