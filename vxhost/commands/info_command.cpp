@@ -87,7 +87,7 @@ void PrintRecording(const std::string& path, const FileRecording& rec) {
               CountOf(static_cast<long long>(rec.fileSignalCount()), "signal", "signals").c_str(), Num(rate).c_str(),
               CountOf(static_cast<long long>(blocks.size()), "block", "blocks").c_str(),
               CountOf(groups, "group", "groups").c_str(), CountOf(samples, "sample", "samples").c_str(),
-              Num(samples / rate).c_str());
+              Num(static_cast<double>(samples) / rate).c_str());
   PrintBlocks(rec, PrintSignals(rec));
   // The recording's own annotations, on the blocks' time base, as
   // `vxhost compute --zero-from annotation:TEXT` and --by annotations use them.

@@ -273,11 +273,11 @@ class CsvRecording final : public CsvFileRecording {
       Fail(line, "the block started at line " + std::to_string(current.blockLine) + " has no data rows");
     double previousEnd = 0;
     if (current.rows > 0) {
-      previousEnd = current.startSeconds + current.rows / rate_;
+      previousEnd = current.startSeconds + static_cast<double>(current.rows) / rate_;
       fileBlocks.emplace_back();
     } else if (fileBlocks.size() > 1) {
       const FileBlock& p = fileBlocks[fileBlocks.size() - 2];
-      previousEnd = p.startSeconds + p.rows / rate_;
+      previousEnd = p.startSeconds + static_cast<double>(p.rows) / rate_;
     }
     FileBlock& b = fileBlocks.back();
     b.blockLine = line;
@@ -323,7 +323,7 @@ class CsvRecording final : public CsvFileRecording {
         b.group = group;
         const int64_t done = static_cast<int64_t>(k) * kMaxBlockLength;
         b.length = static_cast<int32_t>(std::min<int64_t>(kMaxBlockLength, fb.rows - done));
-        b.startSeconds = fb.startSeconds + done / rate_;
+        b.startSeconds = fb.startSeconds + static_cast<double>(done) / rate_;
         b.rangeLow = lo;
         b.rangeHigh = hi;
         blocks_.push_back(std::move(b));

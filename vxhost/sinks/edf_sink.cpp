@@ -12,6 +12,9 @@
 namespace vxhost {
 
 namespace {
+// A place in a record, counted in 64 bits where plans are made.
+ptrdiff_t At(int64_t i) { return static_cast<ptrdiff_t>(i); }
+
 std::string Significant(double v) {
   char buf[40];
   std::snprintf(buf, sizeof buf, "%.3g", v);
@@ -159,7 +162,7 @@ void EdfSink::fillRecordWithNoValue(int64_t from) {
   for (size_t k = 0; k < header_.signals.size(); ++k) {
     const int64_t spr = header_.signals[k].samplesPerRecord;
     const int64_t first = copy_ ? 0 : from;
-    std::fill(record_.begin() + writer_->signalOffset(k) + first, record_.begin() + writer_->signalOffset(k) + spr,
+    std::fill(record_.begin() + At(writer_->signalOffset(k) + first), record_.begin() + At(writer_->signalOffset(k) + spr),
               header_.signals[k].digitalMin);
   }
 }
@@ -180,18 +183,18 @@ void EdfSink::writeRecordsOfBlock(const ComputedBlock& block) {
     }
     for (size_t k = 0; k < copied_.size(); ++k) {
       const int64_t n = header_.signals[k].samplesPerRecord;
-      std::copy_n(source.digital[k].begin() + r * n, n, record_.begin() + writer_->signalOffset(k));
+      std::copy_n(source.digital[k].begin() + At(r * n), n, record_.begin() + At(writer_->signalOffset(k)));
     }
     for (size_t c = 0; c < outputs_.size(); ++c)
-      std::copy_n(pending_[c].begin() + r * computedSpr_, computedSpr_,
-                  record_.begin() + writer_->signalOffset(computedSignal(c)));
+      std::copy_n(pending_[c].begin() + At(r * computedSpr_), computedSpr_,
+                  record_.begin() + At(writer_->signalOffset(computedSignal(c))));
     // EDF+D keeps each record's own onset; a continuous file counts them.
     const double onset = header_.discontinuous
                              ? edf.recordOnset(record) - shift_
                              : firstOnset_ + static_cast<double>(writer_->recordsWritten()) * header_.recordSeconds;
     writer_->writeRecord(record_.data(), onset);
   }
-  for (std::vector<int32_t>& p : pending_) p.erase(p.begin(), p.begin() + source.records * computedSpr_);
+  for (std::vector<int32_t>& p : pending_) p.erase(p.begin(), p.begin() + At(source.records * computedSpr_));
 }
 
 void EdfSink::startGroupOfValues(size_t group) {
@@ -216,7 +219,7 @@ void EdfSink::startGroupOfValues(size_t group) {
   for (int64_t left = fillBefore_[group]; left > 0;) {
     const int64_t take = std::min(left, computedSpr_ - filled_);
     for (size_t k = 0; k < header_.signals.size(); ++k)
-      std::fill_n(record_.begin() + writer_->signalOffset(k) + filled_, take, header_.signals[k].digitalMin);
+      std::fill_n(record_.begin() + At(writer_->signalOffset(k) + filled_), take, header_.signals[k].digitalMin);
     filled_ += take;
     left -= take;
     if (filled_ == computedSpr_) {
@@ -249,7 +252,7 @@ void EdfSink::writeValuesOfBlock(const ComputedBlock& block) {
     }
     for (size_t c = 0; c < outputs_.size(); ++c)
       std::copy_n(levels_[c].begin() + static_cast<ptrdiff_t>(done), take,
-                  record_.begin() + writer_->signalOffset(n + c) + filled_);
+                  record_.begin() + At(writer_->signalOffset(n + c) + filled_));
     filled_ += static_cast<int64_t>(take);
     done += take;
     if (filled_ == computedSpr_) {

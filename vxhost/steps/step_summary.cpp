@@ -46,7 +46,7 @@ double StepStats::sd() const {
   return n < 2 ? kNaN : std::sqrt(sumSquares / static_cast<double>(n - 1));
 }
 
-void StepStats::add(const double* outputs, const float* readings, size_t n) {
+void StepStats::add(const double* outputs, const float* sourceReadings, size_t n) {
   // Deviations from the first value of the run keep the squares small; the
   // run then joins the step as a whole (Chan et al.'s pairwise update). Each
   // sum is taken in sample order, without 64-bit counters in the loop, as
@@ -54,14 +54,14 @@ void StepStats::add(const double* outputs, const float* readings, size_t n) {
   StepStats run;
   size_t first = 0;
   while (first < n && std::isnan(outputs[first])) ++first;
-  size_t withoutValue = first;
+  size_t noValue = first;
   if (first < n) {
     const double shift = outputs[first];
     double sum = 0, squares = 0, low = shift, high = shift;
     for (size_t i = first + 1; i < n; ++i) {
       const double v = outputs[i];
       if (std::isnan(v)) {
-        ++withoutValue;
+        ++noValue;
         continue;
       }
       low = std::min(low, v);
@@ -69,7 +69,7 @@ void StepStats::add(const double* outputs, const float* readings, size_t n) {
       sum += v - shift;
       squares += (v - shift) * (v - shift);
     }
-    const double k = static_cast<double>(n - withoutValue);
+    const double k = static_cast<double>(n - noValue);
     run.min = low;
     run.max = high;
     run.mean = shift + sum / k;
@@ -77,21 +77,21 @@ void StepStats::add(const double* outputs, const float* readings, size_t n) {
   }
   // The readings the same way, from their first that is a number.
   size_t count = 0;
-  double readingShift = 0, readingSum = 0, readingSquares = 0;
+  double readingShift = 0, readingSum = 0, squaresOfReadings = 0;
   for (size_t i = 0; i < n; ++i) {
-    if (!std::isfinite(readings[i])) continue;
-    if (count++ == 0) readingShift = readings[i];
-    const double d = static_cast<double>(readings[i]) - readingShift;
+    if (!std::isfinite(sourceReadings[i])) continue;
+    if (count++ == 0) readingShift = sourceReadings[i];
+    const double d = static_cast<double>(sourceReadings[i]) - readingShift;
     readingSum += d;
-    readingSquares += d * d;
+    squaresOfReadings += d * d;
   }
   if (count > 0) {
     const double k = static_cast<double>(count);
     run.readingMean = readingShift + readingSum / k;
-    run.readingSquares = std::max(0.0, readingSquares - readingSum * readingSum / k);
+    run.readingSquares = std::max(0.0, squaresOfReadings - readingSum * readingSum / k);
   }
   run.samples = static_cast<int64_t>(n);
-  run.withoutValue = static_cast<int64_t>(withoutValue);
+  run.withoutValue = static_cast<int64_t>(noValue);
   run.readings = static_cast<int64_t>(count);
   merge(run);
 }

@@ -34,7 +34,7 @@ struct StepStats {
   int64_t valued() const { return samples - withoutValue; }
   double sd() const;          // NaN with fewer than two values
   // Adds n outputs and the source readings they came from.
-  void add(const double* outputs, const float* readings, size_t n);
+  void add(const double* outputs, const float* sourceReadings, size_t n);
   void merge(const StepStats& other);
 };
 
