@@ -108,7 +108,7 @@ TEST(StepSummary, FillsEachStepAndFlagsOverFivePercentWithoutAValue) {
   std::fclose(out);
   const std::string dark(text, size);
   free(text);
-  EXPECT_NE(dark.find("warning: step 'dark' (4.000 to 8.000 s) reads below the 0 %T reading: its mean %T is 0, which "
+  EXPECT_NE(dark.find("warning: step 'dark' (4.000 to 8.000 s) reads at the 0 %T reading: its mean %T is 0, which "
                       "has no absorbance"),
             std::string::npos)
       << dark;
@@ -116,6 +116,22 @@ TEST(StepSummary, FillsEachStepAndFlagsOverFivePercentWithoutAValue) {
             std::string::npos)
       << dark;
   EXPECT_EQ(dark.find("NaN"), std::string::npos) << dark;
+
+  // Readings below the 0 %T reading: below, not at.
+  StepTable below = Summarise(40);
+  below.calibration.offset = -1;  // the dark step at -1 %T
+  EXPECT_TRUE(below.readsBelowZero(1));
+  EXPECT_FALSE(below.readsAtZero(1));
+  EXPECT_TRUE(std::isnan(below.absorbanceOfMeanT(1)));
+  EXPECT_FALSE(below.readsBelowZero(0));
+  out = open_memstream(&text, &size);
+  PrintStepTable(out, below);
+  std::fclose(out);
+  const std::string belowText(text, size);
+  free(text);
+  EXPECT_NE(belowText.find("reads below the 0 %T reading: its mean %T is -1, which has no absorbance"),
+            std::string::npos)
+      << belowText;
 }
 
 TEST(SummaryFile, CsvAndJsonHoldEveryStepWithEmptyOrNullWhereThereIsNoValue) {
@@ -133,7 +149,7 @@ TEST(SummaryFile, CsvAndJsonHoldEveryStepWithEmptyOrNullWhereThereIsNoValue) {
             std::string::npos)
       << csv;
   EXPECT_NE(csv.find("\"run, 1.edf\",Photometer A,2,4,8,dark,40,40,,,,,A,,0,0,0,1.25,V,typed,the mean over "
-                     "annotation:Blank,reads_below_the_0_T_reading;no_value_over_5_percent\n"),
+                     "annotation:Blank,reads_at_the_0_T_reading;no_value_over_5_percent\n"),
             std::string::npos)
       << csv;
 
@@ -147,7 +163,7 @@ TEST(SummaryFile, CsvAndJsonHoldEveryStepWithEmptyOrNullWhereThereIsNoValue) {
   EXPECT_DOUBLE_EQ(steps[2]["mean"].get<double>(), 1.0);
   EXPECT_DOUBLE_EQ(steps[0]["mean_T"].get<double>(), 10.0);
   EXPECT_DOUBLE_EQ(steps[0]["sd_T"].get<double>(), 0.0);
-  EXPECT_EQ(steps[1]["warning"], "reads below the 0 %T reading; more than 5 % of the samples have no value");
+  EXPECT_EQ(steps[1]["warning"], "reads at the 0 %T reading; more than 5 % of the samples have no value");
   EXPECT_EQ(json["files"][0]["readings"][0], "0 %T: 0.05 V, typed");
   const auto& values = json["files"][0]["reading_values"][0];
   EXPECT_EQ(values["signal"], "Photometer A");

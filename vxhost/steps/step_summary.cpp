@@ -142,11 +142,13 @@ double StepTable::sdTransmittance(size_t step) const {
   return std::fabs(calibration.scale) * std::sqrt(s.readingSquares / static_cast<double>(s.readings - 1));
 }
 
-bool StepTable::readsBelowZero(size_t step) const { return meanTransmittance(step) <= 0; }
+bool StepTable::readsAtZero(size_t step) const { return std::fabs(meanTransmittance(step)) <= kAtZeroReading; }
+
+bool StepTable::readsBelowZero(size_t step) const { return meanTransmittance(step) < -kAtZeroReading; }
 
 double StepTable::absorbanceOfMeanT(size_t step) const {
   const double t = meanTransmittance(step);
-  return t > 0 ? 2.0 - std::log10(t) : kNaN;
+  return t > kAtZeroReading ? 2.0 - std::log10(t) : kNaN;
 }
 
 bool NeedsNoValueWarning(const StepStats& s) {
@@ -192,9 +194,9 @@ void PrintStepWarnings(FILE* out, const StepTable& t) {
     const StepStats& s = t.stats[k];
     const std::string where = "step '" + t.steps[k].label + "' (" + Fixed(t.steps[k].startSeconds, 3) + " to " +
                               Fixed(t.steps[k].endSeconds, 3) + " s)";
-    if (t.readsBelowZero(k))
-      std::fprintf(out, "warning: %s reads below the 0 %%T reading: its mean %%T is %.3g, which has no absorbance\n",
-                   where.c_str(), t.meanTransmittance(k));
+    if (t.readsBelowZero(k) || t.readsAtZero(k))
+      std::fprintf(out, "warning: %s reads %s the 0 %%T reading: its mean %%T is %.3g, which has no absorbance\n",
+                   where.c_str(), t.readsAtZero(k) ? "at" : "below", t.meanTransmittance(k));
     if (!NeedsNoValueWarning(s)) continue;
     std::fprintf(out, "warning: %s: %lld of %lld samples (%.1f %%) have no value (%%T <= 0); its "
                  "mean, sd, min and max are of the other %lld\n",
@@ -213,7 +215,8 @@ void PrintStepTable(FILE* out, const StepTable& t) {
     const StepStats& s = t.stats[k];
     std::fprintf(out, "%10.3f %10.3f %s  %s%s\n", t.steps[k].startSeconds, t.steps[k].endSeconds,
                  Row(t, s, true, t.meanTransmittance(k), t.sdTransmittance(k), t.absorbanceOfMeanT(k)).c_str(),
-                 t.steps[k].label.c_str(), NeedsNoValueWarning(s) || t.readsBelowZero(k) ? "  (!)" : "");
+                 t.steps[k].label.c_str(),
+                 NeedsNoValueWarning(s) || t.readsBelowZero(k) || t.readsAtZero(k) ? "  (!)" : "");
   }
   std::fprintf(out, "%10s %10s %s  %s\n", "all", "", Row(t, t.total, false, kNaN, kNaN, kNaN).c_str(),
                "the whole recording");
@@ -237,6 +240,7 @@ namespace {
 std::string Warnings(const StepTable& t, size_t k, bool csv) {
   std::string w;
   if (t.readsBelowZero(k)) w = csv ? "reads_below_the_0_T_reading" : "reads below the 0 %T reading";
+  if (t.readsAtZero(k)) w = csv ? "reads_at_the_0_T_reading" : "reads at the 0 %T reading";
   if (NeedsNoValueWarning(t.stats[k]))
     w += (w.empty() ? "" : csv ? ";" : "; ") +
          std::string(csv ? "no_value_over_5_percent" : "more than 5 % of the samples have no value");

@@ -57,6 +57,11 @@ struct ReadingNumber {
   int64_t samples = 0;
 };
 
+// A mean %T this close to 0 is the 0 %T reading itself, to the rounding of
+// the readings (the dark step a reading was taken from): its absorbance
+// would be rounding noise, 9 A and more.
+constexpr double kAtZeroReading = 1e-4;
+
 // One computed signal's table.
 struct StepTable {
   std::string signal;         // the computed signal's label
@@ -70,9 +75,10 @@ struct StepTable {
 
   double meanTransmittance(size_t step) const;   // NaN without readings
   double sdTransmittance(size_t step) const;     // NaN with fewer than two readings
-  double absorbanceOfMeanT(size_t step) const;   // NaN when the mean %T is not above 0
-  // Whether the step's mean %T lies at or below 0: its source reads below
-  // the 0 %T reading (or at it), and its absorbance has no value.
+  double absorbanceOfMeanT(size_t step) const;   // NaN when the mean %T is not above kAtZeroReading
+  // Whether the step's mean %T lies at the 0 %T reading (within
+  // kAtZeroReading of 0) or below it: its absorbance has no value.
+  bool readsAtZero(size_t step) const;
   bool readsBelowZero(size_t step) const;
 };
 
