@@ -106,6 +106,66 @@ TEST_F(Services, FormatValueWritesTheUnitsDecimalsAndName) {
   EXPECT_EQ(Text(text), "1.000\xCA");
 }
 
+TEST(ValueText, LevelsGetTheDecimalsOfTheResolutionAndMeansTheDigitsTheyHave) {
+  // A 16-bit signal of -50 .. 1000 mV: a step of 0.016 mV, so 2 decimals,
+  // where the old rule of four digits of the full scale gave none.
+  const double step = 1050.0 / 65535;
+  const ValueGrid grid{-50, step};
+  EXPECT_EQ(DecimalsOfStep(step), 2);
+  const ChannelUnits mv = PhysicalUnits("mV", -50, 1000, grid);
+  EXPECT_EQ(mv.decimalPlaces, 2);
+  EXPECT_EQ(PhysicalUnits("mV", -50, 1000).decimalPlaces, 0);
+  const double level = -50 + 3892 * step;  // a digital level near 12.366 mV
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {level, "12.36 mV"},           // a sample: its resolution
+      {12.366123, "12.36612 mV"},    // a mean: the 7 digits of a stored sample
+      {-0.0004, "-0.000400 mV"},     // at most 4 decimals finer than a step
+      {NAN, "no value"},             // never "NaN", and no unit
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatValue(c.value, mv, true, false, grid), c.text) << c.value;
+  EXPECT_EQ(FormatValue(12.366123, mv, true, false), "12.37 mV") << "without a grid, the units' decimals";
+  const struct {
+    double step;
+    int decimals;
+  } steps[] = {{0.01, 2}, {0.016, 2}, {5, 0}, {1e-4, 4}, {1.2e-4, 4}, {0.5, 1}, {1e-15, 12}};
+  for (const auto& c : steps) EXPECT_EQ(DecimalsOfStep(c.step), c.decimals) << c.step;
+  EXPECT_EQ(NoValueText(8), "no value");
+  EXPECT_EQ(NoValueText(3), "\u2014");
+}
+
+TEST(ValueText, AReadingTakenFromTheDataKeepsEveryDigitItsEntryHolds) {
+  const struct {
+    double mean;
+    const char* text;
+  } cases[] = {
+      {4.80003621, "4.80003621"},  // a unit's name would cost digits
+      {0.0499856012, "0.04998560"},
+      {12.36612346, "12.3661235"},
+      {-7.5, "-7.5000000"},
+      {123456789.4, "123456789"},
+      {12345678901.0, ""},         // nothing fits 10 characters
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatReadingText(c.mean, 10), c.text) << c.mean;
+}
+
+TEST_F(Services, FormatValueWritesNoValueInWords) {
+  const ChannelUnits volts = host_.sourceUnits(1, 1);
+  unsigned char text[256];
+  ENTRY(host_, HostFormatValue, static_cast<double>(NAN), &volts, Boolean(1), Boolean(1), text);
+  EXPECT_EQ(Text(text), "no value");
+  ScaleUnits out{};
+  out.UOffset = 1.4;
+  out.UScale = 1.6;
+  SetPStr(out.USuffixStr, sizeof out.USuffixStr, " A");
+  out.UDecPlaces = 3;
+  out.UCvtOn = 1;
+  ENTRY(host_, HostFormatValueEx, static_cast<double>(NAN), &out, Boolean(0), Boolean(1), Boolean(1), text);
+  EXPECT_EQ(Text(text), "no value");
+}
+
 namespace {
 struct Judgement {
   const char* entries[4];

@@ -4,6 +4,8 @@
 // printed and saved for compute, and wrong use.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "commands/options.h"
 #include "commands/setup_selection.h"
 #include "host_fixtures.h"
@@ -82,15 +84,29 @@ TEST(SetupCommand, OkPrintsTheSettingsAndSavesThemForCompute) {
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("signal 1 'Photometer': set up\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("output       absorbance (A), 3 decimals\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("0 %T         0.050 V\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("100 %T       4.800 V\n"), std::string::npos) << r.out;
+  // The means as the entries hold them: the dark one needs all 10
+  // characters for its digits, so its unit is left out.
+  EXPECT_NE(r.out.find("0 %T         0.04992398\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("100 %T       4.800126 V\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("wrote " + (dir / "setup.json")), std::string::npos);
   // compute reads the file: the example's block means.
   const auto c = Vxhost({"compute", kExample, "--channel", "1", "--setup", dir / "setup.json", "-o", dir / "a.csv"}, dir);
   ASSERT_EQ(c.code, 0) << c.err;
-  for (const char* row : {"    30.000     40.000      1000     0.000", "    60.000     70.000      1000     0.301",
-                          "    90.000    100.000      1000     1.000", "   120.000    130.000      1000     2.000"})
-    EXPECT_NE(c.out.find(row), std::string::npos) << c.out;
+  // The example's nominal absorbances, within the noise of the stretches
+  // the script averaged.
+  const struct {
+    const char* start;
+    double absorbance;
+  } rows[] = {{"    30.000", 0.0}, {"    60.000", 0.301}, {"    90.000", 1.0}, {"   120.000", 2.0}};
+  for (const auto& row : rows) {
+    const size_t at = c.out.find(std::string("\n") + row.start);
+    ASSERT_NE(at, std::string::npos) << c.out;
+    std::istringstream fields(c.out.substr(at + 1));
+    double start = 0, end = 0, mean = -1;
+    long samples = 0;
+    fields >> start >> end >> samples >> mean;
+    EXPECT_NEAR(mean, row.absorbance, 0.002) << row.start;
+  }
 }
 
 TEST(SetupCommand, CancelAndScriptsThatFailWriteNothing) {
@@ -102,6 +118,8 @@ TEST(SetupCommand, CancelAndScriptsThatFailWriteNothing) {
   } cases[] = {
       {"key escape\n", 0, "out", "signal 1 'Photometer': cancelled; nothing written"},
       {"type 0.05\n", 1, "err", "the script ended with the dialog still open; it was cancelled"},
+      // ... with what the dialog said, which tells why it was not OK.
+      {"type 0.05\n", 1, "err", "the dialog's last message: \"Type the reading that stands for 100 %T"},
       {"click 9999 10\n", 1, "err", ":1: (9999, 10) is outside the dialog"},
       {"clik 10 10\n", 1, "err", ":1: unknown action 'clik'"},
   };
@@ -115,6 +133,25 @@ TEST(SetupCommand, CancelAndScriptsThatFailWriteNothing) {
     EXPECT_EQ(r.code, c.code) << r.err;
     EXPECT_NE((std::string(c.where) == "out" ? r.out : r.err).find(c.message), std::string::npos) << r.out << r.err;
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"t.script"});
+  }
+}
+
+TEST(SetupCommand, ASelectionLongerThanThePreviewIsToldBeforeTheDialogOpens) {
+  ScratchDir dir;
+  std::string csv = "channels,Detector\nunits,V\nrate,100\n";
+  for (int i = 0; i < 20000; ++i) csv += "0.5\n";
+  rectest::WriteFile(dir / "long.csv", csv);
+  rectest::WriteFile(dir / "t.script", "key escape\n");
+  for (const char* select : {"0:150", "0:190"}) {
+    const auto r = Vxhost({"setup", dir / "long.csv", "--channel", "1", "--select", select, "--script",
+                           dir / "t.script"},
+                          dir);
+    EXPECT_EQ(r.code, 0) << r.err;
+    const bool tooLong = std::string(select) == "0:190";
+    EXPECT_EQ(r.err.find("notice: --select 0:190 holds 19000 samples, more than the 16000 the dialog's preview "
+                         "shows") != std::string::npos,
+              tooLong)
+        << r.err;
   }
 }
 

@@ -2,9 +2,10 @@
 """Reads the EDF+ and BDF+ files that `vxhost compute` writes with
 MNE-Python, a reader that is not ours:
 
-- the example's result against the CSV result of the same computation:
-  header fields, both signals' values, samples without a value as MNE's bad
-  spans, the calibration and group annotations;
+- the example's result, its gaps filled (MNE joins the gaps of EDF+D),
+  against the CSV result of the same computation: header fields, both
+  signals' values at their recording times, samples without a value and
+  the gaps as MNE's bad spans, the calibration annotations;
 - real recordings from the shared data folder (each skipped with a message
   when absent): every signal of the input comes out as MNE reads it in the
   input, at its own rate, BDF at 24 bits, and the input's annotations with
@@ -52,16 +53,17 @@ def compute(vxhost, recording, out, *extra, channel="1", zero="0.05", hundred="4
 
 
 def read_csv(path):
-    sources, outputs = [], []
+    times, sources, outputs = [], [], []
     with open(path) as f:
         for line in f:
             if not line.startswith("#"):
                 break
         for line in f:
-            _, _, source, output = line.strip().split(",")
+            time, _, source, output = line.strip().split(",")
+            times.append(float(time))
             sources.append(float(source))
             outputs.append(math.nan if output == "NaN" else float(output))
-    return np.array(sources), np.array(outputs)
+    return np.array(times), np.array(sources), np.array(outputs)
 
 
 def read(path):
@@ -79,6 +81,14 @@ def physical_range(path, signal):
     return field(104, signal), field(112, signal)
 
 
+def physical_dimension(path, signal):
+    with open(path, "rb") as f:
+        head = f.read(256)
+        ns = int(head[252:256])
+        rest = f.read(256 * ns)
+    return rest[ns * 96 + 8 * signal: ns * 96 + 8 * signal + 8].decode("ascii").strip()
+
+
 def annotations(raw):
     return list(zip(raw.annotations.onset, raw.annotations.duration, raw.annotations.description))
 
@@ -86,24 +96,27 @@ def annotations(raw):
 def check_example(vxhost, example, scratch, mode, label, unit, decimals):
     edf_path = os.path.join(scratch, f"{mode}.edf")
     csv_path = os.path.join(scratch, f"{mode}.csv")
-    compute(vxhost, example, edf_path, "--output", mode, "--decimals", str(decimals))
+    compute(vxhost, example, edf_path, "--output", mode, "--decimals", str(decimals), "--fill-gaps")
     compute(vxhost, example, csv_path, "--output", mode, "--decimals", str(decimals))
-    sources, outputs = read_csv(csv_path)
+    times, sources, outputs = read_csv(csv_path)
+    at = np.rint(times * 100).astype(int)  # each sample's place in the filled file
 
     raw = read(edf_path)
     check(raw.ch_names == ["Photometer", label], f"{mode}: channel names {raw.ch_names}")
     check(raw.info["sfreq"] == 100.0, f"{mode}: sample rate {raw.info['sfreq']}")
-    check(raw.n_times == len(outputs), f"{mode}: {raw.n_times} samples, CSV has {len(outputs)}")
+    check(raw.n_times == 13000, f"{mode}: {raw.n_times} samples, not the 130 s of the recording")
     want_start = datetime.datetime(2024, 5, 1, 10, 0, 0, tzinfo=datetime.timezone.utc)
     check(raw.info["meas_date"] == want_start, f"{mode}: start {raw.info['meas_date']}")
     orig_units = getattr(raw, "_orig_units", None)
-    if orig_units is not None and unit == "A":
-        check(orig_units.get(label) == "A", f"{mode}: physical dimension {orig_units.get(label)}")
+    check(physical_dimension(edf_path, 1) == unit, f"{mode}: physical dimension {physical_dimension(edf_path, 1)}")
+    # MNE takes "A" for amperes; absorbance units it does not know at all.
+    if orig_units is not None:
+        check(orig_units.get(label) != "A", f"{mode}: MNE reads the computed signal in {orig_units.get(label)}")
     low, high = physical_range(edf_path, 1)
     step = (high - low) / 65535
     check(step <= 0.5 * 10 ** -decimals, f"{mode}: a digital step of {step} is coarser than the decimals shown")
 
-    data = raw.get_data()
+    data = raw.get_data()[:, at]
     has_value = ~np.isnan(outputs)
     rounding = 0.5 * 10 ** -decimals  # the CSV's decimal places
     check(bool(np.all(outputs[has_value] <= high + rounding)) and
@@ -119,12 +132,16 @@ def check_example(vxhost, example, scratch, mode, label, unit, decimals):
     notes = annotations(raw)
     texts = [t for _, _, t in notes]
     check(any(t.startswith("0 %T = 0.05 V") for t in texts), f"{mode}: no calibration annotation in {texts[:4]}")
-    groups = [(round(o, 4), t) for o, _, t in notes if t.startswith("Group ")]
-    check(groups == [(10.0 * g, f"Group {g + 1} recorded at +{30 * g} s") for g in range(5)],
-          f"{mode}: group annotations {groups}")
-    # MNE leaves out what its bad spans cover: every sample without a value.
+    gaps = [(round(o, 4), round(d, 4)) for o, d, t in notes if t == "BAD_gap"]
+    check(gaps == [(30.0 * g + 10, 20.0) for g in range(4)], f"{mode}: gap annotations {gaps}")
+    check(not any(t.startswith("Group ") for t in texts), f"{mode}: group annotations in a file of the recording's times")
+    # MNE leaves out what its bad spans cover: every sample without a value,
+    # and the gaps.
     kept = raw.get_data(reject_by_annotation="NaN")[1]
-    check(bool(np.all(np.isnan(kept[~has_value]))), f"{mode}: samples without a value outside MNE's bad spans")
+    check(bool(np.all(np.isnan(kept[at[~has_value]]))), f"{mode}: samples without a value outside MNE's bad spans")
+    gap = np.ones(raw.n_times, dtype=bool)
+    gap[at] = False
+    check(bool(np.all(np.isnan(kept[gap]))), f"{mode}: the gaps' samples outside MNE's bad spans")
     bad = [(o, o + d) for o, d, t in notes if t == "BAD_no_value"]
     check(all(b[0] - a[1] >= 1.0 - 1e-9 for a, b in zip(bad, bad[1:])),
           f"{mode}: 'no value' stretches closer than a record: {bad[:4]}")
@@ -135,7 +152,7 @@ def check_limited(vxhost, example, scratch):
     # %T to 3 decimals: 16 bits hold 32.767 %T in steps of half a unit of
     # the last decimal; what lies above is limited and marked.
     path = os.path.join(scratch, "limited.edf")
-    summary = compute(vxhost, example, path, "--output", "transmittance", "--decimals", "3")
+    summary = compute(vxhost, example, path, "--output", "transmittance", "--decimals", "3", "--fill-gaps")
     raw = read(path)
     _, high = physical_range(path, 1)
     check(high < 40, f"limited: the range reaches {high} %T in 16 bits at 3 decimals")
@@ -162,7 +179,7 @@ def check_copied(vxhost, data_dir, scratch, name, out_name, channel, zero, hundr
     ours = {"Group ", "vxhost: ", "0 %T = ", "100 %T = ", "BAD_"}
     carried = [(round(o, 4), round(d, 4), t) for o, d, t in annotations(after)
                if not any(t.startswith(p) for p in ours)]
-    theirs = [(round(o, 4), round(d, 4), t[:40]) for o, d, t in annotations(before)]
+    theirs = [(round(o, 4), round(d, 4), t) for o, d, t in annotations(before)]
     check(carried == theirs, f"{name}: annotations {carried[:3]} against the input's {theirs[:3]}")
     return before, after
 
@@ -208,7 +225,7 @@ def main():
         sys.exit(__doc__)
     vxhost, example, data_dir, scratch = sys.argv[1:]
     os.makedirs(scratch, exist_ok=True)
-    without = check_example(vxhost, example, scratch, "absorbance", "Photometer A", "A", 3)
+    without = check_example(vxhost, example, scratch, "absorbance", "Photometer A", "AU", 3)
     check(without > 0, "the example's dark block has no samples without a value")
     check_example(vxhost, example, scratch, "transmittance", "Photometer %T", "%T", 2)
     check_limited(vxhost, example, scratch)

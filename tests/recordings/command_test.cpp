@@ -4,6 +4,8 @@
 // block groups and padding, setup files, bad input, the progress line.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -45,25 +47,25 @@ struct SummaryRow {
   std::string label;
 };
 
-// The rows of the summary's step table (start, end, samples, mean, sd, min,
-// max, no value, A(mean %T), step).
+// The rows of the summary's step table, a column of its own each: start,
+// end, samples, mean, sd, min, max, no value, mean %T, sd %T, A(mean %T),
+// step. A number without a value reads "no value".
 std::vector<SummaryRow> Summary(const std::string& out) {
   std::vector<SummaryRow> rows;
   std::istringstream in(out);
   std::string line;
+  auto column = [&](size_t at, size_t width) { return line.size() >= at + width ? line.substr(at, width) : ""; };
   while (std::getline(in, line)) {
     SummaryRow r;
     double end;
-    char mean[32], sd[32], mn[32], mx[32], am[32];
-    int used = 0;
-    if (std::sscanf(line.c_str(), "%lf %lf %lld %31s %31s %31s %31s %lld %31s %n", &r.start, &end, &r.samples, mean,
-                    sd, mn, mx, &r.withoutValue, am, &used) == 9) {
-      r.mean = std::string(mean) == "-" ? NAN : std::atof(mean);
-      r.label = line.substr(static_cast<size_t>(used));
-      std::sscanf(r.label.c_str(), "block %d", &r.block);
-      std::sscanf(r.label.c_str(), "group %d", &r.group);
-      rows.push_back(r);
-    }
+    if (line.size() < 117 || std::sscanf(line.c_str(), "%lf %lf %lld", &r.start, &end, &r.samples) != 3) continue;
+    const std::string mean = column(32, 9);
+    r.mean = mean.find("no value") != std::string::npos ? NAN : std::atof(mean.c_str());
+    r.withoutValue = std::atoll(column(72, 9).c_str());
+    r.label = line.substr(116);
+    std::sscanf(r.label.c_str(), "block %d", &r.block);
+    std::sscanf(r.label.c_str(), "group %d", &r.group);
+    rows.push_back(r);
   }
   return rows;
 }
@@ -113,7 +115,7 @@ TEST(ComputeCommand, ExampleBlockMeansAreTheKnownAbsorbances) {
 
   std::string header;
   std::vector<CsvRow> rows = ReadResultCsv(dir / "a.csv", &header);
-  EXPECT_EQ(header, "time (s),block,Photometer (V),absorbance (A)");
+  EXPECT_EQ(header, "time (s),block,Photometer (V),absorbance (AU)");
   ASSERT_EQ(rows.size(), 5000u);
   EXPECT_NEAR(rows[1000].time, 30.0, 1e-9);
   EXPECT_EQ(rows[1000].block, 2);
@@ -160,7 +162,8 @@ TEST(ComputeCommand, EdfOutputReadsBackWithTheStrictReader) {
   const std::vector<std::string> common = {"compute", kExampleEdf, "--channel", "1", "--zero", "0.05", "--hundred", "4.8"};
   auto csvArgs = common, edfArgs = common;
   csvArgs.insert(csvArgs.end(), {"-o", dir / "a.csv"});
-  edfArgs.insert(edfArgs.end(), {"-o", dir / "a.edf"});
+  // EDFlib reads continuous files only: the example's gaps are filled.
+  edfArgs.insert(edfArgs.end(), {"--fill-gaps", "-o", dir / "a.edf"});
   ASSERT_EQ(Vxhost(csvArgs, dir).code, 0);
   auto r = Vxhost(edfArgs, dir);
   ASSERT_EQ(r.code, 0) << r.err;
@@ -173,9 +176,10 @@ TEST(ComputeCommand, EdfOutputReadsBackWithTheStrictReader) {
   EXPECT_EQ(Trimmed(edf.hdr.signalparam[0].label), "Photometer");
   EXPECT_EQ(Trimmed(edf.hdr.signalparam[0].physdimension), "V");
   EXPECT_EQ(Trimmed(edf.hdr.signalparam[1].label), "Photometer A");
-  EXPECT_EQ(Trimmed(edf.hdr.signalparam[1].physdimension), "A");
+  EXPECT_EQ(Trimmed(edf.hdr.signalparam[1].physdimension), "AU");
   EXPECT_EQ(Trimmed(edf.hdr.signalparam[1].transducer), "vxhost compute; digital minimum = no value");
-  EXPECT_EQ(edf.hdr.signalparam[1].smp_in_file, 5000);
+  // Five stretches of 10 s, 30 s apart: 130 s of samples, the gaps included.
+  EXPECT_EQ(edf.hdr.signalparam[1].smp_in_file, 13000);
   EXPECT_EQ(edf.hdr.datarecord_duration, EDFLIB_TIME_DIMENSION);
   EXPECT_EQ(edf.hdr.signalparam[1].smp_in_datarecord, 100);
   EXPECT_EQ(edf.hdr.startdate_year, 2024);
@@ -193,48 +197,60 @@ TEST(ComputeCommand, EdfOutputReadsBackWithTheStrictReader) {
 
   auto source = edf.Physical(0);
   auto output = edf.Physical(1);
-  auto digital = edf.Digital(1);
-  ASSERT_EQ(output.size(), rows.size());
+  auto digital = edf.Digital(1), sourceDigital = edf.Digital(0);
+  ASSERT_EQ(output.size(), 13000u);
+  // Each sample at its recording time; the gaps' samples have no value.
+  std::vector<bool> recorded(output.size(), false);
   int64_t withoutValue = 0;
   for (size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_NEAR(source[i], rows[i].source, 1.01 * 5.1 / 65535) << i;
+    const size_t at = static_cast<size_t>(std::llround(rows[i].time * 100));
+    ASSERT_LT(at, output.size());
+    recorded[at] = true;
+    EXPECT_NEAR(source[at], rows[i].source, 1.01 * 5.1 / 65535) << i;
     if (std::isnan(rows[i].output)) {
-      EXPECT_EQ(digital[i], -32768) << i;
+      EXPECT_EQ(digital[at], -32768) << i;
       ++withoutValue;
     } else {
       // Within half a step of the computed value, which the CSV shows to 0.0005.
-      EXPECT_NEAR(output[i], rows[i].output, step / 2 + 0.0005 + 1e-9) << i;
-      EXPECT_GT(digital[i], -32768) << i << ": a sample with a value reads as one without";
+      EXPECT_NEAR(output[at], rows[i].output, step / 2 + 0.0005 + 1e-9) << i;
+      EXPECT_GT(digital[at], -32768) << i << ": a sample with a value reads as one without";
     }
   }
   EXPECT_GT(withoutValue, 300);
+  for (size_t at = 0; at < output.size(); ++at)
+    if (!recorded[at]) {
+      ASSERT_EQ(digital[at], -32768) << at;
+      ASSERT_EQ(sourceDigital[at], -32768) << at;
+    }
 
-  // The calibration, the groups' times, the recording's own annotations,
-  // and the dark block's samples without a value merged into stretches no
-  // closer than a record, as MNE's bad spans.
+  // The calibration, the gaps, and the dark block's samples without a value
+  // merged into stretches no closer than a record, as MNE's bad spans.
   std::vector<edf_annotation_struct> notes = edf.Annotations();
-  ASSERT_GE(notes.size(), kCalibrationNotes + 5);
-  EXPECT_STREQ(notes[1].annotation, "0 %T = 0.05 V (typed)");
-  EXPECT_STREQ(notes[2].annotation, "100 %T = 4.8 V (typed)");
-  size_t groups = 0;
+  std::vector<std::string> texts;
+  for (const edf_annotation_struct& a : notes) texts.push_back(a.annotation);
+  for (const char* calibration : {"vxhost: absorbance of Photometer", "0 %T = 0.05 V (typed)", "100 %T = 4.8 V (typed)"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), calibration), texts.end()) << calibration;
+  size_t gaps = 0;
   std::vector<std::pair<long long, long long>> bad;
   for (const edf_annotation_struct& a : notes) {
     const std::string text = a.annotation;
-    if (text.rfind("Group ", 0) == 0) {
-      EXPECT_EQ(text, "Group " + std::to_string(groups + 1) + " recorded at +" + std::to_string(30 * groups) + " s");
-      EXPECT_EQ(a.onset, static_cast<long long>(groups) * 10 * EDFLIB_TIME_DIMENSION);  // 10 s per block
-      ++groups;
+    EXPECT_EQ(text.rfind("Group ", 0), std::string::npos) << "a continuous file of the recording's times needs none";
+    if (text == "BAD_gap") {
+      EXPECT_EQ(a.onset, static_cast<long long>(30 * gaps + 10) * EDFLIB_TIME_DIMENSION);
+      EXPECT_EQ(a.duration_l, 20 * EDFLIB_TIME_DIMENSION);
+      ++gaps;
     } else if (text == "BAD_no_value") {
       bad.emplace_back(a.onset, a.onset + a.duration_l);
     }
   }
-  EXPECT_EQ(groups, 5u);
+  EXPECT_EQ(gaps, 4u);
   ASSERT_FALSE(bad.empty());
+  std::sort(bad.begin(), bad.end());
   for (size_t k = 1; k < bad.size(); ++k) EXPECT_GE(bad[k].first - bad[k - 1].second, EDFLIB_TIME_DIMENSION) << k;
   // Every sample without a value lies in one of them.
   for (size_t i = 0; i < rows.size(); ++i) {
     if (!std::isnan(rows[i].output)) continue;
-    const long long t = static_cast<long long>(i) * EDFLIB_TIME_DIMENSION / 100;
+    const long long t = std::llround(rows[i].time * 100) * EDFLIB_TIME_DIMENSION / 100;
     bool inside = false;
     for (const auto& b : bad) inside |= t >= b.first && t < b.second;
     EXPECT_TRUE(inside) << i;
@@ -297,24 +313,38 @@ TEST(ComputeCommand, GroupsOfSeveralBlocksKeepTheRecordingsRecordsInEdfOutput) {
   EXPECT_EQ(summary[0].samples, 40050);
   EXPECT_EQ(summary[1].group, 2);
 
-  EdfReadBack edf(dir / "two-a.edf");
+  // EDF+D: the recording's own half-second records, one for one, each at
+  // its own time, as `vxhost info` of the result shows them.
+  EXPECT_NE(r.out.find("(EDF+D, 2 signals, records of 0.5 s"), std::string::npos) << r.out;
+  auto info = Vxhost({"info", dir / "two-a.edf"}, dir);
+  ASSERT_EQ(info.code, 0) << info.err;
+  EXPECT_NE(info.out.find("EDF+D"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("     3      2      1000.0000         2.0000        200"), std::string::npos) << info.out;
+
+  // Filled, for EDFlib, which reads continuous files only: the gap is 1199
+  // records without a value.
+  r = Vxhost({"compute", in, "--channel", "1", "--zero", "100", "--hundred", "1000", "--fill-gaps", "-o",
+              dir / "filled.edf"},
+             dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EdfReadBack edf(dir / "filled.edf");
   ASSERT_GE(edf.handle, 0);
-  // The recording's own half-second records, one for one: no padding.
-  EXPECT_EQ(edf.hdr.datarecords_in_file, 805);
+  EXPECT_EQ(edf.hdr.datarecords_in_file, 805 + 1199);
   EXPECT_EQ(edf.hdr.datarecord_duration, EDFLIB_TIME_DIMENSION / 2);
   std::vector<edf_annotation_struct> notes = edf.Annotations();
-  ASSERT_EQ(notes.size(), kCalibrationNotes + 2);
-  EXPECT_STREQ(notes[0].annotation, "vxhost: absorbance of Detector");
-  EXPECT_STREQ(notes[1].annotation, "0 %T = 100 mV (typed)");
-  EXPECT_STREQ(notes[2].annotation, "100 %T = 1000 mV (typed)");
-  EXPECT_STREQ(notes[3].annotation, "Group 1 recorded at +0 s");
-  EXPECT_EQ(notes[3].onset, 0);
-  EXPECT_STREQ(notes[4].annotation, "Group 2 recorded at +1000 s");
-  EXPECT_EQ(notes[4].onset, 4005 * EDFLIB_TIME_DIMENSION / 10);  // 400.5 s into the file
+  ASSERT_EQ(notes.size(), kCalibrationNotes + 1);
+  bool gap = false;
+  for (const edf_annotation_struct& a : notes)
+    gap |= std::string(a.annotation) == "BAD_gap" && a.onset == 4005 * EDFLIB_TIME_DIMENSION / 10 &&
+           a.duration_l == 5995 * EDFLIB_TIME_DIMENSION / 10;
+  EXPECT_TRUE(gap) << "the gap from 400.5 s to 1000 s";
   auto output = edf.Physical(1);
-  ASSERT_EQ(output.size(), 40250u);
-  EXPECT_NEAR(output[40050], 1.0, 0.001);     // the second stretch follows on at once
-  EXPECT_NEAR(output[40249], 1.0, 0.001);
+  const std::vector<int> digital = edf.Digital(1);
+  ASSERT_EQ(output.size(), 100200u);
+  EXPECT_EQ(digital[40050], -32768);           // the gap
+  EXPECT_EQ(digital[99999], -32768);
+  EXPECT_NEAR(output[100000], 1.0, 0.001);     // the second stretch at 1000 s
+  EXPECT_NEAR(output[100199], 1.0, 0.001);
 }
 
 TEST(ComputeCommand, CsvRecordingInEdfOutputGetsRecordsOfItsOwnAndPadding) {
@@ -346,8 +376,8 @@ TEST(ComputeCommand, CsvRecordingInEdfOutputGetsRecordsOfItsOwnAndPadding) {
   for (int i = 250; i < 300; ++i) EXPECT_EQ(computed[i], -32768) << i;  // padding
 }
 
-// Each group start becomes an annotation of its own text; BioSig refused
-// more than 256 distinct texts, so such an output could not be read back.
+// Three hundred groups keep their times: EDF+D gives them back as three
+// hundred, and filled they are one group of records without gaps.
 TEST(ComputeCommand, OutputOfThreeHundredGroupsReadsBack) {
   ScratchDir dir;
   const edfplusfile::Layout layout = DetectorLayout("1", 10);
@@ -355,17 +385,26 @@ TEST(ComputeCommand, OutputOfThreeHundredGroupsReadsBack) {
   std::vector<double> row(10, 550);
   for (int r = 0; r < 300; ++r) edfplusfile::AppendRecord(layout, &bytes, 2.0 * r, {row.data()});
   rectest::WriteFile(dir / "gaps.edf", bytes);
-  auto first = Vxhost({"compute", dir / "gaps.edf", "--channel", "1", "--zero", "100", "--hundred", "1000", "-o",
-                       dir / "once.edf"},
-                      dir);
-  ASSERT_EQ(first.code, 0) << first.err;
-  ASSERT_EQ(Summary(first.out).size(), 300u);
-  auto again = Vxhost({"compute", dir / "once.edf", "--channel", "1", "--zero", "100", "--hundred", "1000", "-o",
-                       dir / "twice.csv"},
-                      dir);
-  ASSERT_EQ(again.code, 0) << again.err;
-  EXPECT_NE(again.out.find("1 block in 1 group"), std::string::npos) << again.out;
-  EXPECT_EQ(ReadResultCsv(dir / "twice.csv").size(), 3000u);
+  const std::vector<std::string> calibration = {"--channel", "1", "--zero", "100", "--hundred", "1000"};
+  for (bool filled : {false, true}) {
+    std::vector<std::string> args = {"compute", dir / "gaps.edf"};
+    args.insert(args.end(), calibration.begin(), calibration.end());
+    if (filled) args.push_back("--fill-gaps");
+    args.insert(args.end(), {"--overwrite", "-o", dir / "once.edf"});
+    auto first = Vxhost(args, dir);
+    ASSERT_EQ(first.code, 0) << first.err;
+    ASSERT_EQ(Summary(first.out).size(), 300u);
+    args = {"compute", dir / "once.edf"};
+    args.insert(args.end(), calibration.begin(), calibration.end());
+    args.insert(args.end(), {"--overwrite", "-o", dir / "twice.csv"});
+    auto again = Vxhost(args, dir);
+    ASSERT_EQ(again.code, 0) << again.err;
+    EXPECT_NE(again.out.find(filled ? "1 block in 1 group" : "300 blocks in 300 groups"), std::string::npos)
+        << again.out;
+    const std::vector<CsvRow> rows = ReadResultCsv(dir / "twice.csv");
+    ASSERT_EQ(rows.size(), filled ? 5990u : 3000u);
+    EXPECT_NEAR(rows.back().time, filled ? 598.9 : 598.9, 1e-9);
+  }
 }
 
 // A CSV recording of one signal "Detector" (mV) at 10/s, 550 mV (50 %T with
@@ -408,11 +447,13 @@ TEST(ComputeCommand, BlockCountAndBlockLengthAtTheInterfaceLimits) {
   auto edf = compute(most, "most-out.edf");
   ASSERT_EQ(edf.code, 0) << edf.err;
   {
+    // Each group is a block of 0.2 s right after the one before, so the
+    // recording has no gaps and gives continuous EDF+: the calibration and
+    // the last record's padding.
     EdfReadBack back(dir / "most-out.edf");
     ASSERT_GE(back.handle, 0);
-    // The calibration, each group's start and the padding.
-    ASSERT_EQ(back.hdr.annotations_in_file, static_cast<long long>(kCalibrationNotes) + 32767 + 1);
-    EXPECT_STREQ(back.Annotation(kCalibrationNotes + 32766).annotation, "Group 32767 recorded at +6553.2 s");
+    ASSERT_EQ(back.hdr.annotations_in_file, static_cast<long long>(kCalibrationNotes) + 1);
+    EXPECT_EQ(back.hdr.signalparam[1].smp_in_file, 65540);
   }
 
   const std::string tooMany = WriteCsvBlocks(dir, "too-many.csv", 32768, 2);
@@ -522,9 +563,9 @@ TEST(ComputeCommand, EdfHeaderRangesReadBackAsTheValuesWritten) {
     EXPECT_EQ(r.out.find(coarser) != std::string::npos, in == kExampleCsv) << r.out;
     // The computed signal's range: bounded by the source's levels in EDF,
     // as wide as the decimals allow from CSV, whose values have no levels.
-    EXPECT_NE(r.out.find(in == kExampleCsv ? "  signal Photometer A: -0.01842 .. 32.74906 A, digital step 0.0005 A, as wide "
-                                             "as steps of half a unit of the last of 3 decimals allow"
-                                           : "  signal Photometer A: -0.01799 .. 5.086634 A, digital step 7.79e-05 A, from "
+    EXPECT_NE(r.out.find(in == kExampleCsv ? "  signal Photometer A: -0.01842 .. 32.74906 AU, digital step 0.0005 AU, as "
+                                             "wide as steps of half a unit of the last of 3 decimals allow"
+                                           : "  signal Photometer A: -0.01799 .. 5.086634 AU, digital step 7.79e-05 AU, from "
                                              "the source's extreme digital levels"),
               std::string::npos)
         << r.out;
@@ -747,7 +788,7 @@ TEST(ComputeCommand, KilledRunLeavesNothingToCleanUp) {
   }
 }
 
-// Refusals that come once the output is being written (EDFlib's, a full
+// Refusals that come once the output is being written (the header's, a full
 // disk) name the file the user asked for, not its hidden temporary name, and
 // leave nothing behind.
 TEST(ComputeCommand, LateRefusalsNameTheOutputAndLeaveNothing) {
@@ -763,8 +804,8 @@ TEST(ComputeCommand, LateRefusalsNameTheOutputAndLeaveNothing) {
   };
   const Late cases[] = {
       {"start before EDF's years", dir / "old.csv", "old.edf", 0,
-       ": EDF+ cannot hold the recording's start 1970-01-01 00:00:00 (EDFlib writes the years 1985 to 2084); write CSV "
-       "instead"},
+       ": EDF+ cannot hold the recording's start 1970-01-01 00:00:00 (its header writes the years 1985 to 2084); write "
+       "CSV instead"},
       {"EDF+ cut short", kExampleEdf, "full.edf", 20000, ": "},
       {"CSV cut short", kExampleEdf, "full.csv", 40000, ": could not write all of the result"},
   };

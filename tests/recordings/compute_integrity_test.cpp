@@ -127,7 +127,7 @@ TEST(ComputeIntegrity, BdfGivesBdfPlusWithItsTwentyFourBits) {
                    dir / "out.bdf"},
                   dir);
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(r.out.find("(BDF+, 2 signals"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("(BDF+C, 2 signals"), std::string::npos) << r.out;
   EdfReadBack before(dir / "in.bdf"), after(dir / "out.bdf");
   ASSERT_GE(after.handle, 0);
   EXPECT_EQ(after.hdr.filetype, EDFLIB_FILETYPE_BDFPLUS);
@@ -168,10 +168,13 @@ std::string WriteAnnotated(const ScratchDir& dir) {
 TEST(ComputeIntegrity, AnnotationsAndTheSubSecondStartCarryOver) {
   ScratchDir dir;
   const std::string in = WriteAnnotated(dir);
-  auto r = Vxhost({"compute", in, "--channel", "1", "--zero", "100", "--hundred", "1000", "-o", dir / "out.edf"}, dir);
+  // EDFlib reads continuous files only: the gap of 90 s is filled.
+  auto r = Vxhost({"compute", in, "--channel", "1", "--zero", "100", "--hundred", "1000", "--fill-gaps", "-o",
+                   dir / "out.edf"},
+                  dir);
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(r.out.find("6 annotations of the recording carried over (1 moved from a gap to its group's start, "
-                       "1 cut to 40 bytes, 1 with bytes EDF+ does not hold replaced)"),
+  EXPECT_NE(r.out.find("6 annotations of the recording carried over whole (1 byte that is not UTF-8 text, in 1 "
+                       "annotation, replaced by U+FFFD)"),
             std::string::npos)
       << r.out;
   EdfReadBack edf(dir / "out.edf");
@@ -190,12 +193,12 @@ TEST(ComputeIntegrity, AnnotationsAndTheSubSecondStartCarryOver) {
   constexpr long long kNone = -EDFLIB_TIME_DIMENSION;  // EDFlib's duration of an annotation without one
   const Want wants[] = {
       {"Stimulus", 21055000, 15000000},
-      {"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", 28555000, kNone},
-      {"caf? au lait", 41055000, kNone},
+      {"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", 28555000, kNone},  // whole
+      {"caf\xEF\xBF\xBD au lait", 41055000, kNone},
       {"d\xC3\xA9j\xC3\xA0 vu", 51055000, kNone},
-      {"Lights off", 100000000, kNone},  // moved to the start of the second group, 10 s into the file
-      {"Second run", 106055000, kNone},
-      {"Group 2 recorded at +100.3945 s", 100000000, kNone},
+      {"Lights off", 496055000, kNone},  // in the gap, where it was
+      {"Second run", 1006055000, kNone},
+      {"BAD_gap", 100000000, 900000000},
   };
   std::vector<edf_annotation_struct> notes = edf.Annotations();
   for (const Want& w : wants) {
@@ -325,8 +328,8 @@ TEST(ComputeIntegrity, ACsvSampleEqualToTheZeroReadingHasNoValue) {
 TEST(ComputeIntegrity, ValuesBeyondWhatTheDecimalsAllowAreLimitedCountedAndMarked) {
   ScratchDir dir;
   const std::string example = std::string(VX_EXAMPLE_DIR) + "/photometer.edf";
-  auto r = Vxhost({"compute", example, "--channel", "1", "--zero", "0.05", "--hundred", "4.8", "--decimals", "5", "-o",
-                   dir / "out.edf"},
+  auto r = Vxhost({"compute", example, "--channel", "1", "--zero", "0.05", "--hundred", "4.8", "--decimals", "5",
+                   "--fill-gaps", "-o", dir / "out.edf"},
                   dir);
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("limited so that one digital step is at most half a unit of the last of 5 decimals"),
@@ -349,9 +352,9 @@ TEST(ComputeIntegrity, ValuesBeyondWhatTheDecimalsAllowAreLimitedCountedAndMarke
   EXPECT_GT(marks, 0);
 }
 
-TEST(ComputeIntegrity, RecordingsEdflibCannotWriteAreRefusedBeforeComputing) {
+TEST(ComputeIntegrity, RecordingsEdfPlusCannotHoldAreRefusedBeforeComputing) {
   ScratchDir dir;
-  // 640 data signals and the computed one: more than EDFlib writes.
+  // 640 data signals and the computed one: more than a result holds.
   edfplusfile::Layout many;
   for (int k = 0; k < 640; ++k) many.signals.push_back({"S" + std::to_string(k), "V", -1, 1, -32768, 32767, 1, "", ""});
   std::string bytes = edfplusfile::Header(many, 1);
@@ -360,21 +363,20 @@ TEST(ComputeIntegrity, RecordingsEdflibCannotWriteAreRefusedBeforeComputing) {
   for (const auto& row : rows) pointers.push_back(row.data());
   edfplusfile::AppendRecord(many, &bytes, 0, pointers);
   rectest::WriteFile(dir / "many.edf", bytes);
-  // Records of two minutes: longer than EDFlib writes.
-  edfplusfile::Layout slow;
-  slow.recordDuration = "120";
-  slow.signals = {{"S", "V", -1, 1, -32768, 32767, 2, "", ""}};
-  bytes = edfplusfile::Header(slow, 1);
-  const double two[] = {0.5, 0.6};
-  edfplusfile::AppendRecord(slow, &bytes, 0, {two});
-  rectest::WriteFile(dir / "slow.edf", bytes);
+  // Records of 4.5 million samples: larger than a record may be.
+  edfplusfile::Layout large;
+  large.signals = {{"S", "V", -1, 1, -32768, 32767, 4500000, "", ""}};
+  bytes = edfplusfile::Header(large, 1);
+  const std::vector<double> values(4500000, 0.5);
+  edfplusfile::AppendRecord(large, &bytes, 0, {values.data()});
+  rectest::WriteFile(dir / "large.edf", bytes);
   struct Case {
     const char* file;
     std::string says;
   };
   const Case cases[] = {
-      {"many.edf", "the recording has 640 signals; with the computed one they are more than the 640 EDFlib writes"},
-      {"slow.edf", "the recording's data records last 120 s; EDFlib writes records of 0.001 to 60 s"},
+      {"many.edf", "the recording has 640 signals; with the computed ones they are more than the 640 a result holds"},
+      {"large.edf", "a data record would hold 18000"},
   };
   for (const Case& c : cases) {
     auto r = Vxhost({"compute", dir / c.file, "--channel", "1", "--zero", "0", "--hundred", "1", "-o",
@@ -385,6 +387,19 @@ TEST(ComputeIntegrity, RecordingsEdflibCannotWriteAreRefusedBeforeComputing) {
     EXPECT_FALSE(rectest::Exists(dir / "out.edf"));
     EXPECT_EQ(r.out, "");
   }
+  // Records of two minutes, which EDFlib does not write, are the
+  // recording's own and come through.
+  edfplusfile::Layout slow;
+  slow.recordDuration = "120";
+  slow.signals = {{"S", "V", -1, 1, -32768, 32767, 2, "", ""}};
+  bytes = edfplusfile::Header(slow, 1);
+  const double two[] = {0.5, 0.6};
+  edfplusfile::AppendRecord(slow, &bytes, 0, {two});
+  rectest::WriteFile(dir / "slow.edf", bytes);
+  auto r = Vxhost({"compute", dir / "slow.edf", "--channel", "1", "--zero", "0", "--hundred", "1", "-o", dir / "out.edf"},
+                  dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("records of 120 s"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -15,9 +15,11 @@ namespace vxhost {
 namespace {
 
 std::unique_ptr<FileRecording> OpenText(const rectest::ScratchDir& dir, const std::string& text,
-                                        const std::string& name = "run.csv") {
+                                        const std::string& name = "run.csv", const CsvDialect& csv = {}) {
   rectest::WriteFile(dir / name, text);
-  return OpenRecording(dir / name);
+  OpenOptions options;
+  options.csv = csv;
+  return OpenRecording(dir / name, options);
 }
 
 std::vector<float> Read(FileRecording& rec, size_t block, size_t signal) {
@@ -178,6 +180,104 @@ TEST(CsvReader, BadRowsNameTheLineAndTheField) {
     }
   }
   EXPECT_EQ(OpenFileCount(), filesOpen) << "a refused file is closed";
+}
+
+// What an instrument exports: a byte-order mark, CRLF, quoted names with
+// their units in parentheses or brackets, a time column whose steps give
+// the rate.
+TEST(SpreadsheetCsv, AnInstrumentsExportReadsWithItsNamesUnitsAndRate) {
+  rectest::ScratchDir dir;
+  std::string text = "\xEF\xBB\xBF\"Time (s)\",\"Photodiode (mV)\",\"Lamp, monitor [V]\"\r\n";
+  for (int i = 0; i < 40000; ++i)
+    text += std::to_string(5 + i / 100) + "." + (i % 100 < 10 ? "0" : "") + std::to_string(i % 100) + "," +
+            (i % 2 ? "12.366" : "873.21") + ",\"5.01\"\r\n";
+  auto rec = OpenText(dir, text, "export.csv");
+  EXPECT_EQ(rec->formatName(), "CSV (spreadsheet)");
+  ASSERT_EQ(rec->signals().size(), 2u);  // the time column is the time
+  EXPECT_EQ(rec->signals()[0].title, "Photodiode");
+  EXPECT_EQ(rec->signals()[0].unit, "mV");
+  EXPECT_EQ(rec->signals()[1].title, "Lamp, monitor");
+  EXPECT_EQ(rec->signals()[1].unit, "V");
+  EXPECT_DOUBLE_EQ(rec->signals()[0].sampleRate, 100);
+  EXPECT_DOUBLE_EQ(rec->signals()[0].printedStep, 0.001);
+  ASSERT_EQ(rec->blocks().size(), 2u);  // 40000 rows: a block of 32767 and the rest, one group
+  EXPECT_EQ(rec->blocks()[1].group, 1);
+  EXPECT_DOUBLE_EQ(rec->blocks()[0].startSeconds, 5);
+  EXPECT_NEAR(rec->blocks()[1].startSeconds, 5 + 327.67, 1e-9);
+  const std::vector<float> v = Read(*rec, 1, 0);
+  EXPECT_FLOAT_EQ(v[0], 12.366f);  // row 32767 is odd
+  EXPECT_FLOAT_EQ(Read(*rec, 0, 1)[3], 5.01f);
+}
+
+// What a spreadsheet in another locale exports: semicolons, decimal commas,
+// times in milliseconds; a tab-separated file without a header or a time
+// column reads with the rate it is told.
+TEST(SpreadsheetCsv, SemicolonsDecimalCommasAndATabFileWithItsRateGiven) {
+  rectest::ScratchDir dir;
+  auto rec = OpenText(dir, "Time [ms];Photodiode [mV];Reference [mV]\n0;12,366;1,5\n20;873,21;1,25\n40;100,5;1\n",
+                      "locale.csv");
+  ASSERT_EQ(rec->signals().size(), 2u);
+  EXPECT_DOUBLE_EQ(rec->signals()[0].sampleRate, 50);
+  const std::vector<float> v = Read(*rec, 0, 0);
+  EXPECT_FLOAT_EQ(v[1], 873.21f);
+  EXPECT_FLOAT_EQ(Read(*rec, 0, 1)[1], 1.25f);
+
+  CsvDialect rate;
+  rate.rate = 25;
+  rec = OpenText(dir, "0.5\t1\n0.25\t2\n", "plain.tsv", rate);
+  ASSERT_EQ(rec->signals().size(), 2u);
+  EXPECT_EQ(rec->signals()[0].title, "column 1");
+  EXPECT_DOUBLE_EQ(rec->signals()[1].sampleRate, 25);
+  EXPECT_FLOAT_EQ(Read(*rec, 0, 0)[1], 0.25f);
+}
+
+TEST(SpreadsheetCsv, WhatCannotBeReadNamesTheLineAndHowToTellTheReader) {
+  rectest::ScratchDir dir;
+  const std::string head = "Time (s),Photodiode (mV)\n";
+  struct Bad {
+    const char* what;
+    std::string text;
+    const char* says;
+  };
+  const Bad cases[] = {
+      {"uneven times", head + "0,1\n0.01,2\n0.02,3\n0.05,4\n",
+       ":5: the time column 'Time' steps by 0.03 s here and by 0.01 s before: the rows are not evenly spaced"},
+      {"a row short of a field", head + "0,1\n0.01\n", ":3: 1 fields, but the first row has 2"},
+      {"decimal commas in a comma file", head + "0,\"1,5\"\n", "'1,5' is not a number (with decimal commas, give "
+                                                              "--csv-decimal ,)"},
+      {"no time column", "Photodiode (mV)\n1\n2\n", "has no time column (one named time, t or seconds"},
+      {"a header alone", head, "holds no rows of data, only its header row"},
+      {"a word among the numbers", head + "0,1\n0.01,high\n", ":3: field 2 ('Photodiode'): 'high' is not a number"},
+  };
+  for (const Bad& c : cases) {
+    try {
+      OpenText(dir, c.text, "bad.csv");
+      ADD_FAILURE() << c.what << ": opened";
+    } catch (const RecordingError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << c.what << ": " << e.what();
+    }
+  }
+}
+
+// A row of far more columns than the host could keep is refused at once,
+// before it is split, in either format.
+TEST(CsvReader, ARowOfTooManyColumnsIsRefusedBeforeItIsSplit) {
+  rectest::ScratchDir dir;
+  const std::string wide(2 * 1000000 - 1, ',');  // a million empty fields
+  const struct {
+    std::string text;
+    const char* line;
+  } cases[] = {{"Time (s),Photodiode (mV)\n" + wide + "\n", "wide.csv:2: "},
+               {std::string("channels,A\nrate,10\n") + "1" + wide + "\n", "wide.csv:3: "}};
+  for (const auto& c : cases) {
+    try {
+      OpenText(dir, c.text, "wide.csv");
+      ADD_FAILURE() << "opened";
+    } catch (const RecordingError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.line), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("a CSV recording has at most 4096 columns"), std::string::npos) << e.what();
+    }
+  }
 }
 
 TEST(CsvReader, AFileChangedAfterOpeningIsReportedNotMisread) {

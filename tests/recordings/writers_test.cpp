@@ -17,6 +17,7 @@
 #include "recordings/decimal_text.h"
 #include "recordings/edf_header_number.h"
 #include "recordings/edf_plus_writer.h"
+#include "recordings/edf_reader.h"
 #include "recordings/file_recording.h"
 #include "recordings/output_file.h"
 #include "recordings/progress_line.h"
@@ -40,40 +41,46 @@ std::string Refusal(F f) {
   return "";
 }
 
-TEST(EdfRecordPlan, RecordsHoldWholeSamplesAndEveryAnnotation) {
+TEST(EdfRecordPlan, RecordsHoldWholeSamplesAndGroupsStartRecordsOfTheirOwn) {
   struct Case {
     const char* what;
     double rate;
-    int64_t samples, fixed, perRecord;
-    int32_t spr, duration, annotationSignals;
+    std::vector<EdfStretch> stretches;
+    bool continuous;
+    int32_t spr, duration;
+    int64_t records;
   };
   const Case cases[] = {
-      {"integer rate: 1 s records", 100, 5000, 10, 0, 100, 100000, 1},
-      {"12.8/s needs 5 s records", 12.8, 1408, 1, 0, 64, 500000, 1},
-      {"0.5/s needs 2 s records", 0.5, 30, 1, 0, 1, 200000, 1},
-      {"2.5 kHz", 2500, 10000, 1, 0, 2500, 100000, 1},
-      {"more annotations than records", 100, 5000, 269, 0, 100, 100000, 6},
-      {"three per record and some", 100, 5000, 10, 3, 100, 100000, 4},
-      // 64 annotation signals of 10 records hold 640; 1000 need shorter records.
-      {"far more annotations: shorter records", 100, 1000, 1000, 0, 50, 50000, 50},
+      {"integer rate: 1 s records", 100, {{5000}}, true, 100, 100000, 50},
+      {"12.8/s needs 5 s records", 12.8, {{1408}}, true, 64, 500000, 22},
+      {"0.5/s needs 2 s records", 0.5, {{30}}, true, 1, 200000, 30},
+      {"2.5 kHz", 2500, {{10000}}, true, 2500, 100000, 4},
+      {"a last record filled up", 100, {{5050}}, true, 100, 100000, 51},
+      // Each group starts a record; a group of 10.5 s fills its last one up
+      // where the next group starts 15 s later.
+      {"groups with room to fill up", 100, {{1050, 15}, {1000}}, false, 100, 100000, 21},
+      // A gap of 0.2 s leaves no room for 0.5 s of filling: 0.5 s records.
+      {"groups closer than a record", 100, {{1050, 10.7}, {1000}}, false, 50, 50000, 41},
   };
   for (const Case& c : cases) {
     EdfRecordPlan plan;
     std::string why;
-    ASSERT_TRUE(PlanEdfRecords(c.rate, 2, 2, c.samples, c.fixed, c.perRecord, &plan, &why)) << c.what << ": " << why;
+    ASSERT_TRUE(PlanEdfRecords(c.rate, 2, 2, c.stretches, c.continuous, &plan, &why)) << c.what << ": " << why;
     EXPECT_EQ(plan.samplesPerRecord, c.spr) << c.what;
     EXPECT_EQ(plan.durationTenMicroseconds, c.duration) << c.what;
-    EXPECT_EQ(plan.annotationSignals, c.annotationSignals) << c.what;
-    EXPECT_GE(plan.records * plan.annotationSignals, c.fixed + c.perRecord * plan.records) << c.what;
+    EXPECT_EQ(plan.records, c.records) << c.what;
   }
   EdfRecordPlan plan;
   std::string why;
-  EXPECT_FALSE(PlanEdfRecords(3.14159, 2, 2, 1000, 1, 0, &plan, &why));
+  EXPECT_FALSE(PlanEdfRecords(3.14159, 2, 2, {{1000}}, true, &plan, &why));
   EXPECT_NE(why.find("holds a whole number of samples at 3.14159/s"), std::string::npos) << why;
-  EXPECT_FALSE(PlanEdfRecords(100, 2, 2, 1000, 0, 65, &plan, &why));
-  EXPECT_NE(why.find("64 annotation signals"), std::string::npos) << why;
-  EXPECT_FALSE(PlanEdfRecords(1e9, 10, 2, 1000, 0, 0, &plan, &why));
-  EXPECT_NE(why.find("larger than the 8 MiB EDFlib writes"), std::string::npos) << why;
+  // At 12.8/s only records of 5 s and longer hold whole samples; a group of
+  // 112.5 s whose next one starts 2 s after it ends has no room for 2.5 s
+  // of filling.
+  EXPECT_FALSE(PlanEdfRecords(12.8, 2, 2, {{1440, 114.5}, {64}}, false, &plan, &why));
+  EXPECT_NE(why.find("--fill-gaps"), std::string::npos) << why;
+  EXPECT_FALSE(PlanEdfRecords(1e12, 10, 2, {{1000}}, true, &plan, &why));
+  EXPECT_NE(why.find("larger than the 8 MiB"), std::string::npos) << why;
 }
 
 // EDF's physical minimum and maximum are 8-character fields: each range is
@@ -125,7 +132,7 @@ TEST(EdfHeaderRange, RoundsOutwardToEightCharactersInTheBestPrefix) {
 
 // What EDFlib's strict reader makes of the numbers we choose for the
 // 8-character fields: exactly the value we compute with.
-TEST(EdfHeaderNumber, EdflibWritesTheTextWeComputeWith) {
+TEST(EdfHeaderNumber, AReaderGetsTheValueWeComputeWith) {
   struct Case {
     double x;
     int side;  // -1 outward down, +1 outward up, 0 nearest
@@ -158,14 +165,15 @@ TEST(EdfHeaderNumber, EdflibWritesTheTextWeComputeWith) {
   for (const EdfHeaderNumber& n : numbers) {
     EdfOutputSignal s;
     s.label = "s";
-    s.physicalMin = -99999999;
-    s.physicalMax = n.forEdflib;
+    s.physicalMin = "-99999999";
+    s.physicalMax = n.text;
     h.signals.push_back(s);
   }
+  h.records = 1;
   {
     EdfPlusWriter w(dir / "numbers.edf", h);
     std::vector<int32_t> record(h.signals.size(), 0);
-    w.writeRecord(record.data());
+    w.writeRecord(record.data(), 0);
     w.close();
   }
   EdfReadBack r(dir / "numbers.edf");
@@ -225,8 +233,10 @@ TEST(EdfDigitalScale, NearestLevelHalvesAwayFromZeroNeverTheMinimumForAValue) {
 }
 
 // Digital values go into the file bit for bit, the extremes included, in
-// EDF+ and in BDF+, and every header field comes back as set.
+// EDF+ and in BDF+, every header field comes back as set, and annotations
+// come whole, however long, as EDFlib's strict reader reads them.
 TEST(EdfPlusWriter, DigitalRecordsHeaderFieldsAndAnnotationsReadBackExactly) {
+  const std::string longText = "a user's note that runs on and on, " + std::string(200, 'x') + " \xC3\xA9nd";
   for (bool bdf : {false, true}) {
     SCOPED_TRACE(bdf ? "BDF+" : "EDF+");
     rectest::ScratchDir dir;
@@ -234,29 +244,32 @@ TEST(EdfPlusWriter, DigitalRecordsHeaderFieldsAndAnnotationsReadBackExactly) {
     const int32_t lo = bdf ? -8388608 : -32768, hi = bdf ? 8388607 : 32767;
     EdfOutputHeader h;
     h.bdf = bdf;
-    h.recordDurationTenMicroseconds = 50000;  // 0.5 s
-    h.annotationSignals = 2;
+    h.recordSeconds = 0.5;
+    h.records = 3;
     h.startDateTime = "2020-01-24 04:05:56";
-    h.subsecondHundredNanoseconds = 3945000;
     h.identification.patientCode = "MCH-0234567";
     h.identification.sex = 'F';
     h.identification.birthYear = 1951;
     h.identification.birthMonth = 8;
     h.identification.birthDay = 2;
-    h.identification.patientName = "Haagse_Harry";
+    h.identification.patientName = "Haagse Harry";
     h.identification.technician = "Tech";
     h.identification.equipment = "Photometer";
     h.identification.recordingAdditional = "lab 3";
-    EdfOutputSignal fast{"D\xC3\xA9tecteur", "\xC2\xB5V", "photodiode", "HP:0.1Hz", -1, 4, lo, hi, 4};
-    EdfOutputSignal slow{"Temperature", "\xC2\xB0" "C", "", "", 20, 40, -100, 100, 1};
+    EdfOutputSignal fast{"D\xC3\xA9tecteur", "\xC2\xB5V", "photodiode", "HP:0.1Hz", "-1", "4", lo, hi, 4};
+    EdfOutputSignal slow{"Temperature", "\xC2\xB0" "C", "", "", "20", "40", -100, 100, 1};
     h.signals = {fast, slow};
+    // Six short notes and the long one, all of them in any one record.
+    const int64_t notes = 6 * EdfTalBytes(1.25, 0.1, "note 5") + EdfTalBytes(0.5, -1, longText);
+    h.annotationBytes = EdfAnnotationBytesFor(3, notes, EdfTalBytes(0.5, -1, longText), EdfTimeKeepingBytes(1.3945), bdf);
     std::vector<std::vector<int32_t>> records = {{lo, hi, 0, -1, 7}, {1, 2, 3, 4, -100}, {hi, lo, lo + 1, hi - 1, 100}};
     {
       EdfPlusWriter w(path, h);
       ASSERT_EQ(w.samplesPerRecord(), 5);
       EXPECT_EQ(w.signalOffset(1), 4);
-      for (const auto& r : records) w.writeRecord(r.data());
-      for (int i = 0; i < 6; ++i) w.annotate(i * 0.25, i % 2 ? 0.1 : -1, "note " + std::to_string(i));
+      for (size_t i = 0; i < records.size(); ++i) w.writeRecord(records[i].data(), 0.3945 + 0.5 * static_cast<double>(i));
+      for (int i = 0; i < 6; ++i) w.annotate(0.3945 + i * 0.25, i % 2 ? 0.1 : -1, "note " + std::to_string(i));
+      w.annotate(0.8945, -1, longText);
       w.close();
     }
     EdfReadBack r(path);
@@ -286,9 +299,73 @@ TEST(EdfPlusWriter, DigitalRecordsHeaderFieldsAndAnnotationsReadBackExactly) {
       for (int i = 0; i < 4; ++i) EXPECT_EQ(fastBack[rec * 4 + i], records[rec][i]) << rec << ", " << i;
       EXPECT_EQ(slowBack[rec], records[rec][4]) << rec;
     }
-    ASSERT_EQ(r.hdr.annotations_in_file, 6);  // 3 records x 2 annotation signals, none dropped
-    EXPECT_EQ(r.Annotation(5).onset, 12500000);
-    EXPECT_EQ(r.Annotation(5).duration_l, 1000000);
+    ASSERT_EQ(r.hdr.annotations_in_file, 7);  // none dropped
+    // EDFlib counts onsets from the first sample.
+    const std::vector<edf_annotation_struct> all = r.Annotations();
+    bool sawLong = false, sawLast = false;
+    for (const edf_annotation_struct& a : all) {
+      sawLong |= a.annotation == longText && a.onset == 5000000;
+      sawLast |= std::string(a.annotation) == "note 5" && a.onset == 12500000 && a.duration_l == 1000000;
+    }
+    EXPECT_TRUE(sawLong) << "the long note, whole, at +0.5 s";
+    EXPECT_TRUE(sawLast);
+  }
+}
+
+// EDF+D: each record at its own onset, as a reader that honours the
+// time-keeping annotations sees it.
+TEST(EdfPlusWriter, DiscontinuousRecordsKeepTheirOwnOnsets) {
+  rectest::ScratchDir dir;
+  const std::string path = dir / "gaps.edf";
+  EdfOutputHeader h;
+  h.discontinuous = true;
+  h.recordSeconds = 1;
+  h.records = 4;
+  EdfOutputSignal s{"Photometer", "V", "", "", "-1", "1", -32768, 32767, 2};
+  h.signals = {s};
+  h.annotationBytes = EdfAnnotationBytesFor(4, EdfTalBytes(112, 3.5, "Sample B"), EdfTalBytes(112, 3.5, "Sample B"),
+                                            EdfTimeKeepingBytes(200), false);
+  const double onsets[] = {0, 1, 112.25, 200};
+  {
+    EdfPlusWriter w(path, h);
+    for (double onset : onsets) {
+      const int32_t record[2] = {static_cast<int32_t>(onset), -static_cast<int32_t>(onset)};
+      w.writeRecord(record, onset);
+    }
+    w.annotate(112.5, 3.5, "Sample B");
+    // A record that goes back, or one of EDF+C that does not follow on, is refused.
+    const int32_t record[2] = {0, 0};
+    EXPECT_NE(Refusal([&] { w.writeRecord(record, 150); }).find("does not follow the one before"), std::string::npos);
+    w.close();
+  }
+  const auto edf = EdfReader::Open(path);
+  ASSERT_EQ(edf->runs().size(), 3u);
+  EXPECT_EQ(edf->runs()[0].records, 2);
+  EXPECT_DOUBLE_EQ(edf->runs()[1].onsetSeconds, 112.25);
+  EXPECT_DOUBLE_EQ(edf->recordOnset(3), 200);
+  ASSERT_EQ(edf->annotations().size(), 1u);
+  EXPECT_DOUBLE_EQ(edf->annotations()[0].onsetSeconds, 112.5);
+  EXPECT_DOUBLE_EQ(edf->annotations()[0].durationSeconds, 3.5);
+  EXPECT_EQ(rectest::ReadFile(path).substr(192, 5), "EDF+D");
+}
+
+TEST(EdfPlusWriter, AnnotationTextsAreUtf8WithBadBytesReplaced) {
+  const struct {
+    std::string text;
+    const char* clean;
+    int64_t replaced;
+  } cases[] = {
+      {"Sample A, 50 %T", "Sample A, 50 %T", 0},
+      {"caf\xC3\xA9", "caf\xC3\xA9", 0},
+      {"caf\xE9", "caf\xEF\xBF\xBD", 1},              // Latin-1, not UTF-8
+      {std::string("a\x14" "b\0c", 5), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c", 2},  // a TAL's own marks
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD", 2},       // an overlong '/'
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", 3},  // a surrogate
+  };
+  for (const auto& c : cases) {
+    int64_t replaced = 0;
+    EXPECT_EQ(CleanEdfAnnotationText(c.text, &replaced), c.clean) << c.text;
+    EXPECT_EQ(replaced, c.replaced) << c.text;
   }
 }
 

@@ -59,8 +59,8 @@ TEST(PlotFiles, ThePlotsNameSaysItsFormatAndAPdfKeepsItsWordsAsText) {
   for (const char* text : {"photometer.edf: Photometer A, the absorbance of 'Photometer'", "Absorbance (AU)",
                            "Recording time (s), gaps included", "Sample A, 50 %T: 0.301", "Sample B, 10 %T: 1.000",
                            "photometer.edf, recorded ",
-                           "0 %T = 0.050 V (the mean over annotation:Dark (shutter closed), 0 %T)",
-                           "100 %T = 4.800 V (the mean over annotation:Blank, 100 %T)"})
+                           "0 %T = 0.04998560 V (the mean over annotation:Dark (shutter closed), 0 %T)",
+                           "100 %T = 4.79995268 V (the mean over annotation:Blank, 100 %T)"})
     EXPECT_NE(words.find(text), std::string::npos) << "'" << text << "' not in:\n" << words;
 
   r = Vxhost(Example({"--plot", dir / "letter.pdf", "--plot-size", "11x8.5in", "-o", dir / "b.csv"}), dir);

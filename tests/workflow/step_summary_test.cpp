@@ -15,11 +15,16 @@ namespace {
 TEST(StepStats, AgreeWithATwoPassComputationAcrossRunsAndSkipTheSamplesWithoutValue) {
   std::mt19937 random(7);
   std::normal_distribution<double> noise(1e4, 0.01);  // a large mean and a small spread
-  std::vector<double> all;
+  std::vector<double> all, allReadings;
   StepStats stats;
   for (size_t run : {1u, 0u, 700u, 3u, 2000u}) {
     std::vector<double> out(run);
-    std::vector<float> readings(run, 2.0f);
+    std::vector<float> readings(run);
+    for (float& r : readings) allReadings.push_back(r = static_cast<float>(noise(random) / 1e4));
+    if (run > 2) {
+      readings[2] = NAN;  // a reading that is no number counts nowhere
+      allReadings.erase(allReadings.end() - static_cast<long>(run) + 2);
+    }
     for (double& v : out) all.push_back(v = noise(random));
     if (run > 2) out[1] = NAN;
     if (run > 2) all.erase(all.end() - static_cast<long>(run) + 1);
@@ -35,7 +40,13 @@ TEST(StepStats, AgreeWithATwoPassComputationAcrossRunsAndSkipTheSamplesWithoutVa
   EXPECT_NEAR(stats.mean, mean, 1e-9);
   EXPECT_NEAR(stats.sd(), std::sqrt(squares / static_cast<double>(all.size() - 1)), 1e-9);
   EXPECT_EQ(stats.min, *std::min_element(all.begin(), all.end()));
-  EXPECT_EQ(stats.readings, 2704);
+  EXPECT_EQ(stats.readings, 2701);
+  double readingMean = 0, readingSquares = 0;
+  for (double r : allReadings) readingMean += r;
+  readingMean /= static_cast<double>(allReadings.size());
+  for (double r : allReadings) readingSquares += (r - readingMean) * (r - readingMean);
+  EXPECT_NEAR(stats.readingMean, readingMean, 1e-12);
+  EXPECT_NEAR(stats.readingSquares, readingSquares, 1e-12);
 
   StepStats one;
   const double v = 3;
@@ -89,16 +100,58 @@ TEST(StepSummary, FillsEachStepAndFlagsOverFivePercentWithoutAValue) {
   EXPECT_NE(printed.find("warning: step 'dark' (4.000 to 8.000 s): 3 of 40 samples (7.5 %) have no value"),
             std::string::npos) << printed;
   EXPECT_NE(printed.find("the whole recording"), std::string::npos) << printed;
+
+  // A step that reads below the 0 %T reading says so, and its numbers
+  // without a value say that in words.
+  out = open_memstream(&text, &size);
+  PrintStepTable(out, Summarise(40));
+  std::fclose(out);
+  const std::string dark(text, size);
+  free(text);
+  EXPECT_NE(dark.find("warning: step 'dark' (4.000 to 8.000 s) reads at the 0 %T reading: its mean %T is 0, which "
+                      "has no absorbance"),
+            std::string::npos)
+      << dark;
+  EXPECT_NE(dark.find("      40  no value  no value  no value  no value        40      0.00      0.00     no value  dark  (!)"),
+            std::string::npos)
+      << dark;
+  EXPECT_EQ(dark.find("NaN"), std::string::npos) << dark;
+
+  // Readings below the 0 %T reading: below, not at.
+  StepTable below = Summarise(40);
+  below.calibration.offset = -1;  // the dark step at -1 %T
+  EXPECT_TRUE(below.readsBelowZero(1));
+  EXPECT_FALSE(below.readsAtZero(1));
+  EXPECT_TRUE(std::isnan(below.absorbanceOfMeanT(1)));
+  EXPECT_FALSE(below.readsBelowZero(0));
+  out = open_memstream(&text, &size);
+  PrintStepTable(out, below);
+  std::fclose(out);
+  const std::string belowText(text, size);
+  free(text);
+  EXPECT_NE(belowText.find("reads below the 0 %T reading: its mean %T is -1, which has no absorbance"),
+            std::string::npos)
+      << belowText;
 }
 
 TEST(SummaryFile, CsvAndJsonHoldEveryStepWithEmptyOrNullWhereThereIsNoValue) {
   StepTable t = Summarise(40);  // the dark step has no value at all
+  t.zero = ReadingNumber{"0", 0, "V", "typed", false, 0, 0};
+  t.hundred = ReadingNumber{"1.2500003", 1.25, "V", "the mean over annotation:Blank", true, 1.2500003, 500};
   FileSummary f{"run, 1.edf", "run-absorbance.edf", {t}, {"0 %T: 0.05 V, typed"}};
   const std::string csv = SummaryText({f}, SummaryFormat::kCsv);
   EXPECT_EQ(csv.substr(0, csv.find('\n')),
-            "recording,signal,step,start_s,end_s,label,samples,no_value,mean,sd,min,max,unit,absorbance_of_mean_T,warning");
-  EXPECT_NE(csv.find("\"run, 1.edf\",Photometer A,1,0,4,\"Blank, 100 %T\",40,0,1,0,1,1,A,1,\n"), std::string::npos) << csv;
-  EXPECT_NE(csv.find("\"run, 1.edf\",Photometer A,2,4,8,dark,40,40,,,,,A,,no_value_over_5_percent\n"), std::string::npos) << csv;
+            "recording,signal,step,start_s,end_s,label,samples,no_value,mean,sd,min,max,unit,absorbance_of_mean_T,mean_T,"
+            "sd_T,zero_reading,hundred_reading,reading_unit,zero_from,hundred_from,warning");
+  // The dark step's readings are 0: its mean %T is 0, its sd 0.
+  EXPECT_NE(csv.find("\"run, 1.edf\",Photometer A,1,0,4,\"Blank, 100 %T\",40,0,1,0,1,1,A,1,10,0,0,1.25,V,typed,"
+                     "the mean over annotation:Blank,\n"),
+            std::string::npos)
+      << csv;
+  EXPECT_NE(csv.find("\"run, 1.edf\",Photometer A,2,4,8,dark,40,40,,,,,A,,0,0,0,1.25,V,typed,the mean over "
+                     "annotation:Blank,reads_at_the_0_T_reading;no_value_over_5_percent\n"),
+            std::string::npos)
+      << csv;
 
   const auto json = nlohmann::json::parse(SummaryText({f}, SummaryFormat::kJson));
   const auto& steps = json["files"][0]["signals"][0]["steps"];
@@ -108,7 +161,18 @@ TEST(SummaryFile, CsvAndJsonHoldEveryStepWithEmptyOrNullWhereThereIsNoValue) {
   EXPECT_TRUE(steps[1]["absorbance_of_mean_T"].is_null());
   EXPECT_EQ(steps[1]["no_value"], 40);
   EXPECT_DOUBLE_EQ(steps[2]["mean"].get<double>(), 1.0);
+  EXPECT_DOUBLE_EQ(steps[0]["mean_T"].get<double>(), 10.0);
+  EXPECT_DOUBLE_EQ(steps[0]["sd_T"].get<double>(), 0.0);
+  EXPECT_EQ(steps[1]["warning"], "reads at the 0 %T reading; more than 5 % of the samples have no value");
   EXPECT_EQ(json["files"][0]["readings"][0], "0 %T: 0.05 V, typed");
+  const auto& values = json["files"][0]["reading_values"][0];
+  EXPECT_EQ(values["signal"], "Photometer A");
+  EXPECT_DOUBLE_EQ(values["hundred"]["value"].get<double>(), 1.25);
+  EXPECT_EQ(values["hundred"]["unit"], "V");
+  EXPECT_EQ(values["hundred"]["from"], "the mean over annotation:Blank");
+  EXPECT_DOUBLE_EQ(values["hundred"]["mean"].get<double>(), 1.2500003);
+  EXPECT_EQ(values["hundred"]["samples"], 500);
+  EXPECT_FALSE(values["zero"].contains("mean")) << "a typed reading has no mean";
 
   SummaryFormat format;
   EXPECT_TRUE(SummaryFormatOf("a/B.JSON", &format));

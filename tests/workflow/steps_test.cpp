@@ -114,6 +114,11 @@ TEST(Steps, IntervalsGroupsAndBlocks) {
   ASSERT_EQ(every4.size(), 2u);  // 4-8 s and 12-16 s hold nothing
   EXPECT_EQ(every4[0].label, "0-4 s");
   EXPECT_EQ(every4[1].label, "8-12 s");
+  // The last step ends with the recording, at 12 s, not at 15.
+  const std::vector<Stretch> every5 = IntervalSteps(5, TwoGroups(), kRate);
+  ASSERT_EQ(every5.size(), 2u);
+  EXPECT_EQ(every5[1].label, "10-12 s");
+  EXPECT_DOUBLE_EQ(every5[1].endSeconds, 12);
   // A step much shorter than the gap does not walk through it.
   EXPECT_EQ(IntervalSteps(0.5, TwoGroups(), kRate).size(), 6u + 4u);
   EXPECT_EQ(IntervalSteps(1e-3, TwoGroups(), kRate).size(), 50u);

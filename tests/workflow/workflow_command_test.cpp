@@ -49,20 +49,24 @@ std::vector<double> Outputs(const std::string& csv) {
 
 TEST(ReadingsFromTheData, TheExampleCalibratedFromItsOwnAnnotationsGivesTheTypedValues) {
   ScratchDir dir;
-  auto typed = Vxhost({"compute", kExampleEdf, "--channel", "1", "--zero", "0.05", "--hundred", "4.8", "-o",
-                       dir / "typed.csv"},
-                      dir);
-  ASSERT_EQ(typed.code, 0) << typed.err;
   auto taken = Vxhost({"compute", kExampleEdf, "--channel", "Photometer", "--zero-from", kDark, "--hundred-from",
                        kBlank, "-o", dir / "taken.csv"},
                       dir);
   ASSERT_EQ(taken.code, 0) << taken.err;
-  EXPECT_NE(taken.out.find("0 %T   = 0.050 V, the mean of 'Photometer' over " + std::string(kDark) +
+  // Each mean at the full precision of its entry's 10 characters (the dark
+  // one has no room left for its unit).
+  EXPECT_NE(taken.out.find("0 %T   = 0.04998560 V, the mean of 'Photometer' over " + std::string(kDark) +
                            " (1000 samples)"),
             std::string::npos)
       << taken.out;
-  EXPECT_NE(taken.out.find("100 %T = 4.800 V, the mean of 'Photometer' over " + std::string(kBlank)), std::string::npos)
+  EXPECT_NE(taken.out.find("100 %T = 4.79995268 V, the mean of 'Photometer' over " + std::string(kBlank)),
+            std::string::npos)
       << taken.out;
+  // Typing the texts the means were written as gives the same result.
+  auto typed = Vxhost({"compute", kExampleEdf, "--channel", "1", "--zero", "0.04998560", "--hundred", "4.79995268",
+                       "-o", dir / "typed.csv"},
+                      dir);
+  ASSERT_EQ(typed.code, 0) << typed.err;
   const std::vector<double> a = Outputs(rectest::ReadFile(dir / "typed.csv"));
   const std::vector<double> b = Outputs(rectest::ReadFile(dir / "taken.csv"));
   ASSERT_EQ(a.size(), 5000u);
@@ -83,8 +87,8 @@ TEST(ReadingsFromTheData, TheExampleCalibratedFromItsOwnAnnotationsGivesTheTyped
                         dir);
   ASSERT_EQ(seconds.code, 0) << seconds.err;
   EXPECT_EQ(Rows(rectest::ReadFile(dir / "seconds.csv")), Rows(rectest::ReadFile(dir / "taken.csv")));
-  EXPECT_NE(rectest::ReadFile(dir / "seconds.csv").find("# calibration: 0 %T = 0.050 V (the mean over 0:10), 100 %T "
-                                                        "= 4.800 V (the mean over 30:40); output absorbance"),
+  EXPECT_NE(rectest::ReadFile(dir / "seconds.csv").find("# calibration: 0 %T = 0.04998560 V (the mean over 0:10), 100 %T "
+                                                        "= 4.79995268 V (the mean over 30:40); output absorbance"),
             std::string::npos);
 }
 
@@ -158,14 +162,14 @@ TEST(SetupInfo, PrintsTheReadingsWithTheirUnitAndOriginAndRefusesAHandEdit) {
   ASSERT_EQ(info.code, 0) << info.err;
   EXPECT_NE(info.out.find("channel 1: output absorbance (A), 3 decimals"), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("source unit  V"), std::string::npos) << info.out;
-  EXPECT_NE(info.out.find("0 %T         0.050 V      the mean over " + std::string(kDark)), std::string::npos)
+  EXPECT_NE(info.out.find("0 %T         0.04998560   the mean over " + std::string(kDark)), std::string::npos)
       << info.out;
   EXPECT_NE(info.out.find("100 %T       4.8          typed"), std::string::npos) << info.out;
 
   // Used again, the setup says where its readings came from.
   auto again = Vxhost({"compute", kExampleEdf, "--channel", "1", "--setup", dir / "s.json", "-o", dir / "b.csv"}, dir);
   ASSERT_EQ(again.code, 0) << again.err;
-  EXPECT_NE(again.out.find("0 %T   = 0.050 V, from " + (dir / "s.json") + " (taken as the mean over " + kDark),
+  EXPECT_NE(again.out.find("0 %T   = 0.04998560 (V), from " + (dir / "s.json") + " (taken as the mean over " + kDark),
             std::string::npos)
       << again.out;
   EXPECT_EQ(Rows(rectest::ReadFile(dir / "a.csv")), Rows(rectest::ReadFile(dir / "b.csv")));
@@ -236,12 +240,13 @@ TEST(SeveralChannelsAndFiles, TwoChannelsOfThreeRecordingsOneBrokenInOneRun) {
   rectest::WriteFile(dir / "broken.edf", rectest::ReadFile(a).substr(0, 700));
   auto r = Vxhost({"compute", a, dir / "broken.edf", b, "--channel", "1", "--zero-from", "annotation:Dark",
                    "--hundred-from", "annotation:Blank", "--channel", "Reference", "--zero", "50", "--hundred", "4800",
-                   "--by", "annotations", "--out-dir", dir / "out", "--summary", dir / "out/all.json", "-j", "2"},
+                   "--by", "annotations", "--out-dir", dir / "out", "--summary", dir / "out/all.json", "-j", "2",
+                   "--fill-gaps"},
                   dir);
   EXPECT_EQ(r.code, 1) << r.err;
   for (const std::string& done : {a, b})
     EXPECT_NE(r.out.find(done + ": done; wrote " + (dir / "out") + "/" + done.substr(done.rfind('/') + 1, 1) +
-                         "-absorbance.edf (EDF+, 6 signals"),
+                         "-absorbance.edf (EDF+C, 6 signals"),
               std::string::npos)
         << r.out;
   EXPECT_NE(r.out.find(dir / "broken.edf" + ": failed"), std::string::npos) << r.out;
@@ -249,7 +254,8 @@ TEST(SeveralChannelsAndFiles, TwoChannelsOfThreeRecordingsOneBrokenInOneRun) {
   EXPECT_NE(r.out.find("3 recordings: 2 computed, 1 failed"), std::string::npos) << r.out;
   EXPECT_EQ(EntriesOf(dir / "out"), (std::vector<std::string>{"a-absorbance.edf", "all.json", "b-absorbance.edf"}));
 
-  // Every input signal, each at its rate, and the two computed ones after them.
+  // Every input signal, each at its rate, and the two computed ones after
+  // them; the gaps filled, since each job was given --fill-gaps.
   rectest::EdfReadBack edf(dir / "out/a-absorbance.edf");
   ASSERT_GE(edf.handle, 0);
   ASSERT_EQ(edf.hdr.edfsignals, 6);
@@ -261,10 +267,10 @@ TEST(SeveralChannelsAndFiles, TwoChannelsOfThreeRecordingsOneBrokenInOneRun) {
   }
   EXPECT_EQ(edf.hdr.signalparam[3].smp_in_datarecord, 10);
   const std::vector<double> photodiode = edf.Physical(4), reference = edf.Physical(5);
-  ASSERT_EQ(photodiode.size(), 3000u);
-  EXPECT_NEAR(photodiode[2500], 1.0, 0.002);   // the sample, at 10 %T
-  EXPECT_NEAR(reference[2500], 1.0, 0.002);
-  EXPECT_NEAR(photodiode[1500], 0.0, 0.002);   // the blank
+  ASSERT_EQ(photodiode.size(), 7000u);
+  EXPECT_NEAR(photodiode[6500], 1.0, 0.002);   // the sample, at 10 %T, at 65 s
+  EXPECT_NEAR(reference[6500], 1.0, 0.002);
+  EXPECT_NEAR(photodiode[3500], 0.0, 0.002);   // the blank
 
   const auto json = nlohmann::json::parse(rectest::ReadFile(dir / "out/all.json"));
   ASSERT_EQ(json["files"].size(), 2u);
@@ -395,6 +401,36 @@ TEST(CalibrationWarnings, AreSaidButDoNotStopTheJobAndReversedReadingsAreNotedOn
       << r.err;
   EXPECT_GE(count("--decimals 0 shows absorbance in whole units"), 1u) << r.err;
   EXPECT_TRUE(rectest::Exists(dir / "w.csv"));
+}
+
+// A spreadsheet's CSV as a person exports it, computed by the column's
+// name without its unit; one without a time column with the rate given.
+TEST(SpreadsheetCsv, ComputesByTheColumnsNameAndTakesTheRateItIsTold) {
+  ScratchDir dir;
+  std::string text = "\xEF\xBB\xBFTime (s);Photodiode (mV)\r\n";
+  for (int i = 0; i < 300; ++i) {
+    char row[64];
+    std::snprintf(row, sizeof row, "%d,%02d;%s\r\n", i / 100, i % 100, i < 100 ? "12,5" : i < 200 ? "900,5" : "101,3");
+    text += row;
+  }
+  rectest::WriteFile(dir / "export.csv", text);
+  auto r = Vxhost({"compute", dir / "export.csv", "--channel", "Photodiode", "--zero-from", "0:1", "--hundred-from",
+                   "1:2", "--by", "1", "-o", dir / "out.csv"},
+                  dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("signal 1 'Photodiode' (mV) at 100/s"), std::string::npos) << r.out;
+  EXPECT_NE(rectest::ReadFile(dir / "out.csv").find("time (s),block,Photodiode (mV),absorbance (AU)"), std::string::npos);
+  // %T of the last second: 100 x (101.3 - 12.5) / (900.5 - 12.5) = 10.
+  EXPECT_NE(r.out.find("     2.000      3.000       100     1.000"), std::string::npos) << r.out;
+
+  rectest::WriteFile(dir / "plain.tsv", "12.5\n900.5\n101.3\n");
+  r = Vxhost({"info", dir / "plain.tsv"}, dir);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("has no time column"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("give --rate R"), std::string::npos) << r.err;
+  r = Vxhost({"info", dir / "plain.tsv", "--rate", "4"}, dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("at 4/s"), std::string::npos) << r.out;
 }
 
 }  // namespace

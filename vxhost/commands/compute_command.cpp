@@ -37,7 +37,8 @@ const char kSynopsis[] =
     "                      (-o OUT | --out-dir DIR [--format edf|bdf|csv] [-j N])\n"
     "                      [--output absorbance|transmittance] [--decimals D] [--by annotations|S|blocks]\n"
     "                      [--summary FILE.csv|FILE.json] [--plot FILE.png|FILE.svg|FILE.pdf [--plot-size SIZE]]\n"
-    "                      [--save-setup FILE] [--overwrite] [--bundle DIR] [--trace] [--threads N]\n"
+    "                      [--save-setup FILE] [--fill-gaps] [--overwrite] [--bundle DIR] [--trace] [--threads N]\n"
+    "                      [--csv-separator SEP] [--csv-decimal POINT] [--rate R]\n"
     "  READINGS: (--zero READING | --zero-from WHERE) (--hundred READING | --hundred-from WHERE),\n"
     "            or --setup FILE once for every channel\n";
 
@@ -60,14 +61,15 @@ const char kEpilogue[] =
     "  OUT.csv  comment lines that say what it holds, then one row per sample: time (s),\n"
     "           block, the source value in its units and the output value; NaN where a\n"
     "           sample has no value (the absorbance of %T <= 0). vxhost reads it back.\n"
-    "  OUT.edf  continuous EDF+, written in one pass: from EDF or BDF every signal of the\n"
-    "           recording, digital value for digital value at its own rate, with its\n"
-    "           annotations; beside them the computed one, labelled after its source\n"
-    "           (\"Photometer A\", \"Photometer %T\"), its range what the recording's levels\n"
-    "           can give, limited to a digital step of half a unit of the last decimal\n"
-    "           (values above it are limited and marked BAD_above_range). Its digital\n"
-    "           minimum means no value, marked BAD_no_value. Each block group starts with\n"
-    "           an annotation of its original time. From CSV, signals get ranges rounded\n"
+    "  OUT.edf  EDF+, written in one pass, every sample and annotation at the recording's\n"
+    "           own time: EDF+D where the recording has gaps (continuous with --fill-gaps).\n"
+    "           From EDF or BDF every signal of the recording, digital value for digital\n"
+    "           value at its own rate, with its annotations whole; beside them the computed\n"
+    "           one, labelled after its source (\"Photometer A\", \"Photometer %T\") in AU\n"
+    "           or %T, its range what the recording's levels can give, limited to a digital\n"
+    "           step of half a unit of the last decimal (values above it are limited and\n"
+    "           marked BAD_above_range). Its digital minimum means no value, marked\n"
+    "           BAD_no_value. From CSV, signals get ranges rounded\n"
     "           outward to EDF's 8-character fields, in another SI prefix where that keeps\n"
     "           more of them (V as uV); each one's range and digital step are printed\n"
     "  OUT.bdf  the same as BDF+, with 24-bit samples (a BDF recording needs them)\n"
@@ -215,6 +217,11 @@ std::vector<Option> JobOptions(CommandRequest& c) {
         }},
        {"--overwrite", nullptr, "replace results and the --save-setup file where they exist",
         [&](const std::string&) { r.overwrite = true; }},
+       {"--fill-gaps", nullptr,
+        "EDF+ and BDF+ results of a recording with gaps: continuous, the gaps\n"
+        "filled with samples without a value and marked BAD_gap (for readers\n"
+        "that do not understand EDF+D), instead of EDF+D",
+        [&](const std::string&) { r.fillGaps = true; }},
        {"--out-dir", "DIR", "the folder for the results of several recordings (it must exist)",
         [&](const std::string& v) { c.outDir = v; }},
        {"--format", "FORMAT", "with --out-dir: edf, bdf or csv (default: bdf for BDF recordings, else edf)",
@@ -265,6 +272,7 @@ CommandRequest Parse(const std::vector<std::string>& args, bool* helpShown) {
   CommandRequest c;
   std::vector<Option> options = ReadingOptions(c.job);
   for (Option& o : JobOptions(c)) options.push_back(std::move(o));
+  for (Option& o : CsvDialectOptions(&c.job.csv)) options.push_back(std::move(o));
   const CommandLine line{"compute", kSynopsis, kDetails, kEpilogue, std::move(options),
                          [&](const std::string& operand) { c.recordings.push_back(operand); },
                          /*opensRecordings=*/true};
@@ -295,7 +303,7 @@ std::vector<long> FindSignals(const ComputeRequest& request) {
                          std::to_string(kMaxChannels) + " at most");
   std::vector<long> numbers;
   std::unique_ptr<FileRecording> labels;
-  for (const ChannelRequest& c : request.channels) numbers.push_back(FindSignal(request.recording, c.signal, &labels));
+  for (const ChannelRequest& c : request.channels) numbers.push_back(FindSignal(request.recording, c.signal, &labels, request.csv));
   return numbers;
 }
 
@@ -347,8 +355,7 @@ std::vector<std::unique_ptr<BlockSink>> FileSinks(const ComputeRequest& request,
   if (kind == OutputKind::kCsv)
     files.push_back(std::make_unique<CsvSink>(request.output, request, source, computation));
   else
-    files.push_back(std::make_unique<EdfSink>(request.output, request.overwrite, kind == OutputKind::kBdf, source,
-                                              computation));
+    files.push_back(std::make_unique<EdfSink>(request.output, request, kind == OutputKind::kBdf, source, computation));
   if (!request.saveSetup.empty())
     files.push_back(std::make_unique<SetupSink>(request.saveSetup, request.overwrite, computation));
   for (size_t k = 0; k < source.channelCount() && !request.plotFile.empty(); ++k)
@@ -378,7 +385,7 @@ std::vector<const BlockSink*> PassAndCommit(BlockSource& source, BlockComputatio
 int Run(const ComputeRequest& request) {
   const OutputKind kind = KindOf(request.output);
   CheckJobFiles(request);
-  BlockSource source(request.recording, FindSignals(request));
+  BlockSource source(request.recording, FindSignals(request), request.csv);
   source.printNotices(kind != OutputKind::kCsv);
   const std::vector<TimedAnnotation> annotations = RecordingAnnotations(source.recording());
   const std::vector<Stretch> steps = SummarySteps(request, source, annotations);
@@ -390,7 +397,7 @@ int Run(const ComputeRequest& request) {
     return kExitFailed;
   }
   auto summary = std::make_unique<SummarySink>(request, source, computation, StepTables(source, computation, steps),
-                                               ReadingLines(readings));
+                                               readings);
   SummarySink& printed = *summary;
   std::vector<std::unique_ptr<BlockSink>> files = FileSinks(request, kind, source, computation, printed);
   files.push_back(std::move(summary));

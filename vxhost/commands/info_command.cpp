@@ -13,7 +13,8 @@
 namespace vxhost {
 namespace {
 
-const char kSynopsis[] = "usage: vxhost info RECORDING [--channel N]\n";
+const char kSynopsis[] =
+    "usage: vxhost info RECORDING [--channel N] [--csv-separator SEP] [--csv-decimal POINT] [--rate R]\n";
 
 const char kDetails[] =
     "\n"
@@ -88,9 +89,7 @@ void PrintAnnotations(const FileRecording& rec) {
   if (notes.size() > kShown) std::printf("%14s %14s  (%zu more)\n", "...", "", notes.size() - kShown);
 }
 
-void PrintRecording(const std::string& path, size_t chosenSignal) {
-  OpenOptions options;
-  options.chosenSignal = chosenSignal;
+void PrintRecording(const std::string& path, const OpenOptions& options) {
   auto rec = OpenRecording(path, options);
   const std::vector<BlockInfo>& blocks = rec->blocks();
   const std::vector<SignalInfo>& signals = rec->signals();
@@ -116,7 +115,8 @@ void PrintRecording(const std::string& path, size_t chosenSignal) {
 int InfoCommand(const std::vector<std::string>& args) {
   std::string path;
   int64_t channel = 1;
-  const CommandLine line{
+  OpenOptions options;
+  CommandLine line{
       "info", kSynopsis, kDetails, nullptr,
       {{"--channel", "N", "the signal whose rate the blocks follow (default 1)",
         [&](const std::string& v) {
@@ -128,10 +128,12 @@ int InfoCommand(const std::vector<std::string>& args) {
         path = operand;
       },
       /*opensRecordings=*/true};
+  for (Option& o : CsvDialectOptions(&options.csv)) line.options.push_back(std::move(o));
   return RunReportingFailures(line, [&] {
     if (!ParseCommandLine(line, args)) return 0;
     if (path.empty()) throw UsageError("give the recording");
-    PrintRecording(path, static_cast<size_t>(channel - 1));
+    options.chosenSignal = static_cast<size_t>(channel - 1);
+    PrintRecording(path, options);
     return 0;
   });
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "recordings/biosig_recording.h"
@@ -112,6 +113,37 @@ std::string CommandHelp(const CommandLine& line) {
   }
   if (line.epilogue) text += line.epilogue;
   return text;
+}
+
+std::vector<Option> CsvDialectOptions(CsvDialect* dialect) {
+  return {
+      {"--csv-separator", "SEP",
+       "a CSV recording's separator where its first lines leave it in doubt:\n"
+       "comma, semicolon, tab (or the character itself)",
+       [dialect](const std::string& v) {
+         if (v == "comma" || v == ",") dialect->separator = ',';
+         else if (v == "semicolon" || v == ";") dialect->separator = ';';
+         else if (v == "tab" || v == "\t") dialect->separator = '\t';
+         else throw UsageError("--csv-separator '" + v + "': choose comma, semicolon or tab");
+       }},
+      {"--csv-decimal", "POINT",
+       "a CSV recording's decimal point, . or , (default: ., and , too where\n"
+       "the separator is not a comma)",
+       [dialect](const std::string& v) {
+         if (v != "." && v != ",") throw UsageError("--csv-decimal '" + v + "': give . or ,");
+         dialect->decimal = v[0];
+       }},
+      {"--rate", "R",
+       "the samples per second of a CSV recording without a time column (it\n"
+       "also takes the rows of one with uneven times as evenly spaced)",
+       [dialect](const std::string& v) {
+         char* end = nullptr;
+         const double r = std::strtod(v.c_str(), &end);
+         if (v.empty() || *end != '\0' || !(r > 0) || !(r < 1e9))
+           throw UsageError("--rate '" + v + "': give the samples per second, a number above 0");
+         dialect->rate = r;
+       }},
+  };
 }
 
 int ReportUsageError(const CommandLine& line, const UsageError& error) {

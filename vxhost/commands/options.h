@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "recordings/file_recording.h"
 
 namespace vxhost {
 
@@ -46,6 +47,11 @@ bool ParseCommandLine(const CommandLine& line, const std::vector<std::string>& a
 
 // The help as `--help` prints it: synopsis, details, the option list, epilogue.
 std::string CommandHelp(const CommandLine& line);
+
+// The options that tell how to read a spreadsheet's CSV where its lines do
+// not (--csv-separator, --csv-decimal, --rate), for the commands that open a
+// recording; each fills its part of *dialect.
+std::vector<Option> CsvDialectOptions(CsvDialect* dialect);
 
 // Prints "vxhost COMMAND: WHAT", the synopsis and where help is, on
 // standard error, and answers kExitUsage.

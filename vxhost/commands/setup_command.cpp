@@ -36,7 +36,7 @@ namespace {
 const char kSynopsis[] =
     "usage: vxhost setup RECORDING --channel N [--select START:END] [--setup FILE]\n"
     "                    (--script FILE | --window) [--save-setup FILE] [--overwrite] [--bundle DIR]\n"
-    "                    [--trace]\n";
+    "                    [--trace] [--csv-separator SEP] [--csv-decimal POINT] [--rate R]\n";
 
 const char kDetails[] =
     "\n"
@@ -60,11 +60,12 @@ struct Request {
   long channel = 0;
   bool window = false, trace = false, overwrite = false;
   uint64_t scriptTicks = kDefaultScriptTicks;  // the most dialog time the script may take
+  CsvDialect csv;
 };
 
 // The option table, filling r.
 CommandLine SetupCommandLine(Request& r) {
-  return CommandLine{
+  CommandLine line{
       "setup", kSynopsis, kDetails, kEpilogue,
       {{"--channel", "N", "the recording's signal N (1-based, as `vxhost info` lists them)",
         [&](const std::string& v) {
@@ -104,6 +105,8 @@ CommandLine SetupCommandLine(Request& r) {
         r.recording = operand;
       },
       /*opensRecordings=*/true};
+  for (Option& o : CsvDialectOptions(&r.csv)) line.options.push_back(std::move(o));
+  return line;
 }
 
 void CheckRequest(const Request& r) {
@@ -196,6 +199,32 @@ std::unique_ptr<ScriptedSource> ReadScriptOf(const Request& request) {
   return std::make_unique<ScriptedSource>(std::move(script), request.scriptTicks);
 }
 
+// A run whose input ended before the dialog closed: a script that failed or
+// ran out (with what the dialog last said, which tells why OK did not come),
+// or a window that was closed, which cancels.
+int ReportEndedInput(const SetupDialogRun& run, const std::string& what, const std::string& dialogSaid) {
+  if (run.ended == SetupDialogRun::Ended::kWindowClosed) {
+    std::printf("%s: cancelled (the window was closed); nothing written\n", what.c_str());
+    return 0;
+  }
+  std::string said;
+  if (run.ended == SetupDialogRun::Ended::kScriptEnded && !dialogSaid.empty())
+    said = "\nthe dialog's last message: \"" + dialogSaid + "\"";
+  std::fprintf(stderr, "vxhost setup: %s%s\nnothing written\n", run.endedText.c_str(), said.c_str());
+  return kExitFailed;
+}
+
+// The host's selection from --select, said before the dialog opens when
+// the preview cannot show it.
+void Select(Host& host, const std::string& select, double sampleRate) {
+  std::vector<BlockLayout> blocks;
+  for (int16_t b = 1; b <= host.lastBlock(); ++b) blocks.push_back(host.blockLayout(b));
+  const TickRange ticks = SelectionTicks(select, blocks);
+  const std::string notice = SelectionNotice(select, ticks, sampleRate);
+  if (!notice.empty()) std::fprintf(stderr, "vxhost setup: notice: %s\n", notice.c_str());
+  host.setSelection(ticks.start, ticks.end);
+}
+
 int Run(const Request& request) {
   // The whole script is checked before anything opens.
   std::unique_ptr<ScriptedSource> scripted = ReadScriptOf(request);
@@ -203,6 +232,7 @@ int Run(const Request& request) {
 
   OpenOptions options;
   options.chosenSignal = static_cast<size_t>(request.channel - 1);
+  options.csv = request.csv;
   std::unique_ptr<FileRecording> recording = OpenRecording(request.recording, options);
   for (const std::string& n : recording->notices())
     std::fprintf(stderr, "%s: notice: %s\n", request.recording.c_str(), n.c_str());
@@ -215,12 +245,7 @@ int Run(const Request& request) {
   Host host(hostOptions);
   host.loadBundle(request.bundle);
   host.attachRecording(std::make_unique<OneSignal>(*recording, source));
-  if (!request.select.empty()) {
-    std::vector<BlockLayout> blocks;
-    for (int16_t b = 1; b <= host.lastBlock(); ++b) blocks.push_back(host.blockLayout(b));
-    const TickRange ticks = SelectionTicks(request.select, blocks);
-    host.setSelection(ticks.start, ticks.end);
-  }
+  if (!request.select.empty()) Select(host, request.select, signal.sampleRate);
   if (!request.setup.empty()) host.loadSetup(request.setup);
   // Made before the dialog, so that OK never loses its file.
   std::unique_ptr<PendingOutput> setupOutput;
@@ -234,17 +259,7 @@ int Run(const Request& request) {
   const std::unique_ptr<InputSource> live = AttachInput(request, dialogs, scripted.get(), shortWhat);
 
   const SetupDialogRun run = host.runSetupDialog(kStoreChannel);
-  switch (run.ended) {
-    case SetupDialogRun::Ended::kScriptFailed:
-    case SetupDialogRun::Ended::kScriptEnded:
-    case SetupDialogRun::Ended::kNoInput:
-      std::fprintf(stderr, "vxhost setup: %s\nnothing written\n", run.endedText.c_str());
-      return kExitFailed;
-    case SetupDialogRun::Ended::kWindowClosed:
-      std::printf("%s: cancelled (the window was closed); nothing written\n", what.c_str());
-      return 0;
-    case SetupDialogRun::Ended::kNo: break;
-  }
+  if (run.ended != SetupDialogRun::Ended::kNo) return ReportEndedInput(run, what, dialogs.boxedText);
   if (!run.dialogShown) {
     std::fprintf(stderr,
                  "vxhost setup: %s: the extension offers no setup dialog (selector 9 answered %d without "

@@ -60,4 +60,15 @@ TickRange SelectionTicks(const std::string& text, const std::vector<BlockLayout>
   return TickRange{TickAt("START", start, blocks), TickAt("END", end, blocks)};
 }
 
+std::string SelectionNotice(const std::string& text, const TickRange& ticks, double sampleRate) {
+  const int64_t length = int64_t{ticks.end} - ticks.start;
+  if (length <= kPreviewMostTicks) return "";
+  char seconds[40];
+  std::snprintf(seconds, sizeof seconds, "%g", kPreviewMostTicks / sampleRate);
+  return "--select " + text + " holds " + std::to_string(length) + " samples, more than the " +
+         std::to_string(kPreviewMostTicks) + " the dialog's preview shows: the preview will say so and its Use Range "
+         "Mean buttons stay disabled, though typed readings still work. Select at most " + seconds +
+         " s to take readings from ranges";
+}
+
 }  // namespace vxhost

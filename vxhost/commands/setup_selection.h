@@ -21,4 +21,12 @@ struct TickRange {
 // HostError for a time outside every block, naming the nearest block edges.
 TickRange SelectionTicks(const std::string& text, const std::vector<BlockLayout>& blocks);
 
+// The most ticks the extension's setup dialog previews; over a longer
+// selection the preview says so and its range buttons stay disabled.
+constexpr int32_t kPreviewMostTicks = 16000;
+
+// What a person should know before the dialog opens over the selection:
+// that it is longer than the preview shows; "" when it is not.
+std::string SelectionNotice(const std::string& text, const TickRange& ticks, double sampleRate);
+
 }  // namespace vxhost

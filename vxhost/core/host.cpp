@@ -88,8 +88,9 @@ ChannelUnits Host::sourceUnits(int16_t channel, int16_t block) const {
   return state_->store.sourceUnits(channel, block);
 }
 
-std::string Host::formatSourceValue(int16_t channel, double value) const {
-  return FormatValue(value, sourceUnits(channel, 1), true, false);
+std::string Host::readingText(int16_t channel, double mean, size_t limit) const {
+  sourceUnits(channel, 1);  // refuses a channel the store does not have
+  return FormatReadingText(mean, limit);
 }
 
 std::vector<float> Host::recordedSamples(int16_t channel, int16_t block) {

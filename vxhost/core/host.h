@@ -247,10 +247,10 @@ class Host {
   BlockLayout blockLayout(int16_t block) const; // throws HostError when there is no such block
   // The units of the channel's recorded data in a block (unitScale at 42).
   ChannelUnits sourceUnits(int16_t channel, int16_t block) const;
-  // A value in the channel's units as HostFormatValue writes it for the
-  // setup dialog's readings (the units of block 1, with the unit's name):
-  // the text a reading taken as the mean of a range gets.
-  std::string formatSourceValue(int16_t channel, double value) const;
+  // A mean of the channel's values as the text of a reading's entry of at
+  // most `limit` characters, at full precision (FormatReadingText); "" when
+  // it does not fit. Throws HostError for a channel the store lacks.
+  std::string readingText(int16_t channel, double mean, size_t limit) const;
   // Stored (normalized) samples of a channel in a block, read on demand.
   std::vector<float> recordedSamples(int16_t channel, int16_t block);
   // Hands the store recorded samples of a channel in a block that were read

@@ -48,7 +48,7 @@ void Store::attach(std::unique_ptr<Recording> recording) {
   }
 
   std::vector<ChannelLayout> channels;
-  for (const auto& s : signals) channels.push_back({s.title, s.unit, s.sampleRate});
+  for (const auto& s : signals) channels.push_back({s.title, s.unit, s.sampleRate, GridOf(s)});
   std::vector<BlockRecord> records;
   int64_t tick = 0;
   for (size_t b = 0; b < blocks.size(); ++b) {
@@ -110,7 +110,8 @@ ChannelUnits Store::sourceUnits(int16_t channel, int16_t block) const {
   if (block == -1) block = lastBlock();
   if (!validBlock(block)) return DefaultUnits();
   const BlockRecord& b = blocks_[block - 1];
-  ChannelUnits units = PhysicalUnits(channels_[channel - 1].unit, b.rangeLow[channel - 1], b.rangeHigh[channel - 1]);
+  const ChannelLayout& c = channels_[channel - 1];
+  ChannelUnits units = PhysicalUnits(c.unit, b.rangeLow[channel - 1], b.rangeHigh[channel - 1], c.grid);
   MarkUnitsOrigin(&units, channel, block);
   return units;
 }

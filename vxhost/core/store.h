@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/host.h"
+#include "core/units.h"
 
 namespace vxhost {
 
@@ -38,6 +39,9 @@ class Store {
   int16_t tickToBlock(int32_t tick) const;
   const std::string& channelTitle(int16_t channel) const { return channels_[channel - 1].title; }
   const std::string& channelUnit(int16_t channel) const { return channels_[channel - 1].unit; }
+  // The values the channel's recorded samples take, where the recording
+  // says (ValueGrid).
+  const ValueGrid& channelGrid(int16_t channel) const { return channels_[channel - 1].grid; }
 
   // Units of a channel's recorded data in a block; block -1 means the
   // channel's current units, those of the last block. The record carries
@@ -84,6 +88,7 @@ class Store {
   struct ChannelLayout {
     std::string title, unit;
     double sampleRate = 0;
+    ValueGrid grid;
   };
   struct BlockRecord {
     BlockLayout layout;

@@ -22,6 +22,9 @@
 namespace vxhost {
 
 namespace {
+// More decimals than a double tells apart in any value a person reads.
+constexpr int kMostDecimals = 12;
+
 std::string PStrBytes(const unsigned char* pstr, size_t capacity) {
   const size_t count = std::min<size_t>(pstr[0], capacity - 1);
   return std::string(reinterpret_cast<const char*>(pstr + 1), count);
@@ -41,13 +44,31 @@ ChannelUnits DefaultUnits() {
   return u;
 }
 
-ChannelUnits PhysicalUnits(const std::string& unitUtf8, double low, double high) {
+ValueGrid GridOf(const SignalInfo& signal) {
+  if (signal.digitalStep > 0 && std::isfinite(signal.digitalStep)) return ValueGrid{signal.physicalMin, signal.digitalStep};
+  if (signal.printedStep > 0 && std::isfinite(signal.printedStep)) return ValueGrid{0, signal.printedStep};
+  return ValueGrid{};
+}
+
+int DecimalsOfStep(double step) {
+  if (!(step > 0) || !std::isfinite(step)) return 0;
+  // A step that is a power of ten within rounding needs exactly its digits.
+  const int decimals = static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
+  return std::clamp(decimals, 0, kMostDecimals);
+}
+
+ChannelUnits PhysicalUnits(const std::string& unitUtf8, double low, double high, const ValueGrid& grid) {
   ChannelUnits u{};
   Utf8ToPStr(unitUtf8, u.unitName, sizeof u.unitName);
   const double fullScale = std::max(std::fabs(low), std::fabs(high));
-  // About four significant digits of the full scale.
-  int decimals = 3 - static_cast<int>(std::floor(std::log10(fullScale)));
-  u.decimalPlaces = static_cast<SInt16>(std::min(6, std::max(0, decimals)));
+  int decimals = 0;
+  if (grid.step > 0) {
+    decimals = DecimalsOfStep(grid.step);
+  } else {
+    // About four significant digits of the full scale.
+    decimals = std::min(6, std::max(0, 3 - static_cast<int>(std::floor(std::log10(fullScale)))));
+  }
+  u.decimalPlaces = static_cast<SInt16>(decimals);
   u.kind = kUnitsPhysical;
   u.rangeLow = low;
   u.rangeHigh = high;
@@ -55,37 +76,72 @@ ChannelUnits PhysicalUnits(const std::string& unitUtf8, double low, double high)
   return u;
 }
 
+std::string NoValueText(size_t room) { return room >= 8 ? "no value" : "\u2014"; }
+
 namespace {
 std::string Number(double v, int decimals) {
-  if (std::isnan(v)) return "NaN";
+  if (std::isnan(v)) return NoValueText();
   if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
   char text[64];
-  std::snprintf(text, sizeof text, "%.*f", std::min(12, std::max(0, decimals)), v);
+  std::snprintf(text, sizeof text, "%.*f", std::clamp(decimals, 0, kMostDecimals), v);
   std::string s = text;
   // A value that rounds to zero reads as zero, whatever its sign.
   if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
   return s;
 }
+
+// The decimals that give v `digits` significant digits.
+int SignificantDecimals(double v, int digits) {
+  if (v == 0 || !std::isfinite(v)) return 0;
+  return std::clamp(digits - 1 - static_cast<int>(std::floor(std::log10(std::fabs(v)))), 0, kMostDecimals);
+}
+
+// Whether v is one of the grid's values, to the precision of a stored
+// sample (a float's 24 bits) and a thousandth of a step.
+bool OnGrid(double v, const ValueGrid& grid) {
+  const double k = std::round((v - grid.origin) / grid.step);
+  const double level = grid.origin + k * grid.step;
+  const double tolerance = std::max(grid.step * 1e-3, std::fabs(v) * 0x1p-23);
+  return std::fabs(v - level) <= tolerance;
+}
+
+constexpr int kSampleDigits = 7;  // what a stored float sample holds
+// A mean of many samples may resolve a small part of a step, never more
+// than this many decimals finer than the resolution.
+constexpr int kMeanExtraDecimals = 4;
 }  // namespace
 
-std::string FormatValue(double value, const ChannelUnits& units, bool withUnit, bool scaled) {
+std::string FormatValue(double value, const ChannelUnits& units, bool withUnit, bool scaled, const ValueGrid& grid) {
   const double v = scaled ? value * units.unitScale : value;
-  std::string text = Number(v, units.decimalPlaces);
+  if (std::isnan(v)) return NoValueText();
+  int decimals = units.decimalPlaces;
+  if (grid.step > 0 && !OnGrid(v, grid))
+    decimals = std::max(decimals, std::min(SignificantDecimals(v, kSampleDigits), decimals + kMeanExtraDecimals));
+  std::string text = Number(v, decimals);
   const std::string unit = PStrToUtf8(units.unitName);
   if (withUnit && !unit.empty()) text += " " + unit;
   return text;
 }
 
-std::string FormatValueEx(double value, const ScaleUnits& units, bool valueInUnits, bool withUnit,
-                          bool convert) {
+std::string FormatValueEx(double value, const ScaleUnits& units, bool valueInUnits, bool withUnit, bool convert,
+                          const ValueGrid& grid) {
   double v = valueInUnits ? value : value * units.units.unitScale;
   if (convert && units.UCvtOn) {
     v = units.UOffset + units.UScale * v;
+    if (std::isnan(v)) return NoValueText();
     std::string text = Number(v, units.UDecPlaces);
     if (withUnit) text += PStrToUtf8(units.USuffixStr);
     return text;
   }
-  return FormatValue(v, units.units, withUnit, false);
+  return FormatValue(v, units.units, withUnit, false, grid);
+}
+
+std::string FormatReadingText(double mean, size_t limit) {
+  for (int d = kMostDecimals; d >= 0; --d) {
+    std::string text = Number(mean, d);
+    if (text.size() <= limit) return text;
+  }
+  return "";
 }
 
 // ---- Calibration ------------------------------------------------------------

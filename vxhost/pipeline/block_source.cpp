@@ -20,8 +20,8 @@ std::string Rate(double perSecond) { return GeneralNumber(perSecond) + "/s"; }
 // reader stays with the reading thread.
 class ChosenSignals final : public Recording {
  public:
-  ChosenSignals(const FileRecording& base, std::vector<size_t> signals, long channel)
-      : base_(base), chosen_(std::move(signals)), channel_(channel) {
+  ChosenSignals(const FileRecording& base, std::vector<size_t> signals, long channel, const CsvDialect& csv)
+      : base_(base), chosen_(std::move(signals)), channel_(channel), csv_(csv) {
     for (size_t k : chosen_) signals_.push_back(base.signals()[k]);
     for (const BlockInfo& b : base.blocks()) {
       BlockInfo view = b;
@@ -42,6 +42,7 @@ class ChosenSignals final : public Recording {
     if (!own_) {
       OpenOptions options;
       options.chosenSignal = static_cast<size_t>(channel_ - 1);
+      options.csv = csv_;
       own_ = OpenRecording(base_.path(), options);
     }
     own_->readBlock(block, chosen_.at(signal), out);
@@ -55,6 +56,7 @@ class ChosenSignals final : public Recording {
   const FileRecording& base_;
   std::vector<size_t> chosen_;
   long channel_;
+  CsvDialect csv_;
   std::vector<SignalInfo> signals_;
   std::vector<BlockInfo> blocks_;
   std::unique_ptr<FileRecording> own_;
@@ -72,11 +74,12 @@ std::vector<size_t> EdfDataSignals(const EdfReader& reader) {
 
 BlockSource::BlockSource(const std::string& path, long channel) : BlockSource(path, std::vector<long>{channel}) {}
 
-BlockSource::BlockSource(const std::string& path, const std::vector<long>& channels)
-    : path_(path), channel_(channels.at(0)) {
+BlockSource::BlockSource(const std::string& path, const std::vector<long>& channels, const CsvDialect& csv)
+    : path_(path), channel_(channels.at(0)), csv_(csv) {
   const long channel = channel_;
   OpenOptions options;
   options.chosenSignal = static_cast<size_t>(channel - 1);
+  options.csv = csv;
   recording_ = OpenRecording(path, options);
   while (recording_->fileSignalNumber(signal_) != static_cast<size_t>(channel)) ++signal_;
   // Blocks follow each other in the file, so each starts where the one
@@ -119,7 +122,7 @@ double BlockSource::startOffsetSeconds() const {
 }
 
 std::unique_ptr<Recording> BlockSource::storeView() const {
-  return std::make_unique<ChosenSignals>(*recording_, signals_, channel_);
+  return std::make_unique<ChosenSignals>(*recording_, signals_, channel_, csv_);
 }
 
 void BlockSource::read(size_t index, SourceBlock* block) {

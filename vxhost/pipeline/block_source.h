@@ -56,7 +56,7 @@ class BlockSource {
   // The same with further signals computed beside the first, which must run
   // at its rate (a block has one time base). Throws RecordingError naming
   // a signal at another rate.
-  BlockSource(const std::string& path, const std::vector<long>& channels);
+  BlockSource(const std::string& path, const std::vector<long>& channels, const CsvDialect& csv = {});
   // Writes the reader's notices on standard error. Signals at other rates
   // than the chosen one stay out of the host's store; when the output
   // carries every signal of an EDF or BDF file, that is no loss to tell.
@@ -102,6 +102,7 @@ class BlockSource {
 
   std::string path_;
   long channel_;
+  CsvDialect csv_;
   std::unique_ptr<FileRecording> recording_;
   size_t signal_ = 0;
   size_t edfSignal_ = 0;

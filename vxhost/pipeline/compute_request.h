@@ -4,10 +4,12 @@
 // data) the stages hand on to each other as their results.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/host.h"
+#include "recordings/file_recording.h"
 
 namespace vxhost {
 
@@ -25,6 +27,10 @@ struct ChannelReadings {
   std::string zero, hundred;          // as the dialog's entries would hold them
   std::string zeroFrom, hundredFrom;  // the WHERE they were taken over, or "" for typed
   std::vector<std::string> lines;     // "0 %T   = 0.050 V, the mean of ..."
+  // Readings taken from the data: each mean before its entry's text was
+  // written, and the samples averaged (0 for a typed reading).
+  double zeroMean = 0, hundredMean = 0;
+  int64_t zeroSamples = 0, hundredSamples = 0;
 };
 
 struct ComputeRequest {
@@ -39,6 +45,11 @@ struct ComputeRequest {
   std::string saveSetup;         // where to save the settings, or ""
   std::string output;            // the result; its ending says what to write
   bool overwrite = false;        // replace existing outputs
+  // EDF+ results of a recording with gaps: continuous, the gaps filled
+  // with samples without a value, instead of EDF+D.
+  bool fillGaps = false;
+  // How to read the recording where it is a spreadsheet's CSV.
+  CsvDialect csv;
   OutputMode mode = kOutputAbsorbance;
   bool modeGiven = false;
   int decimals = 3;

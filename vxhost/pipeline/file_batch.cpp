@@ -253,6 +253,14 @@ std::vector<std::string> JobArguments(const ComputeRequest& job, const std::stri
   }
   if (limits.memoryBytes != defaults.memoryBytes)
     a.insert(a.end(), {"--biosig-memory-limit", std::to_string(limits.memoryBytes >> 20)});
+  if (job.fillGaps) a.push_back("--fill-gaps");
+  if (job.csv.separator) a.insert(a.end(), {"--csv-separator", job.csv.separator == '\t' ? "tab" : std::string(1, job.csv.separator)});
+  if (job.csv.decimal) a.insert(a.end(), {"--csv-decimal", std::string(1, job.csv.decimal)});
+  if (job.csv.rate > 0) {
+    char rate[40];
+    std::snprintf(rate, sizeof rate, "%.17g", job.csv.rate);
+    a.insert(a.end(), {"--rate", rate});
+  }
   a.insert(a.end(), {"-o", output});
   return a;
 }

@@ -31,10 +31,13 @@ std::vector<std::string> FileLabels(const FileRecording& recording) {
 
 }  // namespace
 
-long FindSignal(const std::string& path, const std::string& spec, std::unique_ptr<FileRecording>* opened) {
+long FindSignal(const std::string& path, const std::string& spec, std::unique_ptr<FileRecording>* opened,
+               const CsvDialect& csv) {
   int64_t number = 0;
   if (ParseInteger(spec, &number)) return static_cast<long>(number);
-  if (!*opened) *opened = OpenRecording(path);
+  OpenOptions options;
+  options.csv = csv;
+  if (!*opened) *opened = OpenRecording(path, options);
   const FileRecording& recording = **opened;
   const std::vector<std::string> labels = FileLabels(recording);
   std::vector<size_t> matches;
@@ -72,7 +75,8 @@ std::vector<ChannelReadings> ResolveReadings(const ComputeRequest& request, cons
     readings.hundredFrom = asked.hundredFrom;
     const std::string title = source.channelInfo(k).title;
     const std::string unit = source.channelInfo(k).unit;
-    auto take = [&](const std::string& where, const char* option, std::string* text) {
+    TakenReading taken[2];
+    auto take = [&](const std::string& where, const char* option, std::string* text, TakenReading* r) {
       if (where.empty()) {
         const bool hasUnit = !unit.empty() && text->find(unit) != std::string::npos;
         return *text + (hasUnit || unit.empty() ? "" : " " + unit) + ", typed";
@@ -80,16 +84,31 @@ std::vector<ChannelReadings> ResolveReadings(const ComputeRequest& request, cons
       if (!own) {
         OpenOptions options;
         options.chosenSignal = source.recording().fileSignalNumber(source.signal()) - 1;
+        options.csv = request.csv;
         own = OpenRecording(request.recording, options);
       }
-      const TakenReading r =
-          TakeReading(computation.host(), static_cast<int16_t>(BlockComputation::kChannel + k), *own,
-                      source.channelSignal(k), ParseWhere(option, where), option, request.recording, annotations);
-      *text = r.text;
-      return DescribeReading(r, title);
+      *r = TakeReading(computation.host(), static_cast<int16_t>(BlockComputation::kChannel + k), *own,
+                       source.channelSignal(k), ParseWhere(option, where), option, request.recording, annotations);
+      *text = r->text;
+      return DescribeReading(*r, title);
     };
-    readings.lines.push_back("0 %T   = " + take(asked.zeroFrom, "--zero-from", &readings.zero));
-    readings.lines.push_back("100 %T = " + take(asked.hundredFrom, "--hundred-from", &readings.hundred));
+    readings.lines.push_back("0 %T   = " + take(asked.zeroFrom, "--zero-from", &readings.zero, &taken[0]));
+    readings.lines.push_back("100 %T = " + take(asked.hundredFrom, "--hundred-from", &readings.hundred, &taken[1]));
+    readings.zeroMean = taken[0].mean;
+    readings.zeroSamples = taken[0].samples;
+    readings.hundredMean = taken[1].mean;
+    readings.hundredSamples = taken[1].samples;
+    // The rounding of a mean matters against the span it calibrates, so it
+    // is judged once both readings are known (the other one as the entry
+    // holds it where it was typed).
+    double typed[2] = {taken[0].mean, taken[1].mean};
+    if (asked.zeroFrom.empty()) ReadingNumber(readings.zero, &typed[0]);
+    if (asked.hundredFrom.empty()) ReadingNumber(readings.hundred, &typed[1]);
+    for (int i = 0; i < 2; ++i) {
+      if ((i == 0 ? asked.zeroFrom : asked.hundredFrom).empty()) continue;
+      const std::string warning = ReadingRoundingWarning(i == 0 ? "0 %T" : "100 %T", taken[i], typed[1 - i]);
+      if (!warning.empty()) std::fprintf(stderr, "vxhost compute: warning: %s\n", warning.c_str());
+    }
   }
   return resolved;
 }
@@ -134,12 +153,6 @@ bool ConfirmSetUp(const ComputeRequest& request, const BlockSource& source, Bloc
     WarnAboutCalibration(computation, source, k, &reversedSaid);
   }
   return true;
-}
-
-std::vector<std::vector<std::string>> ReadingLines(const std::vector<ChannelReadings>& readings) {
-  std::vector<std::vector<std::string>> lines;
-  for (const ChannelReadings& r : readings) lines.push_back(r.lines);
-  return lines;
 }
 
 std::vector<Stretch> SummarySteps(const ComputeRequest& request, const BlockSource& source,

@@ -21,7 +21,8 @@ namespace vxhost {
 // spec`, with the labels there are. A number needs no file; the recording
 // at `path` is opened into *opened the first time a label is looked up (an
 // EDF+D file's opening reads every record's time), and kept for the next.
-long FindSignal(const std::string& path, const std::string& spec, std::unique_ptr<FileRecording>* opened);
+long FindSignal(const std::string& path, const std::string& spec, std::unique_ptr<FileRecording>* opened,
+               const CsvDialect& csv = {});
 
 // Each computed channel's readings, resolved: a typed reading as it was
 // given, one given as WHERE (--zero-from, --hundred-from) as the mean of
@@ -38,9 +39,6 @@ std::vector<ChannelReadings> ResolveReadings(const ComputeRequest& request, cons
 // Answers false with the refusal a person reads.
 bool ConfirmSetUp(const ComputeRequest& request, const BlockSource& source, BlockComputation& computation,
                   std::vector<ChannelReadings>* readings, std::string* refusal);
-
-// The summary's lines of every channel's readings, in order.
-std::vector<std::vector<std::string>> ReadingLines(const std::vector<ChannelReadings>& readings);
 
 // The summary's lines for readings that came from a setup file: each
 // reading as the file holds it, and where it came from when it was made.

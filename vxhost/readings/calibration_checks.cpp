@@ -14,7 +14,12 @@ namespace {
 
 constexpr size_t kEntryLength = 10;
 
-std::string Num(double v) { return GeneralNumber(v); }
+// Enough digits to tell a reading from a limit it lies just beyond.
+std::string Num(double v) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.10g", v);
+  return text;
+}
 
 std::string WithUnit(double v, const std::string& unit) { return Num(v) + (unit.empty() ? "" : " " + unit); }
 

@@ -8,6 +8,7 @@
 #define _FILE_OFFSET_BITS 64
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "recordings/csv_fields.h"
 #include "recordings/file_recording.h"
 #include "recordings/text_numbers.h"
 
@@ -90,6 +92,17 @@ inline void Split(std::string_view line, char sep, std::vector<std::string_view>
     fields->push_back(TrimSpaces(line.substr(at, next - at)));
     at = next + 1;
   }
+}
+
+// Split, refusing a line of more than kMaxCsvColumns fields before any of
+// them is kept: false, with fields empty.
+inline bool SplitLimited(std::string_view line, char sep, std::vector<std::string_view>* fields) {
+  if (static_cast<size_t>(std::count(line.begin(), line.end(), sep)) >= kMaxCsvColumns) {
+    fields->clear();
+    return false;
+  }
+  Split(line, sep, fields);
+  return true;
 }
 
 // What the two CSV readers share: the file, open for the recording's life

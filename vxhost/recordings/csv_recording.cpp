@@ -13,7 +13,9 @@
 #include <optional>
 #include <string_view>
 
+#include "recordings/csv_fields.h"
 #include "recordings/csv_lines.h"
+#include "recordings/csv_spreadsheet.h"
 #include "recordings/text_numbers.h"
 
 namespace vxhost {
@@ -113,146 +115,44 @@ class CsvRecording final : public CsvFileRecording {
     return v;
   }
 
+  // What the scan carries from row to row.
+  struct ScanState {
+    bool sepKnown = false;
+    std::optional<std::vector<double>> low, high;  // in force for the block being read
+    int64_t lowLine = 0, highLine = 0;
+    std::vector<FileBlock> fileBlocks = std::vector<FileBlock>(1);
+    std::vector<double> minSeen, maxSeen;          // over blocks without an explicit range
+    std::vector<double> values;
+  };
+
   void Scan() {
     LineReader lines(file());
     std::string_view text;
     std::vector<std::string_view> fields;
-    bool sepKnown = false;
-    std::optional<std::vector<double>> low, high;   // in force for the block being read
-    int64_t lowLine = 0, highLine = 0;
-    std::vector<FileBlock> fileBlocks(1);
-    std::vector<double> minSeen, maxSeen;           // over blocks without an explicit range
-    std::vector<double> values;
-
+    ScanState state;
     while (lines.Next(&text)) {
       const int64_t line = lines.line();
       if (IsBlankOrComment(text)) continue;
-      if (!sepKnown) {
+      if (!state.sepKnown) {
         sep_ = text.find('\t') != std::string_view::npos ? '\t' : ',';
-        sepKnown = true;
+        state.sepKnown = true;
       }
-      Split(text, sep_, &fields);
-      FileBlock& current = fileBlocks.back();
+      if (!SplitLimited(text, sep_, &fields))
+        Fail(line, "more than " + std::to_string(kMaxCsvColumns) + " fields; a CSV recording has at most " +
+                       std::to_string(kMaxCsvColumns) + " columns (the host keeps 32 channels)");
       double first;
       if (ParseFiniteNumber(fields[0], &first)) {
-        // A data row.
-        if (names_.empty()) Fail(line, "a data row before the 'channels' row, which names the channels");
-        if (rate_ <= 0) Fail(line, "a data row before the 'rate' row, which gives the samples per second");
-        const size_t n = names_.size();
-        if (fields.size() != n)
-          Fail(line, std::to_string(fields.size()) + " fields, but 'channels' names " + std::to_string(n) +
-                         " channels (one value per channel in every row)");
-        if (current.rows == 0) {
-          if (low.has_value() != high.has_value())
-            Fail(low ? lowLine : highLine, std::string("'") + (low ? "low" : "high") + "' without '" +
-                                               (low ? "high" : "low") + "': give both rows of an input range");
-          if (low) {
-            for (size_t c = 0; c < n; ++c)
-              if (!((*low)[c] < (*high)[c]))
-                Fail(highLine, "the input range of '" + names_[c] + "' is " + FormatNumber((*low)[c]) + " to " +
-                                   FormatNumber((*high)[c]) + "; 'low' must be below 'high'");
-            current.low = low;
-            current.high = high;
-            current.outside.assign(n, 0);
-          }
-        }
-        values.resize(n);
-        for (size_t c = 0; c < n; ++c) {
-          if (!ParseFiniteNumber(fields[c], &values[c]))
-            Fail(line, "field " + std::to_string(c + 1) + " ('" + names_[c] + "'): '" + std::string(fields[c]) +
-                           "' is not a number");
-        }
-        for (size_t c = 0; c < n; ++c) lastDigit_[c] = std::min(lastDigit_[c], LastDigitExponent(fields[c]));
-        for (size_t c = 0; c < n; ++c) {
-          double v = values[c];
-          if (current.low) {
-            if (v < (*current.low)[c] || v > (*current.high)[c]) ++current.outside[c];
-          } else {
-            minSeen[c] = std::min(minSeen[c], v);
-            maxSeen[c] = std::max(maxSeen[c], v);
-          }
-        }
-        if (current.rows % kMaxBlockLength == 0) current.chunks.push_back(RowsAt{lines.lineOffset(), line});
-        ++current.rows;
+        DataRow(state, line, fields, lines.lineOffset());
         continue;
       }
-
       const std::string word = Lower(fields[0]);
-      const bool beforeData = fileBlocks.size() == 1 && fileBlocks[0].rows == 0;
-      auto headerOnly = [&](const char* w) {
-        if (!beforeData) Fail(line, std::string("'") + w + "' must come before the first data row");
-      };
-      if (word == "channels") {
-        headerOnly("channels");
-        if (!names_.empty()) Fail(line, "a second 'channels' row");
-        if (fields.size() < 2) Fail(line, "'channels' names no channel");
-        for (size_t c = 1; c < fields.size(); ++c) {
-          if (fields[c].empty()) Fail(line, "field " + std::to_string(c + 1) + ": channel " + std::to_string(c) + " has no name");
-          names_.emplace_back(fields[c]);
-        }
-        lastDigit_.assign(names_.size(), std::numeric_limits<int>::max());
-        minSeen.assign(names_.size(), std::numeric_limits<double>::infinity());
-        maxSeen.assign(names_.size(), -std::numeric_limits<double>::infinity());
-      } else if (word == "units") {
-        headerOnly("units");
-        if (names_.empty()) Fail(line, "'units' needs the 'channels' row before it");
-        if (fields.size() - 1 != names_.size())
-          Fail(line, "'units' has " + std::to_string(fields.size() - 1) + " fields, but 'channels' names " +
-                         std::to_string(names_.size()) + " channels (leave a field empty for no unit)");
-        units_.assign(fields.begin() + 1, fields.end());
-      } else if (word == "rate") {
-        headerOnly("rate");
-        double r;
-        if (fields.size() != 2 || !ParseFiniteNumber(fields[1], &r) || !(r > 0))
-          Fail(line, "'rate' takes one number above 0, the samples per second of every channel");
-        rate_ = r;
-      } else if (word == "start") {
-        headerOnly("start");
-        if (fields.size() != 2 || !ValidDateTime(std::string(fields[1])))
-          Fail(line, "'start' takes the recording's start as YYYY-MM-DD hh:mm:ss");
-        start_ = std::string(fields[1]);
-      } else if (word == "low" || word == "high") {
-        if (current.rows > 0)
-          Fail(line, "'" + word + "' must come before the first row of a block; start a new block with a 'block' row first");
-        std::vector<double> v = Numbers(line, fields, word.c_str());
-        if (word == "low") {
-          low = std::move(v);
-          lowLine = line;
-        } else {
-          high = std::move(v);
-          highLine = line;
-        }
-      } else if (word == "block") {
-        double at = 0;
-        bool given = fields.size() >= 2 && !fields[1].empty();
-        if (fields.size() > 2 || (given && !ParseFiniteNumber(fields[1], &at)))
-          Fail(line, "'block' takes at most one number, the block's start in seconds from the recording's start");
-        if (current.rows == 0 && current.blockLine != 0)
-          Fail(line, "the block started at line " + std::to_string(current.blockLine) + " has no data rows");
-        double previousEnd = 0;
-        if (current.rows > 0) {
-          previousEnd = current.startSeconds + current.rows / rate_;
-          fileBlocks.emplace_back();
-        } else if (fileBlocks.size() > 1) {
-          const FileBlock& p = fileBlocks[fileBlocks.size() - 2];
-          previousEnd = p.startSeconds + p.rows / rate_;
-        }
-        FileBlock& b = fileBlocks.back();
-        b.blockLine = line;
-        if (given) {
-          if (fileBlocks.size() > 1 && at < previousEnd - 0.5 / (rate_ > 0 ? rate_ : 1))
-            Fail(line, "the block starts at " + FormatNumber(at) + " s, before the block before it ends (" +
-                           FormatNumber(previousEnd) + " s)");
-          b.startSeconds = at;
-        } else {
-          b.startSeconds = previousEnd;
-        }
-      } else {
-        Fail(line, "'" + std::string(fields[0]) +
-                       "' is neither a number nor a header word (channels, units, rate, start, low, high, block)");
-      }
+      if (word == "block")
+        BlockRow(state, line, fields);
+      else
+        HeaderRow(state, line, fields, word);
     }
     if (lines.Failed()) throw RecordingError(path_ + ": cannot read the recording: " + std::strerror(errno));
+    const std::vector<FileBlock>& fileBlocks = state.fileBlocks;
     const FileBlock& last = fileBlocks.back();
     if (last.rows == 0) {
       if (last.blockLine != 0 && fileBlocks.size() > 1)
@@ -263,7 +163,128 @@ class CsvRecording final : public CsvFileRecording {
       }
     }
     if (units_.empty()) units_.assign(names_.size(), "");
-    Build(fileBlocks, minSeen, maxSeen);
+    Build(fileBlocks, state.minSeen, state.maxSeen);
+  }
+
+  // The input range in force when a block's first row comes.
+  void StartBlock(ScanState& state, FileBlock& current) const {
+    if (state.low.has_value() != state.high.has_value())
+      Fail(state.low ? state.lowLine : state.highLine, std::string("'") + (state.low ? "low" : "high") + "' without '" +
+                                                           (state.low ? "high" : "low") +
+                                                           "': give both rows of an input range");
+    if (!state.low) return;
+    for (size_t c = 0; c < names_.size(); ++c)
+      if (!((*state.low)[c] < (*state.high)[c]))
+        Fail(state.highLine, "the input range of '" + names_[c] + "' is " + FormatNumber((*state.low)[c]) + " to " +
+                                 FormatNumber((*state.high)[c]) + "; 'low' must be below 'high'");
+    current.low = state.low;
+    current.high = state.high;
+    current.outside.assign(names_.size(), 0);
+  }
+
+  void DataRow(ScanState& state, int64_t line, const std::vector<std::string_view>& fields, int64_t offset) {
+    FileBlock& current = state.fileBlocks.back();
+    if (names_.empty()) Fail(line, "a data row before the 'channels' row, which names the channels");
+    if (rate_ <= 0) Fail(line, "a data row before the 'rate' row, which gives the samples per second");
+    const size_t n = names_.size();
+    if (fields.size() != n)
+      Fail(line, std::to_string(fields.size()) + " fields, but 'channels' names " + std::to_string(n) +
+                     " channels (one value per channel in every row)");
+    if (current.rows == 0) StartBlock(state, current);
+    std::vector<double>& values = state.values;
+    values.resize(n);
+    for (size_t c = 0; c < n; ++c)
+      if (!ParseFiniteNumber(fields[c], &values[c]))
+        Fail(line, "field " + std::to_string(c + 1) + " ('" + names_[c] + "'): '" + std::string(fields[c]) +
+                       "' is not a number");
+    for (size_t c = 0; c < n; ++c) {
+      lastDigit_[c] = std::min(lastDigit_[c], LastDigitExponent(fields[c]));
+      const double v = values[c];
+      if (current.low) {
+        if (v < (*current.low)[c] || v > (*current.high)[c]) ++current.outside[c];
+      } else {
+        state.minSeen[c] = std::min(state.minSeen[c], v);
+        state.maxSeen[c] = std::max(state.maxSeen[c], v);
+      }
+    }
+    if (current.rows % kMaxBlockLength == 0) current.chunks.push_back(RowsAt{offset, line});
+    ++current.rows;
+  }
+
+  void ChannelsRow(ScanState& state, int64_t line, const std::vector<std::string_view>& fields) {
+    if (!names_.empty()) Fail(line, "a second 'channels' row");
+    if (fields.size() < 2) Fail(line, "'channels' names no channel");
+    for (size_t c = 1; c < fields.size(); ++c) {
+      if (fields[c].empty()) Fail(line, "field " + std::to_string(c + 1) + ": channel " + std::to_string(c) + " has no name");
+      names_.emplace_back(fields[c]);
+    }
+    lastDigit_.assign(names_.size(), std::numeric_limits<int>::max());
+    state.minSeen.assign(names_.size(), std::numeric_limits<double>::infinity());
+    state.maxSeen.assign(names_.size(), -std::numeric_limits<double>::infinity());
+  }
+
+  void HeaderRow(ScanState& state, int64_t line, const std::vector<std::string_view>& fields, const std::string& word) {
+    const FileBlock& current = state.fileBlocks.back();
+    const bool beforeData = state.fileBlocks.size() == 1 && state.fileBlocks[0].rows == 0;
+    auto headerOnly = [&](const char* w) {
+      if (!beforeData) Fail(line, std::string("'") + w + "' must come before the first data row");
+    };
+    if (word == "channels") {
+      headerOnly("channels");
+      ChannelsRow(state, line, fields);
+    } else if (word == "units") {
+      headerOnly("units");
+      if (names_.empty()) Fail(line, "'units' needs the 'channels' row before it");
+      if (fields.size() - 1 != names_.size())
+        Fail(line, "'units' has " + std::to_string(fields.size() - 1) + " fields, but 'channels' names " +
+                       std::to_string(names_.size()) + " channels (leave a field empty for no unit)");
+      units_.assign(fields.begin() + 1, fields.end());
+    } else if (word == "rate") {
+      headerOnly("rate");
+      double r;
+      if (fields.size() != 2 || !ParseFiniteNumber(fields[1], &r) || !(r > 0))
+        Fail(line, "'rate' takes one number above 0, the samples per second of every channel");
+      rate_ = r;
+    } else if (word == "start") {
+      headerOnly("start");
+      if (fields.size() != 2 || !ValidDateTime(std::string(fields[1])))
+        Fail(line, "'start' takes the recording's start as YYYY-MM-DD hh:mm:ss");
+      start_ = std::string(fields[1]);
+    } else if (word == "low" || word == "high") {
+      if (current.rows > 0)
+        Fail(line, "'" + word + "' must come before the first row of a block; start a new block with a 'block' row first");
+      std::vector<double> v = Numbers(line, fields, word.c_str());
+      (word == "low" ? state.low : state.high) = std::move(v);
+      (word == "low" ? state.lowLine : state.highLine) = line;
+    } else {
+      Fail(line, "'" + std::string(fields[0]) +
+                     "' is neither a number nor a header word (channels, units, rate, start, low, high, block)");
+    }
+  }
+
+  void BlockRow(ScanState& state, int64_t line, const std::vector<std::string_view>& fields) {
+    std::vector<FileBlock>& fileBlocks = state.fileBlocks;
+    const FileBlock& current = fileBlocks.back();
+    double at = 0;
+    const bool given = fields.size() >= 2 && !fields[1].empty();
+    if (fields.size() > 2 || (given && !ParseFiniteNumber(fields[1], &at)))
+      Fail(line, "'block' takes at most one number, the block's start in seconds from the recording's start");
+    if (current.rows == 0 && current.blockLine != 0)
+      Fail(line, "the block started at line " + std::to_string(current.blockLine) + " has no data rows");
+    double previousEnd = 0;
+    if (current.rows > 0) {
+      previousEnd = current.startSeconds + static_cast<double>(current.rows) / rate_;
+      fileBlocks.emplace_back();
+    } else if (fileBlocks.size() > 1) {
+      const FileBlock& p = fileBlocks[fileBlocks.size() - 2];
+      previousEnd = p.startSeconds + static_cast<double>(p.rows) / rate_;
+    }
+    FileBlock& b = fileBlocks.back();
+    b.blockLine = line;
+    if (given && fileBlocks.size() > 1 && at < previousEnd - 0.5 / (rate_ > 0 ? rate_ : 1))
+      Fail(line, "the block starts at " + FormatNumber(at) + " s, before the block before it ends (" +
+                     FormatNumber(previousEnd) + " s)");
+    b.startSeconds = given ? at : previousEnd;
   }
 
   void Build(const std::vector<FileBlock>& fileBlocks, const std::vector<double>& minSeen,
@@ -302,7 +323,7 @@ class CsvRecording final : public CsvFileRecording {
         b.group = group;
         const int64_t done = static_cast<int64_t>(k) * kMaxBlockLength;
         b.length = static_cast<int32_t>(std::min<int64_t>(kMaxBlockLength, fb.rows - done));
-        b.startSeconds = fb.startSeconds + done / rate_;
+        b.startSeconds = fb.startSeconds + static_cast<double>(done) / rate_;
         b.rangeLow = lo;
         b.rangeHigh = hi;
         blocks_.push_back(std::move(b));
@@ -332,7 +353,28 @@ class CsvRecording final : public CsvFileRecording {
 
 }  // namespace
 
+namespace {
+// Our format begins with a header word; anything else is a spreadsheet's.
+bool IsOurFormat(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) throw RecordingError(path + ": cannot open the recording: " + std::strerror(errno));
+  LineReader lines(f);
+  std::string_view text;
+  bool ours = false;
+  while (lines.Next(&text)) {
+    if (IsBlankOrComment(text)) continue;
+    const std::string_view first = TrimSpaces(text.substr(0, text.find_first_of(",\t")));
+    const std::string word = Lower(first);
+    for (const char* w : {"channels", "units", "rate", "start", "low", "high", "block"}) ours = ours || word == w;
+    break;
+  }
+  std::fclose(f);
+  return ours;
+}
+}  // namespace
+
 std::unique_ptr<FileRecording> OpenCsvRecording(const std::string& path, const OpenOptions& options) {
+  if (!IsOurFormat(path)) return OpenSpreadsheetCsv(path, options);
   return std::make_unique<CsvRecording>(path, options);
 }
 

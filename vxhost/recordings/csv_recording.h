@@ -11,8 +11,9 @@
 namespace vxhost {
 
 // Reads the whole file once to check every row and learn the blocks; the
-// samples are read again block by block. Throws RecordingError naming the
-// file, the line and the field.
+// samples are read again block by block. A file whose first line is none of
+// our header words is a spreadsheet's (csv_spreadsheet.h). Throws
+// RecordingError naming the file, the line and the field.
 std::unique_ptr<FileRecording> OpenCsvRecording(const std::string& path, const OpenOptions& options);
 
 }  // namespace vxhost

@@ -99,120 +99,140 @@ class CsvResultRecording final : public CsvFileRecording {
     return ParseFiniteNumber(field, v);
   }
 
-  void Scan() {
-    LineReader lines(file());
-    std::string_view text;
-    std::vector<std::string_view> fields;
+  // What the scan carries from row to row.
+  struct ScanState {
     bool columnsKnown = false;
     std::vector<size_t> computedColumns;
     std::vector<double> low, high;
     int64_t lastBlock = 0, blockRows = 0;
     double blockStart = 0, previousEnd = -std::numeric_limits<double>::infinity();
     int32_t group = 0;
-    auto endBlock = [&] {
-      if (blockRows == 0) return;
-      // A block that does not start where the one before ended begins a
-      // group: the gaps were in the recording.
-      if (!(std::fabs(blockStart - previousEnd) <= 0.5 / rate_)) ++group;
-      for (int64_t done = 0; done < blockRows; done += kMaxBlockLength) {
-        BlockInfo b;
-        b.group = group;
-        b.length = static_cast<int32_t>(std::min<int64_t>(kMaxBlockLength, blockRows - done));
-        b.startSeconds = blockStart + static_cast<double>(done) / rate_;
-        blocks_.push_back(b);
-      }
-      previousEnd = blockStart + static_cast<double>(blockRows) / rate_;
-    };
     std::vector<RowsAt> blockRowsAt;
+  };
+
+  // The blocks of the rows of one block of the result: a block that does
+  // not start where the one before ended begins a group (the gaps were in
+  // the recording).
+  void EndBlock(ScanState& st) {
+    if (st.blockRows == 0) return;
+    if (!(std::fabs(st.blockStart - st.previousEnd) <= 0.5 / rate_)) ++st.group;
+    for (int64_t done = 0; done < st.blockRows; done += kMaxBlockLength) {
+      BlockInfo b;
+      b.group = st.group;
+      b.length = static_cast<int32_t>(std::min<int64_t>(kMaxBlockLength, st.blockRows - done));
+      b.startSeconds = st.blockStart + static_cast<double>(done) / rate_;
+      blocks_.push_back(b);
+    }
+    st.previousEnd = st.blockStart + static_cast<double>(st.blockRows) / rate_;
+  }
+
+  void CommentLine(ScanState& st, int64_t line, std::string_view text) {
+    const std::string_view s = TrimSpaces(text.substr(1));
+    if (s.rfind("start: ", 0) == 0) {
+      start_ = std::string(TrimSpaces(s.substr(7)));
+      if (start_ == "unknown") start_.clear();
+    } else if (s.rfind("rate: ", 0) == 0) {
+      std::string_view r = TrimSpaces(s.substr(6));
+      if (r.size() > 2 && r.substr(r.size() - 2) == "/s") r.remove_suffix(2);
+      if (!ParseFiniteNumber(r, &rate_) || !(rate_ > 0)) Fail(line, "'" + std::string(s) + "' gives no rate");
+    } else if (s.rfind("computed columns: ", 0) == 0) {
+      std::vector<std::string_view> numbers;
+      Split(s.substr(18), ',', &numbers);
+      for (std::string_view n : numbers) {
+        int64_t c = 0;
+        if (!ParseInteger(n, &c) || c < 3) Fail(line, "'" + std::string(s) + "' names no column of values");
+        st.computedColumns.push_back(static_cast<size_t>(c - 3));
+      }
+    }
+  }
+
+  void ColumnLine(ScanState& st, int64_t line, std::string_view text) {
+    if (!(rate_ > 0)) Fail(line, "the comment lines before the columns give no rate ('# rate: R/s')");
+    if (static_cast<size_t>(std::count(text.begin(), text.end(), ',')) >= kMaxCsvColumns)
+      Fail(line, "more than " + std::to_string(kMaxCsvColumns) + " columns; a result has a few");
+    const std::vector<std::string> names = ColumnNames(text);
+    if (names.size() < 3 || names[0] != "time (s)" || names[1] != "block")
+      Fail(line, "the column line must begin with 'time (s),block' and name a column of values");
+    columns_ = names.size() - 2;
+    computed_.assign(columns_, false);
+    if (st.computedColumns.empty()) st.computedColumns.push_back(columns_ - 1);  // the output, last
+    for (size_t c : st.computedColumns) {
+      if (c >= columns_) Fail(line, "the comment lines name a computed column the column line does not have");
+      computed_[c] = true;
+    }
+    for (size_t c = 0; c < columns_; ++c) {
+      SignalInfo s;
+      TitleAndUnit(names[c + 2], &s.title, &s.unit);
+      s.sampleRate = rate_;
+      signals_.push_back(s);
+    }
+    st.low.assign(columns_, std::numeric_limits<double>::infinity());
+    st.high.assign(columns_, -std::numeric_limits<double>::infinity());
+    st.columnsKnown = true;
+  }
+
+  void DataRow(ScanState& st, const LineReader& lines, std::string_view text, std::vector<std::string_view>* fieldsOut) {
+    const int64_t line = lines.line();
+    std::vector<std::string_view>& fields = *fieldsOut;
+    if (!SplitLimited(text, ',', &fields) || fields.size() != columns_ + 2)
+      Fail(line, (fields.empty() ? std::string("too many") : std::to_string(fields.size())) +
+                     " fields, but the column line names " + std::to_string(columns_ + 2));
+    double time = 0;
+    int64_t block = 0;
+    if (!ParseFiniteNumber(fields[0], &time)) Fail(line, "field 1 (time): '" + std::string(fields[0]) + "' is not a time");
+    if (!ParseInteger(fields[1], &block) || block < 1)
+      Fail(line, "field 2 (block): '" + std::string(fields[1]) + "' is not a block number");
+    if (block != st.lastBlock) {
+      if (block != st.lastBlock + 1)
+        Fail(line, "block " + std::to_string(block) + " follows block " + std::to_string(st.lastBlock) +
+                       "; the blocks of a result come in order, one after the other");
+      EndBlock(st);
+      st.lastBlock = block;
+      st.blockRows = 0;
+      st.blockStart = time;
+      if (!blocks_.empty() && time < st.previousEnd - 0.5 / rate_)
+        Fail(line, "block " + std::to_string(block) + " starts at " + FormatNumber(time) +
+                       " s, before the block before it ends");
+      st.blockRowsAt.push_back(RowsAt{lines.lineOffset(), line});
+    } else if (st.blockRows > 0 && st.blockRows % kMaxBlockLength == 0) {
+      st.blockRowsAt.push_back(RowsAt{lines.lineOffset(), line});
+    }
+    for (size_t c = 0; c < columns_; ++c) {
+      double v = 0;
+      if (!Value(fields[c + 2], c, &v))
+        Fail(line, "field " + std::to_string(c + 3) + " ('" + signals_[c].title + "'): '" + std::string(fields[c + 2]) +
+                       "' is not a number" + (computed_[c] ? " or NaN" : ""));
+      if (!std::isnan(v)) {
+        st.low[c] = std::min(st.low[c], v);
+        st.high[c] = std::max(st.high[c], v);
+      }
+    }
+    ++st.blockRows;
+  }
+
+  void Scan() {
+    LineReader lines(file());
+    std::string_view text;
+    std::vector<std::string_view> fields;
+    ScanState st;
     while (lines.Next(&text)) {
       const int64_t line = lines.line();
       if (TrimSpaces(text).empty()) continue;
       if (text.front() == '#') {
-        if (columnsKnown) continue;
-        const std::string_view s = TrimSpaces(text.substr(1));
-        if (s.rfind("start: ", 0) == 0) {
-          start_ = std::string(TrimSpaces(s.substr(7)));
-          if (start_ == "unknown") start_.clear();
-        } else if (s.rfind("rate: ", 0) == 0) {
-          std::string_view r = TrimSpaces(s.substr(6));
-          if (r.size() > 2 && r.substr(r.size() - 2) == "/s") r.remove_suffix(2);
-          if (!ParseFiniteNumber(r, &rate_) || !(rate_ > 0)) Fail(line, "'" + std::string(s) + "' gives no rate");
-        } else if (s.rfind("computed columns: ", 0) == 0) {
-          std::vector<std::string_view> numbers;
-          Split(s.substr(18), ',', &numbers);
-          for (std::string_view n : numbers) {
-            int64_t c = 0;
-            if (!ParseInteger(n, &c) || c < 3) Fail(line, "'" + std::string(s) + "' names no column of values");
-            computedColumns.push_back(static_cast<size_t>(c - 3));
-          }
-        }
-        continue;
+        if (!st.columnsKnown) CommentLine(st, line, text);
+      } else if (!st.columnsKnown) {
+        ColumnLine(st, line, text);
+      } else {
+        DataRow(st, lines, text, &fields);
       }
-      if (!columnsKnown) {
-        if (!(rate_ > 0)) Fail(line, "the comment lines before the columns give no rate ('# rate: R/s')");
-        const std::vector<std::string> names = ColumnNames(text);
-        if (names.size() < 3 || names[0] != "time (s)" || names[1] != "block")
-          Fail(line, "the column line must begin with 'time (s),block' and name a column of values");
-        columns_ = names.size() - 2;
-        computed_.assign(columns_, false);
-        if (computedColumns.empty()) computedColumns.push_back(columns_ - 1);  // the output, last
-        for (size_t c : computedColumns) {
-          if (c >= columns_) Fail(line, "the comment lines name a computed column the column line does not have");
-          computed_[c] = true;
-        }
-        for (size_t c = 0; c < columns_; ++c) {
-          SignalInfo s;
-          TitleAndUnit(names[c + 2], &s.title, &s.unit);
-          s.sampleRate = rate_;
-          signals_.push_back(s);
-        }
-        low.assign(columns_, std::numeric_limits<double>::infinity());
-        high.assign(columns_, -std::numeric_limits<double>::infinity());
-        columnsKnown = true;
-        continue;
-      }
-      Split(text, ',', &fields);
-      if (fields.size() != columns_ + 2)
-        Fail(line, std::to_string(fields.size()) + " fields, but the column line names " + std::to_string(columns_ + 2));
-      double time = 0;
-      int64_t block = 0;
-      if (!ParseFiniteNumber(fields[0], &time)) Fail(line, "field 1 (time): '" + std::string(fields[0]) + "' is not a time");
-      if (!ParseInteger(fields[1], &block) || block < 1)
-        Fail(line, "field 2 (block): '" + std::string(fields[1]) + "' is not a block number");
-      if (block != lastBlock) {
-        if (block != lastBlock + 1)
-          Fail(line, "block " + std::to_string(block) + " follows block " + std::to_string(lastBlock) +
-                         "; the blocks of a result come in order, one after the other");
-        endBlock();
-        lastBlock = block;
-        blockRows = 0;
-        blockStart = time;
-        if (!blocks_.empty() && time < previousEnd - 0.5 / rate_)
-          Fail(line, "block " + std::to_string(block) + " starts at " + FormatNumber(time) +
-                         " s, before the block before it ends");
-        blockRowsAt.push_back(RowsAt{lines.lineOffset(), line});
-      } else if (blockRows > 0 && blockRows % kMaxBlockLength == 0) {
-        blockRowsAt.push_back(RowsAt{lines.lineOffset(), line});
-      }
-      for (size_t c = 0; c < columns_; ++c) {
-        double v = 0;
-        if (!Value(fields[c + 2], c, &v))
-          Fail(line, "field " + std::to_string(c + 3) + " ('" + signals_[c].title + "'): '" + std::string(fields[c + 2]) +
-                         "' is not a number" + (computed_[c] ? " or NaN" : ""));
-        if (!std::isnan(v)) {
-          low[c] = std::min(low[c], v);
-          high[c] = std::max(high[c], v);
-        }
-      }
-      ++blockRows;
     }
     if (lines.Failed()) throw RecordingError(path_ + ": cannot read the recording: " + std::strerror(errno));
-    if (!columnsKnown) throw RecordingError(path_ + ": a vxhost result without its column line");
-    endBlock();
+    if (!st.columnsKnown) throw RecordingError(path_ + ": a vxhost result without its column line");
+    EndBlock(st);
     if (blocks_.empty()) throw RecordingError(path_ + ": a vxhost result without rows");
-    rows_ = blockRowsAt;
+    rows_ = st.blockRowsAt;
     for (size_t c = 0; c < columns_; ++c) {
-      double lo = low[c], hi = high[c];
+      double lo = st.low[c], hi = st.high[c];
       if (!(lo <= hi)) lo = hi = 0;  // every value NaN
       if (lo == hi) {
         lo -= 1;

@@ -131,14 +131,89 @@ EdfHeader ReadEdfHeader(const std::string& path, bool bdf) {
   return ReadEdfHeader(*OpenFileSource(path), bdf);
 }
 
+namespace {
+
+// The signal headers' fields, block by block as the file holds them, each
+// checked against the format's limits.
+void ReadSignalHeaders(const ByteSource& source, int64_t ns, EdfHeader* h) {
+  const std::string& path = source.name();
+  const bool bdf = h->bdf;
+  std::string sig = ReadBytes(source, kFixedHeaderBytes, ns * kSignalHeaderBytes);
+  HeaderFields sf(path, sig);
+  const size_t n = static_cast<size_t>(ns);
+  // Field blocks follow each other, each holding one entry per signal.
+  const size_t labelAt = 0, transducerAt = n * 16, unitAt = n * 96, physMinAt = n * 104, physMaxAt = n * 112,
+               digMinAt = n * 120, digMaxAt = n * 128, prefilterAt = n * 136, sprAt = n * 216;
+  const int64_t digitalLow = bdf ? -8388608 : -32768, digitalHigh = bdf ? 8388607 : 32767;
+  const std::string annotationLabel = bdf ? "BDF Annotations" : "EDF Annotations";
+  const int64_t bytesPerSample = bdf ? 3 : 2;
+  const char* kind = bdf ? "BDF" : "EDF";
+  bool anyData = false;
+  for (size_t k = 0; k < n; ++k) {
+    EdfSignalHeader s;
+    s.label = sf.Text(labelAt + k * 16, 16);
+    std::string name = "signal " + std::to_string(k + 1) + " ('" + s.label + "'): ";
+    s.unit = sf.Text(unitAt + k * 8, 8);
+    s.transducer = sf.Text(transducerAt + k * 80, 80);
+    s.prefilter = sf.Text(prefilterAt + k * 80, 80);
+    s.physicalMin = sf.Number(physMinAt + k * 8, 8, name + "'physical minimum'");
+    s.physicalMax = sf.Number(physMaxAt + k * 8, 8, name + "'physical maximum'");
+    s.digitalMin = sf.Integer(digMinAt + k * 8, 8, name + "'digital minimum'");
+    s.digitalMax = sf.Integer(digMaxAt + k * 8, 8, name + "'digital maximum'");
+    s.samplesPerRecord = sf.Integer(sprAt + k * 8, 8, name + "'number of samples in each data record'");
+    s.annotations = h->plus && s.label == annotationLabel;
+    if (s.samplesPerRecord < 1)
+      sf.Fail(name + "'number of samples in each data record' is " + std::to_string(s.samplesPerRecord) +
+              "; it must be 1 or more");
+    if (!s.annotations) {
+      if (s.digitalMin >= s.digitalMax)
+        sf.Fail(name + "'digital minimum' " + std::to_string(s.digitalMin) + " is not below 'digital maximum' " +
+                std::to_string(s.digitalMax));
+      if (s.digitalMin < digitalLow || s.digitalMax > digitalHigh)
+        sf.Fail(name + "the digital range " + std::to_string(s.digitalMin) + " .. " + std::to_string(s.digitalMax) +
+                " does not fit " + kind + "'s " + std::to_string(bytesPerSample * 8) + "-bit samples");
+      if (s.physicalMin == s.physicalMax)
+        sf.Fail(name + "'physical minimum' and 'physical maximum' are both " + sf.Text(physMinAt + k * 8, 8));
+      anyData = true;
+    }
+    if (s.samplesPerRecord > (int64_t{1} << 31) / bytesPerSample)
+      sf.Fail(name + "'number of samples in each data record' is too large");
+    h->bytesPerRecord += s.samplesPerRecord * bytesPerSample;
+    h->signals.push_back(std::move(s));
+  }
+  if (!anyData) throw RecordingError(path + ": holds no signal with samples (only annotations)");
+}
+
+// The records the file holds: those its header says, or the complete ones
+// where there are fewer (or the header says -1), with a notice.
+void CountRecords(const ByteSource& source, int64_t recordsInHeader, EdfHeader* h) {
+  const int64_t dataBytes = source.size() - h->headerBytes;
+  const int64_t complete = dataBytes / h->bytesPerRecord;
+  if (complete < 1)
+    throw RecordingError(source.name() + ": the file ends before its first data record (" +
+                         std::to_string(h->bytesPerRecord) + " bytes) is complete");
+  if (recordsInHeader == -1) {
+    h->records = complete;
+    h->notices.push_back("'number of data records' is -1 (the recording was not closed); reading the " +
+                         std::to_string(complete) + " complete records the file holds");
+  } else if (complete < recordsInHeader) {
+    h->records = complete;
+    h->notices.push_back("the file is shorter than its header says: " + std::to_string(recordsInHeader) +
+                         " data records, of which only " + std::to_string(complete) + " are complete; reading those");
+  } else {
+    h->records = recordsInHeader;
+  }
+}
+
+}  // namespace
+
 EdfHeader ReadEdfHeader(const ByteSource& source, bool bdf) {
   const std::string& path = source.name();
   const int64_t fileBytes = source.size();
   const char* kind = bdf ? "BDF" : "EDF";
   if (fileBytes < kFixedHeaderBytes)
-    throw RecordingError(path + ": the " + kind + " header is truncated: the file has " +
-                         std::to_string(fileBytes) + " bytes, the fixed part of the header alone needs " +
-                         std::to_string(kFixedHeaderBytes));
+    throw RecordingError(path + ": the " + kind + " header is truncated: the file has " + std::to_string(fileBytes) +
+                         " bytes, the fixed part of the header alone needs " + std::to_string(kFixedHeaderBytes));
 
   std::string fixed = ReadBytes(source, 0, kFixedHeaderBytes);
   HeaderFields fields(path, fixed);
@@ -153,17 +228,15 @@ EdfHeader ReadEdfHeader(const ByteSource& source, bool bdf) {
 
   int64_t ns = fields.Integer(252, 4, "'number of signals'");
   if (ns < 1 || ns > kMaxSignals)
-    fields.Fail("'number of signals' is " + std::to_string(ns) + "; it must be 1 to " +
-                std::to_string(kMaxSignals));
+    fields.Fail("'number of signals' is " + std::to_string(ns) + "; it must be 1 to " + std::to_string(kMaxSignals));
   h.headerBytes = fields.Integer(184, 8, "'number of bytes in header record'");
   const int64_t neededHeader = kFixedHeaderBytes + ns * kSignalHeaderBytes;
   if (h.headerBytes != neededHeader)
     fields.Fail("'number of bytes in header record' says " + std::to_string(h.headerBytes) + ", but " +
                 std::to_string(ns) + " signals need " + std::to_string(neededHeader));
   if (fileBytes < neededHeader)
-    throw RecordingError(path + ": the " + kind + " header is truncated: " + std::to_string(ns) +
-                         " signals need " + std::to_string(neededHeader) +
-                         " header bytes, the file has " + std::to_string(fileBytes));
+    throw RecordingError(path + ": the " + kind + " header is truncated: " + std::to_string(ns) + " signals need " +
+                         std::to_string(neededHeader) + " header bytes, the file has " + std::to_string(fileBytes));
 
   h.recordSeconds = fields.Number(244, 8, "'duration of a data record'");
   if (!(h.recordSeconds > 0))
@@ -172,70 +245,8 @@ EdfHeader ReadEdfHeader(const ByteSource& source, bool bdf) {
   if (recordsInHeader < -1 || recordsInHeader == 0)
     fields.Fail("'number of data records' is " + std::to_string(recordsInHeader) +
                 "; it must be 1 or more (or -1 while recording)");
-
-  std::string sig = ReadBytes(source, kFixedHeaderBytes, ns * kSignalHeaderBytes);
-  HeaderFields sf(path, sig);
-  const size_t n = static_cast<size_t>(ns);
-  // Field blocks follow each other, each holding one entry per signal.
-  const size_t labelAt = 0, transducerAt = n * 16, unitAt = n * 96, physMinAt = n * 104, physMaxAt = n * 112,
-               digMinAt = n * 120, digMaxAt = n * 128, prefilterAt = n * 136, sprAt = n * 216;
-  const int64_t digitalLow = bdf ? -8388608 : -32768, digitalHigh = bdf ? 8388607 : 32767;
-  const std::string annotationLabel = bdf ? "BDF Annotations" : "EDF Annotations";
-  const int64_t bytesPerSample = bdf ? 3 : 2;
-  bool anyData = false;
-  for (size_t k = 0; k < n; ++k) {
-    EdfSignalHeader s;
-    s.label = sf.Text(labelAt + k * 16, 16);
-    std::string name = "signal " + std::to_string(k + 1) + " ('" + s.label + "'): ";
-    s.unit = sf.Text(unitAt + k * 8, 8);
-    s.transducer = sf.Text(transducerAt + k * 80, 80);
-    s.prefilter = sf.Text(prefilterAt + k * 80, 80);
-    s.physicalMin = sf.Number(physMinAt + k * 8, 8, name + "'physical minimum'");
-    s.physicalMax = sf.Number(physMaxAt + k * 8, 8, name + "'physical maximum'");
-    s.digitalMin = sf.Integer(digMinAt + k * 8, 8, name + "'digital minimum'");
-    s.digitalMax = sf.Integer(digMaxAt + k * 8, 8, name + "'digital maximum'");
-    s.samplesPerRecord = sf.Integer(sprAt + k * 8, 8, name + "'number of samples in each data record'");
-    s.annotations = h.plus && s.label == annotationLabel;
-    if (s.samplesPerRecord < 1)
-      sf.Fail(name + "'number of samples in each data record' is " + std::to_string(s.samplesPerRecord) +
-              "; it must be 1 or more");
-    if (!s.annotations) {
-      if (s.digitalMin >= s.digitalMax)
-        sf.Fail(name + "'digital minimum' " + std::to_string(s.digitalMin) +
-                " is not below 'digital maximum' " + std::to_string(s.digitalMax));
-      if (s.digitalMin < digitalLow || s.digitalMax > digitalHigh)
-        sf.Fail(name + "the digital range " + std::to_string(s.digitalMin) + " .. " +
-                std::to_string(s.digitalMax) + " does not fit " + kind + "'s " +
-                std::to_string(bytesPerSample * 8) + "-bit samples");
-      if (s.physicalMin == s.physicalMax)
-        sf.Fail(name + "'physical minimum' and 'physical maximum' are both " + sf.Text(physMinAt + k * 8, 8));
-      anyData = true;
-    }
-    if (s.samplesPerRecord > (int64_t{1} << 31) / bytesPerSample)
-      sf.Fail(name + "'number of samples in each data record' is too large");
-    h.bytesPerRecord += s.samplesPerRecord * bytesPerSample;
-    h.signals.push_back(std::move(s));
-  }
-  if (!anyData)
-    throw RecordingError(path + ": holds no signal with samples (only annotations)");
-
-  const int64_t dataBytes = fileBytes - h.headerBytes;
-  const int64_t complete = dataBytes / h.bytesPerRecord;
-  if (complete < 1)
-    throw RecordingError(path + ": the file ends before its first data record (" +
-                         std::to_string(h.bytesPerRecord) + " bytes) is complete");
-  if (recordsInHeader == -1) {
-    h.records = complete;
-    h.notices.push_back("'number of data records' is -1 (the recording was not closed); reading the " +
-                        std::to_string(complete) + " complete records the file holds");
-  } else if (complete < recordsInHeader) {
-    h.records = complete;
-    h.notices.push_back("the file is shorter than its header says: " + std::to_string(recordsInHeader) +
-                        " data records, of which only " + std::to_string(complete) +
-                        " are complete; reading those");
-  } else {
-    h.records = recordsInHeader;
-  }
+  ReadSignalHeaders(source, ns, &h);
+  CountRecords(source, recordsInHeader, &h);
   if (h.recordSeconds * static_cast<double>(h.records) > kMaxRecordingSeconds)
     fields.Fail("'duration of a data record' is " + fields.Text(244, 8) + " s; " + std::to_string(h.records) +
                 " records of it would last more than " + std::to_string(static_cast<int64_t>(kMaxRecordingSeconds)) +

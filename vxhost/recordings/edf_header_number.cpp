@@ -25,33 +25,9 @@ std::string DecimalText(int64_t n, int decimals) {
   return digits;
 }
 
-// The text EDFlib writes for v: its exact decimal digits cut to 8
-// characters, trailing zeros left out.
-std::string EdflibText(double v) {
-  char buf[400];
-  std::snprintf(buf, sizeof buf, "%.40f", v);
-  std::string t(buf);
-  t.resize(std::min<size_t>(t.size(), kWidth));
-  if (t.find('.') != std::string::npos) {
-    while (t.back() == '0') t.pop_back();
-    if (t.back() == '.') t.pop_back();
-  }
-  if (t == "-0") t = "0";
-  return t;
-}
-
-bool Finish(const std::string& text, EdfHeaderNumber* number) {
+void Finish(const std::string& text, EdfHeaderNumber* number) {
   number->text = text;
   number->value = std::strtod(text.c_str(), nullptr);
-  double v = number->value;
-  for (int i = 0; i < 8; ++i) {
-    if (EdflibText(v) == text) {
-      number->forEdflib = v;
-      return true;
-    }
-    v = std::nextafter(v, number->value < 0 ? -HUGE_VAL : HUGE_VAL);
-  }
-  return false;
 }
 
 // Texts of x with the most decimals that fit, rounded by `choose` (-1 down,
@@ -77,7 +53,8 @@ bool Choose(double x, int choose, EdfHeaderNumber* number) {
     if (choose == 0 && static_cast<int>(text.size()) > kWidth && decimals == 0)
       text = DecimalText(n > 0 ? n - 1 : n + 1, decimals);
     if (static_cast<int>(text.size()) > kWidth) continue;
-    if (Finish(text, number)) return true;
+    Finish(text, number);
+    return true;
   }
   return false;
 }

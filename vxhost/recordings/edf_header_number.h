@@ -1,8 +1,6 @@
 // Numbers for the 8-character fields of an EDF header (physical minimum and
-// maximum). A reader sees only what the field's text says, so a writer must
-// compute with exactly that number; and EDFlib cuts the digits of the
-// double it is given (3.0012 becomes "3.001199"), so it must be handed a
-// double whose digits cut to the text.
+// maximum, record duration). A reader sees only what the field's text says,
+// so a writer must compute with exactly that number.
 #pragma once
 
 #include <string>
@@ -12,7 +10,6 @@ namespace vxhost {
 struct EdfHeaderNumber {
   std::string text;       // at most 8 characters, as the field holds it
   double value = 0;       // what a reader parses from text: compute with this
-  double forEdflib = 0;   // what to hand EDFlib so that it writes text
 };
 
 // The number nearest x that 8 characters hold, at or above x when `up`, at

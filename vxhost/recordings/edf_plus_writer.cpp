@@ -1,15 +1,14 @@
+// Outputs may pass 2 GiB on this 32-bit target.
+#define _FILE_OFFSET_BITS 64
+
 #include "recordings/edf_plus_writer.h"
 
-// EDFlib's header; BioSig's must never be seen here (it defines EDFlib's
-// names as macros of its own).
-#include <edflib.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <climits>
-#include <tuple>
-#include <utility>
-#include <cmath>
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
+#include <numeric>
 
 #include "recordings/edf_header_number.h"
 #include "recordings/file_recording.h"
@@ -41,295 +40,331 @@ std::string EdfAscii(const std::string& text, size_t width) {
   return out;
 }
 
+// ---- Time-stamped annotation lists -----------------------------------------
+
+namespace {
+constexpr char kTextEnd = '\x14';
+constexpr char kDurationMark = '\x15';
+constexpr const char* kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+std::string TimeKeepingList(double onset) { return EdfSecondsText(onset, true) + kTextEnd + kTextEnd + '\0'; }
+
+std::string AnnotationList(double onset, double duration, const std::string& text) {
+  std::string tal = EdfSecondsText(onset, true);
+  if (duration >= 0) tal += kDurationMark + EdfSecondsText(duration, false);
+  return tal + kTextEnd + text + kTextEnd + '\0';
+}
+}  // namespace
+
+std::string EdfSecondsText(double seconds, bool sign) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, sign ? "%+.7f" : "%.7f", seconds);
+  std::string t = buf;
+  while (t.back() == '0') t.pop_back();
+  if (t.back() == '.') t.pop_back();
+  if (t == "-0") t = "+0";
+  return t;
+}
+
+int64_t EdfSecondsTextBytes(double maxSeconds) {
+  // A sign, the whole seconds, a point and 7 decimals.
+  const double whole = std::floor(std::fabs(maxSeconds));
+  return 1 + static_cast<int64_t>(std::to_string(static_cast<long long>(whole)).size()) + 8;
+}
+
+int64_t EdfTimeKeepingBytes(double onsetSeconds) { return static_cast<int64_t>(TimeKeepingList(onsetSeconds).size()); }
+
+int64_t EdfTalBytes(double onsetSeconds, double durationSeconds, const std::string& text) {
+  return static_cast<int64_t>(AnnotationList(onsetSeconds, durationSeconds, text).size());
+}
+
+int32_t EdfAnnotationBytesFor(int64_t records, int64_t total, int64_t longest, int64_t timeKeeping, bool bdf) {
+  // Lists fill the records in order; a record that cannot take the next
+  // list leaves less than the longest one unused, so a share of the total
+  // and one longest list per record always hold them.
+  const int64_t share = records > 0 ? (total + records - 1) / records : total;
+  int64_t bytes = timeKeeping + longest + share;
+  const int64_t unit = bdf ? 3 : 2;
+  bytes = (bytes + unit - 1) / unit * unit;
+  return static_cast<int32_t>(std::min<int64_t>(bytes, INT32_MAX - 2));
+}
+
+std::string CleanEdfAnnotationText(const std::string& text, int64_t* replaced) {
+  std::string clean;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    bool ok = n > 0 && i + n <= text.size();
+    for (size_t k = 1; ok && k < n; ++k) ok = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    // Overlong forms and surrogates are not UTF-8 either.
+    if (ok && n == 2) ok = c >= 0xC2;
+    if (ok && n == 3) {
+      const unsigned char d = static_cast<unsigned char>(text[i + 1]);
+      ok = !(c == 0xE0 && d < 0xA0) && !(c == 0xED && d >= 0xA0);
+    }
+    if (ok && n == 4) {
+      const unsigned char d = static_cast<unsigned char>(text[i + 1]);
+      ok = c <= 0xF4 && !(c == 0xF0 && d < 0x90) && !(c == 0xF4 && d >= 0x90);
+    }
+    if (ok && n == 1 && (c < 0x20 || c == 0x7F)) ok = false;
+    if (!ok) {
+      clean += kReplacement;
+      ++*replaced;
+      ++i;
+      continue;
+    }
+    clean.append(text, i, n);
+    i += n;
+  }
+  return clean;
+}
+
+// ---- The header --------------------------------------------------------------
+
 namespace {
 
-constexpr size_t kNumberField = 8;
-// A header range that widens the signal's own by no more than this keeps
-// the signal's unit.
-constexpr double kKeepUnitWidening = 1e-4;
+constexpr int64_t kFixedHeaderBytes = 256;
+constexpr const char* kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
-struct Prefix {
-  char symbol;   // '\0' for none
-  int exponent;
-};
-constexpr Prefix kPrefixes[] = {{'p', -12}, {'n', -9}, {'u', -6}, {'m', -3}, {'\0', 0}, {'k', 3}, {'M', 6}, {'G', 9}};
-
-// SI units a prefix can go before, as EDF writes them.
-bool IsSiBase(const std::string& u) {
-  static const char* const kBases[] = {"V", "A", "W", "Hz", "Pa", "g", "m", "s", "K", "N", "J", "C", "S", "F",
-                                       "H", "T", "Wb", "Ohm", "ohm", "mol", "cd", "lx", "lm", "Bq", "Gy", "Sv",
-                                       "L", "l"};
-  for (const char* b : kBases)
-    if (u == b) return true;
-  return false;
+// An EDF+ subfield: no spaces inside it, X where unknown.
+std::string Subfield(const std::string& text) {
+  std::string s = EdfAscii(text, 80);
+  std::replace(s.begin(), s.end(), ' ', '_');
+  return s.empty() ? "X" : s;
 }
 
-// Splits "mV" into the exponent -3 and "V"; false for a unit that is no
-// (prefixed) SI unit, which keeps its own.
-bool SplitSiUnit(const std::string& unit, int* exponent, std::string* base) {
-  if (IsSiBase(unit)) {
-    *exponent = 0;
-    *base = unit;
-    return true;
-  }
-  if (unit.size() < 2) return false;
-  for (const Prefix& p : kPrefixes)
-    if (p.symbol != '\0' && unit[0] == p.symbol && IsSiBase(unit.substr(1))) {
-      *exponent = p.exponent;
-      *base = unit.substr(1);
-      return true;
-    }
-  if (unit[0] == 'c' && IsSiBase(unit.substr(1))) {  // cm, cl
-    *exponent = -2;
-    *base = unit.substr(1);
-    return true;
-  }
-  return false;
-}
-
-std::string Short(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.9g", v);
+std::string DayMonthYear(int day, int month, int year) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02d-%s-%04d", day, kMonths[month - 1], year);
   return buf;
+}
+
+// A header field: ASCII, left-aligned, filled up with spaces.
+void Put(std::string* header, size_t at, size_t width, const std::string& text) {
+  const std::string t = EdfAscii(text, width);
+  header->replace(at, t.size(), t);
 }
 
 }  // namespace
 
-bool FitEdfHeaderRange(const std::string& label, const std::string& givenUnit, double lo, double hi,
-                       EdfHeaderRange* range, std::string* why) {
-  std::string unit = EdfAscii(givenUnit, kNumberField);
-  while (!unit.empty() && unit.back() == ' ') unit.pop_back();
-  unit.erase(0, unit.find_first_not_of(' ') == std::string::npos ? unit.size() : unit.find_first_not_of(' '));
-  const std::string name = "signal '" + label + "'";
-  if (!(std::isfinite(lo) && std::isfinite(hi) && lo < hi)) {
-    *why = name + ": its range " + Short(lo) + " .. " + Short(hi) + " is not a finite range for EDF's header";
-    return false;
+void EdfPlusWriter::writeHeader(const EdfOutputHeader& h) {
+  int y = 1985, mo = 1, d = 1, hh = 0, mi = 0, se = 0;
+  if (!h.startDateTime.empty() &&
+      std::sscanf(h.startDateTime.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &hh, &mi, &se) != 6)
+    throw RecordingError(path_ + ": the start '" + h.startDateTime + "' is not a date and time for EDF's header");
+  if (y < 1985 || y > 2084 || mo < 1 || mo > 12)
+    throw RecordingError(path_ + ": EDF+ cannot hold the recording's start " + h.startDateTime +
+                         " (its header writes the years 1985 to 2084); write CSV instead");
+  EdfHeaderNumber duration;
+  if (!EdfHeaderNumberNearest(h.recordSeconds, &duration) || !(duration.value > 0) ||
+      std::fabs(duration.value - h.recordSeconds) > 1e-12 * h.recordSeconds)
+    throw RecordingError(path_ + ": no 8-character header field holds a record duration of " +
+                         EdfSecondsText(h.recordSeconds, false) + " s");
+  const size_t n = h.signals.size() + 1;  // the annotation signal last
+  std::string header(static_cast<size_t>(kFixedHeaderBytes) * (n + 1), ' ');
+  if (bdf_) {
+    header[0] = '\xFF';
+    Put(&header, 1, 7, "BIOSEMI");
+  } else {
+    Put(&header, 0, 8, "0");
   }
-  std::vector<std::pair<std::string, double>> units = {{unit, 1.0}};  // unit, scale
-  int exponent;
-  std::string base;
-  if (SplitSiUnit(unit, &exponent, &base))
-    for (const Prefix& p : kPrefixes) {
-      const std::string u = (p.symbol ? std::string(1, p.symbol) : std::string()) + base;
-      if (u != unit && u.size() <= kNumberField) units.push_back({u, std::pow(10.0, exponent - p.exponent)});
-    }
-  // Ranked: widened by at most kKeepUnitWidening (the signal's own unit
-  // first, then values from 1 to 1000, then shorter texts), else the least
-  // widened.
-  bool found = false;
-  double bestWidening = 0;
-  EdfHeaderRange best;
-  auto rank = [](const EdfHeaderRange& r, double widening) {
-    const bool good = widening <= kKeepUnitWidening;
-    const double magnitude = std::max(std::fabs(r.min), std::fabs(r.max));
-    const bool engineering = magnitude >= 1 && magnitude < 1000;
-    return std::make_tuple(good ? 0 : 1, good ? 0.0 : widening, engineering ? 0 : 1,
-                           r.minText.size() + r.maxText.size());
+  const EdfIdentification& id = h.identification;
+  const std::string birth = id.birthYear > 0 && id.birthMonth >= 1 && id.birthMonth <= 12
+                                ? DayMonthYear(id.birthDay, id.birthMonth, id.birthYear)
+                                : "X";
+  const std::string sex = id.sex == 'M' || id.sex == 'F' ? std::string(1, id.sex) : "X";
+  std::string patient = Subfield(id.patientCode) + " " + sex + " " + birth + " " + Subfield(id.patientName);
+  if (!id.patientAdditional.empty()) patient += " " + id.patientAdditional;
+  std::string recording = "Startdate " + DayMonthYear(d, mo, y) + " " + Subfield(id.adminCode) + " " +
+                          Subfield(id.technician) + " " + Subfield(id.equipment);
+  if (!id.recordingAdditional.empty()) recording += " " + id.recordingAdditional;
+  Put(&header, 8, 80, patient);
+  Put(&header, 88, 80, recording);
+  char field[32];
+  std::snprintf(field, sizeof field, "%02d.%02d.%02d", d, mo, y % 100);
+  Put(&header, 168, 8, field);
+  std::snprintf(field, sizeof field, "%02d.%02d.%02d", hh, mi, se);
+  Put(&header, 176, 8, field);
+  Put(&header, 184, 8, std::to_string(header.size()));
+  Put(&header, 192, 44, std::string(bdf_ ? "BDF+" : "EDF+") + (discontinuous_ ? "D" : "C"));
+  Put(&header, 236, 8, std::to_string(h.records));
+  Put(&header, 244, 8, duration.text);
+  Put(&header, 252, 4, std::to_string(n));
+  const int64_t digitalLow = bdf_ ? -8388608 : -32768, digitalHigh = bdf_ ? 8388607 : 32767;
+  auto column = [&](size_t before, size_t width, auto value) {
+    const size_t at = static_cast<size_t>(kFixedHeaderBytes) + n * before;
+    for (size_t k = 0; k < n; ++k) Put(&header, at + k * width, width, value(k));
   };
-  for (const auto& [u, scale] : units) {
-    EdfHeaderRange r;
-    r.unit = u;
-    r.scale = scale;
-    const double a = lo * scale, b = hi * scale;
-    EdfHeaderNumber min, max;
-    if (!EdfHeaderNumberOutward(a, false, &min) || !EdfHeaderNumberOutward(b, true, &max)) continue;
-    r.minText = min.text;
-    r.min = min.value;
-    r.maxText = max.text;
-    r.max = max.value;
-    const double widening = (r.max - r.min) / (b - a) - 1;
-    if (!found || rank(r, widening) < rank(best, bestWidening)) {
-      best = r;
-      bestWidening = widening;
-      found = true;
-    }
-    if (u == unit && widening <= kKeepUnitWidening) break;
-  }
-  const std::string asGiven = Short(lo) + " .. " + Short(hi) + (unit.empty() ? "" : " " + unit);
-  if (!found) {
-    *why = name + ": its range " + asGiven + " has no form in EDF's 8-character header fields" +
-           (units.size() > 1 ? ", in any SI prefix of " + unit : "");
-    return false;
-  }
-  if (bestWidening > 1) {
-    *why = name + ": its range " + asGiven + " does not fit EDF's 8-character header fields without losing more " +
-           "than one bit of its 16 (the closest is " + best.minText + " .. " + best.maxText +
-           (best.unit.empty() ? "" : " " + best.unit) + ")";
-    return false;
-  }
-  *range = best;
-  return true;
+  const bool bdf = bdf_;
+  auto signal = [&](size_t k) -> EdfOutputSignal {
+    if (k < h.signals.size()) return h.signals[k];
+    EdfOutputSignal a;
+    a.label = bdf ? "BDF Annotations" : "EDF Annotations";
+    a.digitalMin = static_cast<int32_t>(digitalLow);
+    a.digitalMax = static_cast<int32_t>(digitalHigh);
+    a.samplesPerRecord = static_cast<int32_t>(annotationBytes_ / (bdf ? 3 : 2));
+    return a;
+  };
+  column(0, 16, [&](size_t k) { return signal(k).label; });
+  column(16, 80, [&](size_t k) { return signal(k).transducer; });
+  column(96, 8, [&](size_t k) { return signal(k).unit; });
+  column(104, 8, [&](size_t k) { return signal(k).physicalMin; });
+  column(112, 8, [&](size_t k) { return signal(k).physicalMax; });
+  column(120, 8, [&](size_t k) { return std::to_string(signal(k).digitalMin); });
+  column(128, 8, [&](size_t k) { return std::to_string(signal(k).digitalMax); });
+  column(136, 80, [&](size_t k) { return signal(k).prefilter; });
+  column(216, 8, [&](size_t k) { return std::to_string(signal(k).samplesPerRecord); });
+  headerBytes_ = static_cast<int64_t>(header.size());
+  recordSeconds_ = duration.value;
+  if (std::fwrite(header.data(), 1, header.size(), file_) != header.size()) failWrite("the header");
 }
 
-bool ChooseEdfDigitalScale(double low, double high, int32_t digitalMin, int32_t digitalMax, EdfDigitalScale* scale,
-                           EdfHeaderNumber* min, EdfHeaderNumber* max) {
-  if (!(high > low)) {
-    const double pad = std::max(1.0, std::fabs(low)) * 1e-3;
-    low -= pad;
-    high += pad;
-  }
-  const double levels = static_cast<double>(digitalMax) - digitalMin;
-  double step = (high - low) / (levels - 1);
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    if (!EdfHeaderNumberOutward(low - step, false, min) || !EdfHeaderNumberOutward(high, true, max)) return false;
-    const double real = (max->value - min->value) / levels;
-    // `low` must round to the first level above the minimum or higher.
-    if ((low - min->value) / real >= 0.5 + 1e-9) {
-      scale->physicalMin = min->value;
-      scale->step = real;
-      scale->digitalMin = digitalMin;
-      scale->digitalMax = digitalMax;
-      scale->low = min->value + real;
-      scale->high = max->value;
-      return true;
-    }
-    step *= 2;
-  }
-  return false;
-}
-
-int32_t EdfAnnotationSignalsFor(int64_t annotations, int64_t records) {
-  if (records < 1) records = 1;
-  const int64_t n = std::max<int64_t>(1, (annotations + records - 1) / records);
-  return n > kEdfMaxAnnotationSignals ? 0 : static_cast<int32_t>(n);
-}
-
-bool PlanEdfRecords(double sampleRate, size_t signalCount, int bytesPerSample, int64_t samples,
-                    int64_t fixedAnnotations, int64_t annotationsPerRecord, EdfRecordPlan* plan, std::string* why) {
-  // Record durations in EDFlib's 10 us, most wanted first.
-  static const int32_t kDurations[] = {100000, 50000, 25000, 20000, 10000, 200000, 400000, 500000,
-                                       1000000, 2000000, 3000000, 6000000, 5000, 4000, 2500, 2000,
-                                       1000, 500, 400, 200, 100};
-  bool anyWhole = false, anyRoom = false;
-  for (int32_t d : kDurations) {
-    const double exact = sampleRate * d * 1e-5;
-    const double whole = std::round(exact);
-    // EDFlib counts samples per record in an int.
-    if (whole < 1 || whole > INT32_MAX || std::fabs(exact - whole) > 1e-9 * whole) continue;
-    anyWhole = true;
-    EdfRecordPlan p;
-    p.samplesPerRecord = static_cast<int32_t>(whole);
-    p.durationTenMicroseconds = d;
-    p.records = std::max<int64_t>(1, (samples + p.samplesPerRecord - 1) / p.samplesPerRecord);
-    p.annotationSignals = EdfAnnotationSignalsFor(fixedAnnotations + annotationsPerRecord * p.records, p.records);
-    if (p.annotationSignals == 0) continue;
-    anyRoom = true;
-    if (int64_t{p.samplesPerRecord} * bytesPerSample * static_cast<int64_t>(signalCount) +
-            p.annotationSignals * kEdfAnnotationSignalBytes > kEdfMaxRecordBytes)
-      continue;
-    *plan = p;
-    return true;
-  }
-  char rate[32];
-  std::snprintf(rate, sizeof rate, "%g", sampleRate);
-  if (!anyWhole)
-    *why = std::string("no EDF record duration from 1 ms to 60 s holds a whole number of samples at ") + rate + "/s";
-  else if (!anyRoom)
-    *why = "the annotations do not fit the " + std::to_string(kEdfMaxAnnotationSignals) +
-           " annotation signals EDF+ allows in a file of this length";
-  else
-    *why = "a record of " + std::to_string(signalCount) + " signals at " + rate + "/s is larger than the " +
-           std::to_string(kEdfMaxRecordBytes / (1024 * 1024)) + " MiB EDFlib writes";
-  return false;
-}
+// ---- The writer --------------------------------------------------------------
 
 EdfPlusWriter::EdfPlusWriter(const std::string& path, const EdfOutputHeader& header, const std::string& shownAs)
-    : path_(shownAs.empty() ? path : shownAs), bdf_(header.bdf) {
-  const size_t n = header.signals.size();
-  handle_ = edfopen_file_writeonly(path.c_str(), header.bdf ? EDFLIB_FILETYPE_BDFPLUS : EDFLIB_FILETYPE_EDFPLUS,
-                                   static_cast<int>(n));
-  if (handle_ < 0)
-    throw RecordingError(path_ + ": EDFlib cannot create the file (error " + std::to_string(handle_) + ")");
-  // EDFlib opens its file with O_TRUNC.
-  ForgetTruncation(path);
-  auto check = [&](int result, const std::string& what) {
-    if (result != 0) throw RecordingError(path_ + ": EDFlib refused the " + what);
-  };
-  check(edf_set_datarecord_duration(handle_, header.recordDurationTenMicroseconds), "record duration");
-  check(edf_set_number_of_annotation_signals(handle_, header.annotationSignals), "number of annotation signals");
-  for (size_t k = 0; k < n; ++k) {
-    const EdfOutputSignal& sig = header.signals[k];
-    const int s = static_cast<int>(k);
-    const std::string which = " of signal " + std::to_string(k + 1) + " (" + sig.label + ")";
-    check(edf_set_samplefrequency(handle_, s, sig.samplesPerRecord), "samples per record" + which);
-    check(edf_set_physical_minimum(handle_, s, sig.physicalMin), "physical minimum" + which);
-    check(edf_set_physical_maximum(handle_, s, sig.physicalMax), "physical maximum" + which);
-    check(edf_set_digital_minimum(handle_, s, sig.digitalMin), "digital minimum" + which);
-    check(edf_set_digital_maximum(handle_, s, sig.digitalMax), "digital maximum" + which);
-    check(edf_set_label(handle_, s, EdfAscii(sig.label, 16).c_str()), "label" + which);
-    check(edf_set_physical_dimension(handle_, s, EdfAscii(sig.unit, 8).c_str()), "physical dimension" + which);
-    if (!sig.transducer.empty()) check(edf_set_transducer(handle_, s, EdfAscii(sig.transducer, 80).c_str()), "transducer" + which);
-    if (!sig.prefilter.empty()) check(edf_set_prefilter(handle_, s, EdfAscii(sig.prefilter, 80).c_str()), "prefilter" + which);
+    : path_(shownAs.empty() ? path : shownAs),
+      bdf_(header.bdf),
+      discontinuous_(header.discontinuous),
+      plannedRecords_(header.records) {
+  const int64_t bps = bdf_ ? 3 : 2;
+  for (size_t k = 0; k < header.signals.size(); ++k) {
+    const EdfOutputSignal& s = header.signals[k];
+    if (s.samplesPerRecord < 1 || s.digitalMin >= s.digitalMax)
+      throw RecordingError(path_ + ": signal " + std::to_string(k + 1) + " (" + s.label +
+                           ") has no samples per record or no digital range");
     offsets_.push_back(recordSamples_);
-    recordSamples_ += sig.samplesPerRecord;
+    recordSamples_ += s.samplesPerRecord;
   }
-  int y = 1985, mo = 1, d = 1, h = 0, mi = 0, se = 0;
-  if (!header.startDateTime.empty())
-    std::sscanf(header.startDateTime.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &se);
-  if (edf_set_startdatetime(handle_, y, mo, d, h, mi, se) != 0)
-    throw RecordingError(path_ + ": EDF+ cannot hold the recording's start " + header.startDateTime +
-                         " (EDFlib writes the years 1985 to 2084); write CSV instead");
-  if (header.subsecondHundredNanoseconds > 0)
-    check(edf_set_subsecond_starttime(handle_, header.subsecondHundredNanoseconds), "sub-second start");
-  const EdfIdentification& id = header.identification;
-  auto text = [&](int (*set)(int, const char*), const std::string& value, const char* what) {
-    if (!value.empty()) check(set(handle_, EdfAscii(value, 80).c_str()), what);
-  };
-  text(edf_set_patientcode, id.patientCode, "patient code");
-  text(edf_set_patientname, id.patientName, "patient name");
-  text(edf_set_patient_additional, id.patientAdditional, "patient's additional field");
-  if (id.sex == 'M' || id.sex == 'F') check(edf_set_gender(handle_, id.sex == 'M' ? 1 : 0), "patient's sex");
-  if (id.birthYear > 0) check(edf_set_birthdate(handle_, id.birthYear, id.birthMonth, id.birthDay), "birth date");
-  text(edf_set_admincode, id.adminCode, "admin code");
-  text(edf_set_technician, id.technician, "technician");
-  text(edf_set_equipment, id.equipment, "equipment");
-  text(edf_set_recording_additional, id.recordingAdditional, "recording's additional field");
-  if (bdf_)
-    bytes_.resize(static_cast<size_t>(recordSamples_) * 3);
-  else
-    shorts_.resize(static_cast<size_t>(recordSamples_));
+  annotationBytes_ = header.annotationBytes > 0
+                         ? header.annotationBytes
+                         : EdfAnnotationBytesFor(1, 0, 0, EdfTimeKeepingBytes(1e9), bdf_);
+  if (annotationBytes_ % bps != 0)
+    throw RecordingError(path_ + ": the annotation signal's " + std::to_string(annotationBytes_) +
+                         " bytes are not whole samples");
+  annotationAt_ = recordSamples_ * bps;
+  recordBytes_ = annotationAt_ + annotationBytes_;
+  if (recordBytes_ > kEdfMaxRecordBytes)
+    throw RecordingError(path_ + ": a data record would hold " + std::to_string(recordBytes_) +
+                         " bytes, more than the " + std::to_string(kEdfMaxRecordBytes / (1024 * 1024)) +
+                         " MiB a record may; write CSV instead");
+  if (header.signals.size() > static_cast<size_t>(kEdfMaxSignals))
+    throw RecordingError(path_ + ": " + std::to_string(header.signals.size()) + " signals, more than the " +
+                         std::to_string(kEdfMaxSignals) + " a file of ours holds; write CSV instead");
+  file_ = std::fopen(path.c_str(), "wb");
+  if (!file_) throw RecordingError(path_ + ": cannot be written: " + std::strerror(errno));
+  ForgetTruncation(path);
+  std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
+  writeHeader(header);
+  record_.assign(static_cast<size_t>(recordBytes_), 0);
 }
 
 EdfPlusWriter::~EdfPlusWriter() {
-  if (handle_ >= 0) edfclose_file(handle_);
+  if (file_) std::fclose(file_);
 }
 
-void EdfPlusWriter::writeRecord(const int32_t* digital) {
-  int result;
+void EdfPlusWriter::failWrite(const std::string& what) const {
+  throw RecordingError(path_ + ": could not write " + what + " (is the disk full, or a file size limit reached?)");
+}
+
+void EdfPlusWriter::writeRecord(const int32_t* digital, double onsetSeconds) {
+  if (!onsets_.empty()) {
+    const double expected = onsets_.back() + recordSeconds_;
+    // EDF+C records follow on; EDF+D ones may leave gaps, never go back.
+    const bool follows = std::fabs(onsetSeconds - expected) <= 1e-6;
+    if (!discontinuous_ ? !follows : onsetSeconds < onsets_.back() + recordSeconds_ * 0.5)
+      throw RecordingError(path_ + ": data record " + std::to_string(onsets_.size() + 1) + " at " +
+                           EdfSecondsText(onsetSeconds, true) + " s does not follow the one before (at " +
+                           EdfSecondsText(onsets_.back(), true) + " s, " + EdfSecondsText(recordSeconds_, false) +
+                           " s long)");
+  }
+  unsigned char* out = record_.data();
   if (bdf_) {
-    unsigned char* out = bytes_.data();
-    for (int64_t i = 0; i < recordSamples_; ++i) {
+    for (int64_t i = 0; i < recordSamples_; ++i, out += 3) {
       const uint32_t v = static_cast<uint32_t>(digital[i]);
       out[0] = static_cast<unsigned char>(v);
       out[1] = static_cast<unsigned char>(v >> 8);
       out[2] = static_cast<unsigned char>(v >> 16);
-      out += 3;
     }
-    result = edf_blockwrite_digital_3byte_samples(handle_, bytes_.data());
   } else {
-    for (int64_t i = 0; i < recordSamples_; ++i) shorts_[static_cast<size_t>(i)] = static_cast<int16_t>(digital[i]);
-    result = edf_blockwrite_digital_short_samples(handle_, shorts_.data());
+    for (int64_t i = 0; i < recordSamples_; ++i, out += 2) {
+      const uint32_t v = static_cast<uint32_t>(digital[i]);
+      out[0] = static_cast<unsigned char>(v);
+      out[1] = static_cast<unsigned char>(v >> 8);
+    }
   }
-  if (result != 0)
-    throw RecordingError(path_ + ": could not write data record " + std::to_string(records_ + 1) +
-                         " (is the disk full, or a file size limit reached?)");
-  ++records_;
+  const std::string keeping = TimeKeepingList(onsetSeconds);
+  if (static_cast<int64_t>(keeping.size()) > annotationBytes_)
+    throw RecordingError(path_ + ": the onset " + EdfSecondsText(onsetSeconds, true) +
+                         " s does not fit the annotation signal");
+  std::memset(record_.data() + annotationAt_, 0, static_cast<size_t>(annotationBytes_));
+  std::memcpy(record_.data() + annotationAt_, keeping.data(), keeping.size());
+  if (std::fwrite(record_.data(), 1, record_.size(), file_) != record_.size())
+    failWrite("data record " + std::to_string(onsets_.size() + 1));
+  onsets_.push_back(onsetSeconds);
 }
 
 void EdfPlusWriter::annotate(double onsetSeconds, double durationSeconds, const std::string& text) {
-  const long long onset = std::llround(onsetSeconds * 10000.0);
-  const long long duration = durationSeconds < 0 ? -1 : std::llround(durationSeconds * 10000.0);
-  if (edfwrite_annotation_utf8(handle_, onset, duration, text.c_str()) != 0)
-    throw RecordingError(path_ + ": EDFlib refused an annotation");
-  ++annotations_;
+  int64_t replaced = 0;
+  notes_.push_back(Note{onsetSeconds, durationSeconds, CleanEdfAnnotationText(text, &replaced)});
+}
+
+void EdfPlusWriter::writeAnnotations() {
+  const int64_t records = static_cast<int64_t>(onsets_.size());
+  if (notes_.empty() || records == 0) return;
+  std::vector<size_t> order(notes_.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return notes_[a].onset < notes_[b].onset; });
+  std::vector<int64_t> room(static_cast<size_t>(records));
+  for (int64_t r = 0; r < records; ++r)
+    room[static_cast<size_t>(r)] = annotationBytes_ - EdfTimeKeepingBytes(onsets_[static_cast<size_t>(r)]);
+  // Each list goes into the record its onset falls in, or the next one with
+  // room; once the records after it are full, into the last one with room.
+  std::vector<int64_t> where(notes_.size(), -1);
+  int64_t forward = 0, backward = records - 1;
+  bool tailFull = false;
+  for (size_t i : order) {
+    const Note& n = notes_[i];
+    const int64_t bytes = EdfTalBytes(n.onset, n.duration, n.text);
+    const int64_t at = std::upper_bound(onsets_.begin(), onsets_.end(), n.onset) - onsets_.begin() - 1;
+    int64_t r = std::max<int64_t>({at, forward, 0});
+    while (!tailFull && r < records && room[static_cast<size_t>(r)] < bytes) ++r;
+    if (tailFull || r == records) {
+      tailFull = true;
+      while (backward >= 0 && room[static_cast<size_t>(backward)] < bytes) --backward;
+      if (backward < 0)
+        throw RecordingError(path_ + ": the annotations do not fit the annotation signal planned for them");
+      r = backward;
+    } else {
+      forward = r;
+    }
+    room[static_cast<size_t>(r)] -= bytes;
+    where[i] = r;
+  }
+  std::vector<size_t> byRecord(order);
+  std::stable_sort(byRecord.begin(), byRecord.end(), [&](size_t a, size_t b) { return where[a] < where[b]; });
+  if (std::fflush(file_) != 0) failWrite("the data records");
+  for (size_t j = 0; j < byRecord.size();) {
+    const int64_t r = where[byRecord[j]];
+    std::string slot = TimeKeepingList(onsets_[static_cast<size_t>(r)]);
+    for (; j < byRecord.size() && where[byRecord[j]] == r; ++j) {
+      const Note& n = notes_[byRecord[j]];
+      slot += AnnotationList(n.onset, n.duration, n.text);
+    }
+    const off_t at = static_cast<off_t>(headerBytes_ + r * recordBytes_ + annotationAt_);
+    if (::pwrite(fileno(file_), slot.data(), slot.size(), at) != static_cast<ssize_t>(slot.size()))
+      failWrite("the annotations of data record " + std::to_string(r + 1));
+  }
 }
 
 void EdfPlusWriter::close() {
-  const int result = edfclose_file(handle_);
-  handle_ = -1;
-  if (result != 0)
-    throw RecordingError(path_ + ": could not finish the file (EDFlib error " + std::to_string(result) +
-                         "; is the disk full, or a file size limit reached?)");
+  if (!file_) return;
+  if (static_cast<int64_t>(onsets_.size()) != plannedRecords_)
+    throw RecordingError(path_ + ": " + std::to_string(onsets_.size()) + " data records written, " +
+                         std::to_string(plannedRecords_) + " planned; the recording changed while it was read");
+  writeAnnotations();
+  const int result = std::fclose(file_);
+  file_ = nullptr;
+  if (result != 0) failWrite("the end of the file");
 }
 
 }  // namespace vxhost

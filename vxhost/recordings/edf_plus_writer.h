@@ -1,13 +1,15 @@
-// Continuous EDF+ or BDF+ output written through EDFlib, record by record,
-// as digital values: whatever a record holds is written bit for bit, so a
+// EDF+ or BDF+ output of our own, continuous (EDF+C) or discontinuous
+// (EDF+D, each record at its own onset), written record by record as
+// digital values: whatever a record holds is written bit for bit, so a
 // copied signal keeps every sample and a computed one the levels its writer
-// chose. Annotations go into EDF+'s annotation signals; EDFlib holds one per
-// record and annotation signal and silently drops the rest, so the caller
-// sizes the annotation signals from a count known before the first write.
+// chose. The annotations are kept until the file is closed and then written
+// into the records' annotation signal, which the caller sizes for all of
+// them (EdfAnnotationBytesFor), so that every text comes through whole.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -17,13 +19,15 @@ struct EdfOutputSignal {
   std::string label;           // UTF-8; at most 16 characters are kept, in ASCII
   std::string unit;            // at most 8; µ becomes u, ° becomes deg (degC)
   std::string transducer, prefilter;  // at most 80 each
-  double physicalMin = 0, physicalMax = 0;  // as EDFlib should write them (see EdfHeaderNumber)
+  // The physical minimum and maximum as their 8-character fields hold
+  // them (EdfHeaderNumber::text): a reader computes with exactly these.
+  std::string physicalMin = "-1", physicalMax = "1";
   int32_t digitalMin = -32768, digitalMax = 32767;
   int32_t samplesPerRecord = 1;
 };
 
 // The patient and recording identification of EDF+: subfields, "" where
-// unknown (EDFlib writes X).
+// unknown (written as X).
 struct EdfIdentification {
   std::string patientCode, patientName, patientAdditional;
   char sex = 0;                            // 'M', 'F' or 0
@@ -33,41 +37,62 @@ struct EdfIdentification {
 
 struct EdfOutputHeader {
   bool bdf = false;                        // BDF+ (24-bit samples) instead of EDF+
-  int32_t recordDurationTenMicroseconds = 100000;  // EDFlib's unit
-  int32_t annotationSignals = 1;           // 1 .. 64
+  bool discontinuous = false;              // EDF+D / BDF+D: records at onsets of their own
+  double recordSeconds = 1;                // what its 8-character field says (EdfRecordSecondsText)
+  int64_t records = 0;                     // the records the file will hold
+  int32_t annotationBytes = 0;             // of each record's annotation signal; 0: EdfAnnotationBytesFor's least
   std::string startDateTime;               // "YYYY-MM-DD hh:mm:ss", "" for EDF's unknown 01.01.85 00.00.00
-  int32_t subsecondHundredNanoseconds = 0; // 0 .. 9999999
   EdfIdentification identification;
-  std::vector<EdfOutputSignal> signals;
+  std::vector<EdfOutputSignal> signals;    // the data signals; the annotation signal follows them
 };
+
+constexpr int kEdfMaxSignals = 640;      // data signals a file of ours holds
+// Bytes a record may hold; a larger one is taken for a mistake.
+constexpr int64_t kEdfMaxRecordBytes = 8 * 1024 * 1024;
+
+// ---- Annotations as EDF+ writes them (time-stamped annotation lists) -------
+
+// An onset or duration as a TAL writes it: "+12.5", "-0.25", "0.1234567";
+// to 100 ns, without trailing zeros.
+std::string EdfSecondsText(double seconds, bool sign);
+// The most bytes EdfSecondsText writes for a time of at most maxSeconds.
+int64_t EdfSecondsTextBytes(double maxSeconds);
+// Bytes of a record's time-keeping list and of one annotation's list.
+int64_t EdfTimeKeepingBytes(double onsetSeconds);
+int64_t EdfTalBytes(double onsetSeconds, double durationSeconds, const std::string& text);
+// The annotation signal's bytes per record that hold lists of at most
+// `longest` bytes, `total` bytes of them in all, beside each record's
+// time-keeping list of at most `timeKeeping` bytes, however the lists fall
+// on the records (a multiple of the sample size).
+int32_t EdfAnnotationBytesFor(int64_t records, int64_t total, int64_t longest, int64_t timeKeeping, bool bdf);
+// A text as a TAL holds it: valid UTF-8 without control characters; what
+// is not is replaced by U+FFFD, and *replaced counts the replacements.
+std::string CleanEdfAnnotationText(const std::string& text, int64_t* replaced);
+
+// ---- Records and ranges ----------------------------------------------------
 
 struct EdfRecordPlan {
   int32_t samplesPerRecord = 0;
-  int32_t durationTenMicroseconds = 0;  // EDFlib's unit of record duration
-  int32_t annotationSignals = 1;        // 1 .. 64
+  int32_t durationTenMicroseconds = 0;  // the record's duration in 10 us
   int64_t records = 0;
   double recordSeconds() const { return durationTenMicroseconds * 1e-5; }
 };
 
-constexpr int kEdfMaxAnnotationSignals = 64;
-constexpr int kEdfMaxSignals = 640;      // EDFlib's limit of data signals
-// Bytes a record may hold; EDFlib refuses larger ones.
-constexpr int64_t kEdfMaxRecordBytes = 8 * 1024 * 1024;
-// Bytes EDFlib gives one annotation signal in each record.
-constexpr int64_t kEdfAnnotationSignalBytes = 120;
-// EDFlib keeps this many bytes of an annotation's text.
-constexpr size_t kEdfAnnotationTextBytes = 40;
+// A stretch of samples written from values: its length, and the seconds
+// from its first sample to the next stretch's (infinity for the last).
+struct EdfStretch {
+  int64_t samples = 0;
+  double secondsToNext = HUGE_VAL;
+};
 
 // Chooses a record duration (1 s when the rate allows) that holds a whole
-// number of samples, keeps a record under EDFlib's size limit and leaves
-// room for `fixedAnnotations` plus `annotationsPerRecord` in every record.
-// Answers false, with the reason, when none does.
-bool PlanEdfRecords(double sampleRate, size_t signalCount, int bytesPerSample, int64_t samples,
-                    int64_t fixedAnnotations, int64_t annotationsPerRecord, EdfRecordPlan* plan, std::string* why);
-
-// The annotation signals that hold `annotations` in `records` records, or 0
-// when more than 64 would be needed.
-int32_t EdfAnnotationSignalsFor(int64_t annotations, int64_t records);
+// number of samples and keeps a record under kEdfMaxRecordBytes. In one
+// continuous file the stretches follow each other; otherwise (EDF+D) each
+// starts a record of its own, and its last record, filled up, must end
+// before the next stretch begins. Answers false, with the reason, when no
+// duration does.
+bool PlanEdfRecords(double sampleRate, size_t signalCount, int bytesPerSample, const std::vector<EdfStretch>& stretches,
+                    bool continuous, EdfRecordPlan* plan, std::string* why);
 
 // Values turned into a signal's digital levels: to the nearest, halves away
 // from zero, within the levels above the digital minimum, which stays for
@@ -145,43 +170,64 @@ bool FitEdfHeaderRange(const std::string& label, const std::string& unit, double
 // anything else '_'; at most `width` bytes.
 std::string EdfAscii(const std::string& utf8, size_t width);
 
+// ---- The writer ------------------------------------------------------------
+
 class EdfPlusWriter {
  public:
-  // Opens the file and sets its header; nothing is written before the first
-  // record. Messages name `shownAs` (default: the path). Throws
-  // RecordingError when EDFlib refuses a field, naming it.
+  // Creates the file and writes its header. Messages name `shownAs`
+  // (default: the path). Throws RecordingError for a header EDF cannot
+  // hold (a start outside 1985 .. 2084, a record duration or range that no
+  // field holds, a record too large), naming the field.
   EdfPlusWriter(const std::string& path, const EdfOutputHeader& header, const std::string& shownAs = {});
   // Closes the file if close() was not reached (the caller discards it).
   ~EdfPlusWriter();
   EdfPlusWriter(const EdfPlusWriter&) = delete;
   EdfPlusWriter& operator=(const EdfPlusWriter&) = delete;
 
-  // Bytes of one record's samples and the offset of each signal in a
-  // record's digital values (signal after signal).
+  // Digital values of one record, signal after signal, and the offset of
+  // each signal among them.
   int64_t samplesPerRecord() const { return recordSamples_; }
   int64_t signalOffset(size_t signal) const { return offsets_[signal]; }
-  // One record: samplesPerRecord() digital values, signal after signal, each
-  // within its signal's digital range. Throws RecordingError naming the
+  // One record at `onsetSeconds` after the header's start date and time
+  // (the first one's is the sub-second start): samplesPerRecord() digital
+  // values, each within its signal's digital range. In EDF+C every record
+  // must follow on from the one before. Throws RecordingError naming the
   // output when the write fails (a full disk, a file size limit).
-  void writeRecord(const int32_t* digital);
-  int64_t recordsWritten() const { return records_; }
-  // Times in seconds from the first sample; resolution 0.1 ms. A negative
-  // duration writes none. The text is UTF-8, at most 40 bytes of it kept.
+  void writeRecord(const int32_t* digital, double onsetSeconds);
+  int64_t recordsWritten() const { return static_cast<int64_t>(onsets_.size()); }
+  // An annotation at `onsetSeconds` after the header's start; a negative
+  // duration writes none. The text is UTF-8 (CleanEdfAnnotationText).
   void annotate(double onsetSeconds, double durationSeconds, const std::string& text);
-  int64_t annotations() const { return annotations_; }
-  // Writes the annotations and closes. Throws RecordingError on a failure.
+  int64_t annotations() const { return static_cast<int64_t>(notes_.size()); }
+  // Writes the annotations into the records, and closes. Throws
+  // RecordingError when they do not fit the annotation signal, when fewer
+  // records came than the header says, or when a write fails.
   void close();
 
  private:
+  struct Note {
+    double onset, duration;
+    std::string text;
+  };
+  void writeHeader(const EdfOutputHeader& header);
+  void writeAnnotations();
+  [[noreturn]] void failWrite(const std::string& what) const;
+
   std::string path_;
-  int handle_ = -1;
+  FILE* file_ = nullptr;
   bool bdf_ = false;
+  bool discontinuous_ = false;
+  double recordSeconds_ = 1;
+  int64_t plannedRecords_ = 0;
+  int64_t headerBytes_ = 0;
+  int64_t recordBytes_ = 0;
+  int64_t annotationAt_ = 0;          // the annotation signal's offset within a record, in bytes
+  int64_t annotationBytes_ = 0;
   int64_t recordSamples_ = 0;
   std::vector<int64_t> offsets_;
-  std::vector<int16_t> shorts_;       // a record for EDFlib, EDF
-  std::vector<unsigned char> bytes_;  // a record for EDFlib, BDF
-  int64_t records_ = 0;
-  int64_t annotations_ = 0;
+  std::vector<unsigned char> record_;  // one record's bytes
+  std::vector<double> onsets_;         // of each record written
+  std::vector<Note> notes_;
 };
 
 }  // namespace vxhost

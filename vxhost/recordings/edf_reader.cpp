@@ -200,116 +200,132 @@ std::unique_ptr<EdfReader> EdfReader::Open(const std::string& path) {
   return std::make_unique<EdfReader>(OpenFileSource(path), IsBdf(format));
 }
 
+// What the pass over the annotation lists counts and carries.
+struct EdfReader::ListPass {
+  std::vector<size_t> lists;  // the annotation signals, the time-keeping one first
+  int64_t missing = 0, firstMissing = -1, skipped = 0, firstSkipped = -1;
+  double previous = 0;        // the onset of the record before
+};
+
+void EdfReader::takeList(ListPass& pass, int64_t r, size_t list, const char* bytes, size_t size) {
+  const EdfHeader& h = header_;
+  const bool firstList = list == pass.lists.front();
+  TalParseResult t = ParseTals(bytes, size, r, firstList, &annotations_);
+  if (t.skipped > 0 && pass.firstSkipped < 0) pass.firstSkipped = r;
+  pass.skipped += t.skipped;
+  if (!firstList) return;
+  if (!t.badOnset.empty())
+    throw RecordingError(name() + ": data record " + std::to_string(r + 1) + " of " + std::to_string(h.records) +
+                         ": the onset '" + t.badOnset + "' of its time-keeping annotation is not a time from -" +
+                         Seconds(kMaxRecordingSeconds) + " to +" + Seconds(kMaxRecordingSeconds) + " s");
+  double onset;
+  if (t.hasRecordOnset) {
+    onset = t.recordOnset;
+  } else {
+    if (pass.firstMissing < 0) pass.firstMissing = r;
+    ++pass.missing;
+    onset = r == 0 ? 0 : pass.previous + h.recordSeconds;
+  }
+  pass.previous = onset;
+  if (r == 0) {
+    runs_.push_back(EdfRecordRun{0, 1, onset});
+    return;
+  }
+  EdfRecordRun& run = runs_.back();
+  const double expected = run.onsetSeconds + static_cast<double>(r - run.firstRecord) * h.recordSeconds;
+  if (!h.discontinuous || std::fabs(onset - expected) <= kRunTolerance)
+    ++run.records;
+  else
+    runs_.push_back(EdfRecordRun{r, 1, onset});
+}
+
+void EdfReader::readListsWhole(ListPass& pass) {
+  // Many records at once.
+  const EdfHeader& h = header_;
+  const int64_t bps = h.bdf ? 3 : 2;
+  const int64_t perChunk = std::max<int64_t>(1, kChunkBytes / h.bytesPerRecord);
+  std::vector<char> buffer(static_cast<size_t>(std::min(perChunk, h.records) * h.bytesPerRecord));
+  for (int64_t r0 = 0; r0 < h.records; r0 += perChunk) {
+    const int64_t n = std::min(perChunk, h.records - r0);
+    source_->readAt(h.headerBytes + r0 * h.bytesPerRecord, buffer.data(), static_cast<size_t>(n * h.bytesPerRecord));
+    for (int64_t i = 0; i < n; ++i)
+      for (size_t k : pass.lists)
+        takeList(pass, r0 + i, k, buffer.data() + i * h.bytesPerRecord + signalOffset_[k],
+                 static_cast<size_t>(h.signals[k].samplesPerRecord * bps));
+  }
+}
+
+void EdfReader::readListsApart(ListPass& pass) {
+  // One read per record and annotation signal: on a long file of small
+  // records that is 10^5 system calls and more, which a few threads share.
+  // The lists are parsed in order all the same, as the records' times
+  // must be, and a read that fails stops the parse where it would have.
+  const EdfHeader& h = header_;
+  const int64_t bps = h.bdf ? 3 : 2;
+  const std::vector<size_t>& lists = pass.lists;
+  std::vector<size_t> at;  // each list's place in a record's share of the buffer
+  size_t perRecord = 0;
+  for (size_t k : lists) {
+    at.push_back(perRecord);
+    perRecord += static_cast<size_t>(h.signals[k].samplesPerRecord * bps);
+  }
+  const int64_t batch = std::max<int64_t>(1, 4 * kChunkBytes / static_cast<int64_t>(perRecord));
+  std::vector<char> buffer(static_cast<size_t>(std::min(batch, h.records)) * perRecord);
+  for (int64_t r0 = 0; r0 < h.records; r0 += batch) {
+    const int64_t n = std::min(batch, h.records - r0);
+    const ParallelReads failed = ReadInParallel(n, [&](int64_t i) {
+      for (size_t j = 0; j < lists.size(); ++j)
+        source_->readAt(h.headerBytes + (r0 + i) * h.bytesPerRecord + signalOffset_[lists[j]],
+                        buffer.data() + static_cast<size_t>(i) * perRecord + at[j],
+                        static_cast<size_t>(h.signals[lists[j]].samplesPerRecord * bps));
+    });
+    for (int64_t i = 0; i < n; ++i) {
+      if (i == failed.first) std::rethrow_exception(failed.error);
+      for (size_t j = 0; j < lists.size(); ++j)
+        takeList(pass, r0 + i, lists[j], buffer.data() + static_cast<size_t>(i) * perRecord + at[j],
+                 static_cast<size_t>(h.signals[lists[j]].samplesPerRecord * bps));
+    }
+  }
+}
+
 void EdfReader::readAnnotations() {
   const EdfHeader& h = header_;
-  std::vector<size_t> lists;
+  ListPass pass;
   for (size_t k = 0; k < h.signals.size(); ++k)
-    if (h.signals[k].annotations) lists.push_back(k);
+    if (h.signals[k].annotations) pass.lists.push_back(k);
   const int64_t bps = h.bdf ? 3 : 2;
-  if (lists.empty()) {
+  if (pass.lists.empty()) {
     runs_.push_back(EdfRecordRun{0, h.records, 0});
     if (h.discontinuous)
       notices_.push_back("the file says " + std::string(h.bdf ? "BDF+D" : "EDF+D") +
                          " but has no annotation signal to give its records' times; they are read as one stretch");
     return;
   }
-  for (size_t k : lists) {
+  int64_t listBytes = 0;
+  for (size_t k : pass.lists) {
     const int64_t bytes = h.signals[k].samplesPerRecord * bps;
     if (bytes > kMaxAnnotationSignalBytes)
       throw RecordingError(name() + ": signal " + std::to_string(k + 1) + " ('" + h.signals[k].label + "') holds " +
                            std::to_string(bytes) + " bytes of annotations in each record; more than " +
                            std::to_string(kMaxAnnotationSignalBytes) + " is taken for a corrupt header");
+    listBytes += bytes;
   }
-
-  int64_t missing = 0, firstMissing = -1, skipped = 0, firstSkipped = -1;
-  double previous = 0;
-  auto take = [&](int64_t r, size_t list, const char* bytes, size_t size) {
-    const bool firstList = list == lists.front();
-    TalParseResult t = ParseTals(bytes, size, r, firstList, &annotations_);
-    if (t.skipped > 0 && firstSkipped < 0) firstSkipped = r;
-    skipped += t.skipped;
-    if (!firstList) return;
-    if (!t.badOnset.empty())
-      throw RecordingError(name() + ": data record " + std::to_string(r + 1) + " of " + std::to_string(h.records) +
-                           ": the onset '" + t.badOnset + "' of its time-keeping annotation is not a time from -" +
-                           Seconds(kMaxRecordingSeconds) + " to +" + Seconds(kMaxRecordingSeconds) + " s");
-    double onset;
-    if (t.hasRecordOnset) {
-      onset = t.recordOnset;
-    } else {
-      if (firstMissing < 0) firstMissing = r;
-      ++missing;
-      onset = r == 0 ? 0 : previous + h.recordSeconds;
-    }
-    previous = onset;
-    if (r == 0) {
-      runs_.push_back(EdfRecordRun{0, 1, onset});
-      return;
-    }
-    EdfRecordRun& run = runs_.back();
-    const double expected = run.onsetSeconds + static_cast<double>(r - run.firstRecord) * h.recordSeconds;
-    if (!h.discontinuous || std::fabs(onset - expected) <= kRunTolerance)
-      ++run.records;
-    else
-      runs_.push_back(EdfRecordRun{r, 1, onset});
-  };
-
   // Small records, or records that are mostly annotations, are read whole,
   // many at once; otherwise each annotation signal is read on its own.
-  int64_t listBytes = 0;
-  for (size_t k : lists) listBytes += h.signals[k].samplesPerRecord * bps;
   const bool whole = h.bytesPerRecord <= kSmallRecordBytes ||
                      (h.bytesPerRecord <= kChunkBytes && listBytes * 8 >= h.bytesPerRecord);
-  std::vector<char> buffer;
-  if (whole) {
-    const int64_t perChunk = std::max<int64_t>(1, kChunkBytes / h.bytesPerRecord);
-    buffer.resize(static_cast<size_t>(std::min(perChunk, h.records) * h.bytesPerRecord));
-    for (int64_t r0 = 0; r0 < h.records; r0 += perChunk) {
-      const int64_t n = std::min(perChunk, h.records - r0);
-      source_->readAt(h.headerBytes + r0 * h.bytesPerRecord, buffer.data(), static_cast<size_t>(n * h.bytesPerRecord));
-      for (int64_t i = 0; i < n; ++i)
-        for (size_t k : lists)
-          take(r0 + i, k, buffer.data() + i * h.bytesPerRecord + signalOffset_[k],
-               static_cast<size_t>(h.signals[k].samplesPerRecord * bps));
-    }
-  } else {
-    // One read per record and annotation signal: on a long file of small
-    // records that is 10^5 system calls and more, which a few threads share.
-    // The lists are parsed in order all the same, as the records' times
-    // must be, and a read that fails stops the parse where it would have.
-    std::vector<size_t> at;  // each list's place in a record's share of the buffer
-    size_t perRecord = 0;
-    for (size_t k : lists) {
-      at.push_back(perRecord);
-      perRecord += static_cast<size_t>(h.signals[k].samplesPerRecord * bps);
-    }
-    const int64_t batch = std::max<int64_t>(1, 4 * kChunkBytes / static_cast<int64_t>(perRecord));
-    buffer.resize(static_cast<size_t>(std::min(batch, h.records)) * perRecord);
-    for (int64_t r0 = 0; r0 < h.records; r0 += batch) {
-      const int64_t n = std::min(batch, h.records - r0);
-      const ParallelReads failed = ReadInParallel(n, [&](int64_t i) {
-        for (size_t j = 0; j < lists.size(); ++j)
-          source_->readAt(h.headerBytes + (r0 + i) * h.bytesPerRecord + signalOffset_[lists[j]],
-                          buffer.data() + static_cast<size_t>(i) * perRecord + at[j],
-                          static_cast<size_t>(h.signals[lists[j]].samplesPerRecord * bps));
-      });
-      for (int64_t i = 0; i < n; ++i) {
-        if (i == failed.first) std::rethrow_exception(failed.error);
-        for (size_t j = 0; j < lists.size(); ++j)
-          take(r0 + i, lists[j], buffer.data() + static_cast<size_t>(i) * perRecord + at[j],
-               static_cast<size_t>(h.signals[lists[j]].samplesPerRecord * bps));
-      }
-    }
-  }
-
-  if (missing > 0)
-    notices_.push_back(std::to_string(missing) + (missing == 1 ? " data record has" : " data records have") +
-                       " no time-keeping annotation (the first is record " + std::to_string(firstMissing + 1) +
+  if (whole)
+    readListsWhole(pass);
+  else
+    readListsApart(pass);
+  if (pass.missing > 0)
+    notices_.push_back(std::to_string(pass.missing) + (pass.missing == 1 ? " data record has" : " data records have") +
+                       " no time-keeping annotation (the first is record " + std::to_string(pass.firstMissing + 1) +
                        "); each is taken to follow on from the record before");
-  if (skipped > 0)
-    notices_.push_back(std::to_string(skipped) + (skipped == 1 ? " annotation list is" : " annotation lists are") +
+  if (pass.skipped > 0)
+    notices_.push_back(std::to_string(pass.skipped) + (pass.skipped == 1 ? " annotation list is" : " annotation lists are") +
                        " left out: the onset or duration is not a time (the first is in data record " +
-                       std::to_string(firstSkipped + 1) + ")");
+                       std::to_string(pass.firstSkipped + 1) + ")");
 }
 
 double EdfReader::recordOnset(int64_t r) const {

@@ -113,6 +113,11 @@ class EdfReader {
   template <typename Out, typename Convert>
   void read(const std::vector<EdfSampleRange>& ranges, Out* const* out, Convert convert) const;
   void readAnnotations();
+  // The pass over every record's annotation lists, signal by signal.
+  struct ListPass;
+  void takeList(ListPass& pass, int64_t record, size_t signal, const char* bytes, size_t size);
+  void readListsWhole(ListPass& pass);
+  void readListsApart(ListPass& pass);
 
   std::unique_ptr<ByteSource> source_;
   EdfHeader header_;

@@ -26,6 +26,7 @@ class EdfRecording final : public RecordFileRecording {
       s.info.physicalMin = e.physicalMin;
       s.info.physicalMax = e.physicalMax;
       s.info.sampleRate = static_cast<double>(e.samplesPerRecord) / h.recordSeconds;
+      s.info.digitalStep = std::fabs(reader_->gain(k));
       s.samplesPerRecord = e.samplesPerRecord;
       s.fileIndex = k;
       all.push_back(s);

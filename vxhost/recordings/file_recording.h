@@ -35,10 +35,19 @@ struct FileAnnotation {
   std::string text;
 };
 
+// How to read a CSV file that a spreadsheet or an instrument wrote, where
+// its own lines do not tell (--csv-separator, --csv-decimal, --rate).
+struct CsvDialect {
+  char separator = 0;   // ',', ';' or '\t'; 0: found from the first lines
+  char decimal = 0;     // '.' or ','; 0: '.', and ',' as well where the separator is not a comma
+  double rate = 0;      // samples per second where no time column gives them; 0: none given
+};
+
 struct OpenOptions {
   // 0-based among the file's data signals: the signal whose rate the
   // recording keeps. Out of range is a RecordingError.
   size_t chosenSignal = 0;
+  CsvDialect csv;
 };
 
 class FileRecording : public Recording {

@@ -26,6 +26,10 @@ struct SignalInfo {
   // The finest step a text file prints the values with (a CSV column's last
   // decimal, 0.001 for 1.234); 0 where they are stored in binary.
   double printedStep = 0;
+  // The value of one digital step where the file stores levels (EDF, BDF):
+  // |physicalMax - physicalMin| / (digitalMax - digitalMin), the levels lying
+  // at physicalMin + k x digitalStep; 0 where the reader does not say.
+  double digitalStep = 0;
 };
 
 struct BlockInfo {

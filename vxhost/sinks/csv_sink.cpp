@@ -1,5 +1,7 @@
 #include "sinks/csv_sink.h"
 
+#include "sinks/edf_sink.h"
+
 #include "recordings/text_numbers.h"
 
 namespace vxhost {
@@ -24,7 +26,7 @@ CsvSink::CsvSink(const std::string& path, const ComputeRequest& request, const B
   header.sourceTitle = info.title;
   header.sourceUnit = info.unit;
   header.outputName = output.name;
-  header.outputUnit = output.unit;
+  header.outputUnit = FileUnitOf(output);
   header.decimals = output.decimals;
   header.sampleRate = info.sampleRate;
   header.startDateTime = source.recording().startDateTime();
@@ -36,7 +38,7 @@ CsvSink::CsvSink(const std::string& path, const ComputeRequest& request, const B
     const SignalInfo& more = source.channelInfo(k);
     const ComputedOutput& out = computation.output(k);
     header.more.push_back(CsvResultHeader::Pair{more.title, more.unit, std::string(out.name) + " of " + more.title,
-                                                out.unit, out.decimals});
+                                                FileUnitOf(out), out.decimals});
     header.notes.push_back("calibration of " + more.title + ": " + CalibrationText(out, more.unit));
   }
   header.notes.push_back("times: seconds after the start, gaps between block groups included");

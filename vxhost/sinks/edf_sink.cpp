@@ -3,140 +3,28 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 
 #include "recordings/edf_header.h"
-#include "recordings/edf_header_number.h"
 #include "recordings/edf_reader.h"
 #include "recordings/text_numbers.h"
 #include "steps/host_annotations.h"
-#include "pipeline/job_plan.h"
 
 namespace vxhost {
 
 namespace {
+// A place in a record, counted in 64 bits where plans are made.
+ptrdiff_t At(int64_t i) { return static_cast<ptrdiff_t>(i); }
 
 std::string Significant(double v) {
   char buf[40];
   std::snprintf(buf, sizeof buf, "%.3g", v);
   return buf;
 }
-
-constexpr const char* kNoValueTransducer = "vxhost compute; digital minimum = no value";
-
-int MonthOf(const std::string& m) {
-  static const char* kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-  for (int i = 0; i < 12; ++i)
-    if (m == kMonths[i]) return i + 1;
-  return 0;
-}
-
-std::vector<std::string> Words(const std::string& s) {
-  std::vector<std::string> w;
-  size_t at = 0;
-  while (at < s.size()) {
-    while (at < s.size() && s[at] == ' ') ++at;
-    size_t end = s.find(' ', at);
-    if (end == std::string::npos) end = s.size();
-    if (end > at) w.push_back(s.substr(at, end - at));
-    at = end;
-  }
-  return w;
-}
-
-std::string Joined(const std::vector<std::string>& w, size_t from) {
-  std::string s;
-  for (size_t i = from; i < w.size(); ++i) s += (s.empty() ? "" : " ") + w[i];
-  return s;
-}
-
-// EDF+ writes "X" for a subfield it does not know.
-std::string Known(const std::string& subfield) { return subfield == "X" ? "" : subfield; }
-
-// The patient and recording fields of the input as EDF+ subfields; a
-// plain EDF file's free text goes into the "additional" subfields.
-EdfIdentification IdentificationOf(const EdfHeader& h) {
-  EdfIdentification id;
-  const std::vector<std::string> p = Words(h.patient), r = Words(h.recording);
-  if (h.plus && p.size() >= 4) {
-    id.patientCode = Known(p[0]);
-    if (p[1] == "M" || p[1] == "F") id.sex = p[1][0];
-    int d = 0, y = 0;
-    char mon[4] = {};
-    if (std::sscanf(p[2].c_str(), "%2d-%3c-%4d", &d, mon, &y) == 3 && MonthOf(mon)) {
-      id.birthDay = d;
-      id.birthMonth = MonthOf(mon);
-      id.birthYear = y;
-    }
-    id.patientName = Known(p[3]);
-    id.patientAdditional = Joined(p, 4);
-  } else {
-    id.patientAdditional = h.patient;
-  }
-  if (h.plus && r.size() >= 5 && r[0] == "Startdate") {
-    id.adminCode = Known(r[2]);
-    id.technician = Known(r[3]);
-    id.equipment = Known(r[4]);
-    id.recordingAdditional = Joined(r, 5);
-  } else {
-    id.recordingAdditional = h.recording;
-  }
-  return id;
-}
-
-// An annotation's text as EDFlib keeps it: valid UTF-8 without control
-// characters (others become '?'), cut to 40 bytes at a character's start.
-std::string AnnotationText(const std::string& text, bool* transliterated, bool* cut) {
-  std::string clean;
-  *transliterated = *cut = false;
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    bool ok = n > 0 && i + n <= text.size();
-    for (size_t k = 1; ok && k < n; ++k) ok = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-    if (ok && n == 1 && (c < 0x20 || c == 0x7F)) ok = false;
-    if (!ok) {
-      clean += '?';
-      *transliterated = true;
-      i += 1;
-      continue;
-    }
-    clean.append(text, i, n);
-    i += n;
-  }
-  if (clean.size() > kEdfAnnotationTextBytes) {
-    size_t end = kEdfAnnotationTextBytes;
-    while (end > 0 && (static_cast<unsigned char>(clean[end]) & 0xC0) == 0x80) --end;
-    clean.resize(end);
-    *cut = true;
-  }
-  return clean;
-}
-
-
-// How a signal written from values stands in the header, for the summary:
-// its header range, a unit changed to fit it, its digital step, and whether
-// that step is coarser than the digits its text column printed.
-std::string SignalLine(const EdfOutputSignal& o, const EdfDigitalScale& scale, const EdfHeaderNumber& min,
-                       const EdfHeaderNumber& max, const std::string& valueUnit, double factor, double printedStep) {
-  const std::string unit = o.unit.empty() ? "" : " " + o.unit;
-  std::string line = "signal " + o.label + ": " + min.text + " .. " + max.text + unit;
-  if (factor != 1)
-    line += " (its " + (valueUnit.empty() ? std::string("values") : valueUnit + " values") + " x " + Significant(factor) +
-            ", so that EDF's 8-character range fields hold them)";
-  line += ", digital step " + Significant(scale.step) + unit;
-  if (printedStep > 0 && scale.step / factor > printedStep * (1 + 1e-9))
-    line += "; coarser than the " + Significant(printedStep) + (valueUnit.empty() ? "" : " " + valueUnit) +
-            " its column prints, so its values are rounded to that step (CSV output keeps every printed digit; a "
-            ".bdf output has 256 times finer steps)";
-  return line;
-}
-
 }  // namespace
 
-EdfSink::EdfSink(const std::string& path, bool overwrite, bool bdf, const BlockSource& source,
+EdfSink::EdfSink(const std::string& path, const ComputeRequest& request, bool bdf, const BlockSource& source,
                  BlockComputation& computation)
-    : FileSink(path, overwrite), source_(source), bdf_(bdf) {
+    : FileSink(path, request.overwrite), source_(source), bdf_(bdf), fillGaps_(request.fillGaps) {
   for (size_t k = 0; k < computation.channelCount(); ++k) outputs_.push_back(computation.output(k));
   const EdfReader* edf = source.edfReader();
   copy_ = edf != nullptr;
@@ -144,39 +32,21 @@ EdfSink::EdfSink(const std::string& path, bool overwrite, bool bdf, const BlockS
     throw RecordingError(path + ": the recording is BDF, whose 24-bit samples EDF's 16 bits cannot hold; write a "
                                 ".bdf file (BDF+) instead");
   header_.bdf = bdf;
+  planTimes();
   if (copy_)
     planCopy();
   else
     planFromValues();
   for (size_t k = 0; k < outputs_.size(); ++k) planComputedRange(computation, k);
   limited_.assign(scales_.size(), 0);
-  planTimes(&header_);
-
-  // Annotations: those of the recording, one per group, three for the
-  // calibration and the padding are known now; stretches without a value
-  // and out of range ones are merged to at most one of each per record.
-  const int64_t inputAnnotations = static_cast<int64_t>(AnnotationsOf(source.recording()).size());
-  const int64_t groups = source.blocks().empty() ? 0 : source.blocks().back().group;
-  const int64_t channels = static_cast<int64_t>(outputs_.size());
-  const int64_t fixed = inputAnnotations + groups + 3 * channels + (copy_ ? 0 : 1);
-  const int64_t perRecord = (1 + aboveRange_ + belowRange_) * channels;
-  header_.annotationSignals = EdfAnnotationSignalsFor(fixed + perRecord * records_, records_);
-  if (header_.annotationSignals == 0)
-    throw RecordingError(path + ": its " + std::to_string(fixed + perRecord * records_) + " annotations at most do not fit the " +
-                         std::to_string(kEdfMaxAnnotationSignals) + " annotation signals EDF+ allows in " +
-                         CountOf(records_, "record", "records") + "; write CSV instead");
-  int64_t recordBytes = header_.annotationSignals * kEdfAnnotationSignalBytes;
-  for (const EdfOutputSignal& s : header_.signals) recordBytes += int64_t{s.samplesPerRecord} * (bdf ? 3 : 2);
-  if (recordBytes > kEdfMaxRecordBytes)
-    throw RecordingError(path + ": a data record would hold " + std::to_string(recordBytes) + " bytes, more than the " +
-                         std::to_string(kEdfMaxRecordBytes / (1024 * 1024)) + " MiB EDFlib writes; write CSV instead");
+  header_.annotationBytes = planAnnotationBytes();
 
   writer_ = std::make_unique<EdfPlusWriter>(output_.writePath(), header_, output_.finalPath());
   record_.assign(static_cast<size_t>(writer_->samplesPerRecord()), 0);
   // With several computed signals, each one's stretches name it.
   auto stretch = [this](int kind, std::string text) {
     return std::make_unique<StretchMarks>(computedSpr_, [this, kind, text](int64_t first, int64_t end) {
-      writer_->annotate(static_cast<double>(first) / rate_, static_cast<double>(end - first) / rate_, text);
+      writer_->annotate(timeOfSample(first), static_cast<double>(end - first) / rate_, text);
       ++stretchAnnotations_[kind];
     });
   };
@@ -201,272 +71,55 @@ SourceNeeds EdfSink::needs() const {
   return n;
 }
 
-void EdfSink::planCopy() {
-  const EdfReader& edf = *source_.edfReader();
-  const EdfHeader& h = edf.header();
-  const std::string& out = output_.finalPath();
-  copied_ = EdfDataSignals(edf);
-  if (copied_.size() + outputs_.size() > static_cast<size_t>(kEdfMaxSignals))
-    throw RecordingError(out + ": the recording has " + std::to_string(copied_.size()) + " signals; with the computed one "
-                               "they are more than the " + std::to_string(kEdfMaxSignals) +
-                               " EDFlib writes; write CSV instead");
-  const double duration = std::round(h.recordSeconds * 1e5);
-  if (duration < 100 || duration > 6000000 || std::fabs(duration * 1e-5 - h.recordSeconds) > 1e-9)
-    throw RecordingError(out + ": the recording's data records last " + Significant(h.recordSeconds) +
-                         " s; EDFlib writes records of 0.001 to 60 s in steps of 10 us; write CSV instead");
-  header_.recordDurationTenMicroseconds = static_cast<int32_t>(duration);
-  header_.identification = IdentificationOf(h);
-  for (size_t k : copied_) {
-    const EdfSignalHeader& s = h.signals[k];
-    EdfOutputSignal o;
-    o.label = s.label;
-    o.unit = s.unit;
-    o.transducer = s.transducer;
-    o.prefilter = s.prefilter;
-    EdfHeaderNumber min, max;
-    if (!EdfHeaderNumberNearest(s.physicalMin, &min) || !EdfHeaderNumberNearest(s.physicalMax, &max))
-      throw RecordingError(out + ": signal '" + s.label + "' has a physical range that no 8-character field holds");
-    o.physicalMin = min.forEdflib;
-    o.physicalMax = max.forEdflib;
-    o.digitalMin = static_cast<int32_t>(s.digitalMin);
-    o.digitalMax = static_cast<int32_t>(s.digitalMax);
-    o.samplesPerRecord = static_cast<int32_t>(s.samplesPerRecord);
-    header_.signals.push_back(o);
-  }
-  computedSpr_ = h.signals[source_.edfSignal()].samplesPerRecord;
-  records_ = h.records;
-  rate_ = static_cast<double>(computedSpr_) / h.recordSeconds;
+double EdfSink::timeOfSample(int64_t sample) const {
+  auto it = std::upper_bound(groups_.begin(), groups_.end(), sample,
+                             [](int64_t s, const Group& g) { return s < g.firstSample; });
+  const Group& g = *(it == groups_.begin() ? it : it - 1);
+  return g.start + static_cast<double>(sample - g.firstSample) / rate_;
 }
 
-void EdfSink::planFromValues() {
-  const std::string& out = output_.finalPath();
-  const std::vector<SignalInfo>& signals = source_.recording().signals();
-  rate_ = source_.signalInfo().sampleRate;
-  const int32_t digitalMin = bdf_ ? -8388608 : -32768, digitalMax = bdf_ ? 8388607 : 32767;
-  if (signals.size() + outputs_.size() > static_cast<size_t>(kEdfMaxSignals))
-    throw RecordingError(out + ": the recording has " + std::to_string(signals.size()) +
-                         " signals; with the computed one they are more than the " + std::to_string(kEdfMaxSignals) +
-                         " EDFlib writes; write CSV instead");
-  EdfRecordPlan plan;
-  std::string why;
-  // The annotations a record may need: a stretch without a value and one
-  // beyond either end of the computed range.
-  const int64_t groups = source_.blocks().empty() ? 0 : source_.blocks().back().group;
-  if (!PlanEdfRecords(rate_, signals.size() + outputs_.size(), bdf_ ? 3 : 2, source_.totalSamples(),
-                      groups + 1 + 3 * static_cast<int64_t>(outputs_.size()), 3 * static_cast<int64_t>(outputs_.size()),
-                      &plan, &why))
-    throw RecordingError(out + ": cannot be written as EDF+: " + why + "; write CSV instead");
-  header_.recordDurationTenMicroseconds = plan.durationTenMicroseconds;
-  header_.identification.equipment = "vxhost";
-  for (const SignalInfo& s : signals) {
-    const double low = std::min(s.physicalMin, s.physicalMax), high = std::max(s.physicalMin, s.physicalMax);
-    // The unit first: another SI prefix where 8 characters would not tell
-    // the signal's values apart in its own.
-    EdfHeaderRange range;
-    if (!FitEdfHeaderRange(s.title, s.unit, low, high, &range, &why))
-      throw RecordingError(out + ": cannot be written as EDF+: " + why + "; write CSV instead");
-    EdfOutputSignal o;
-    o.label = s.title;
-    o.unit = range.unit;
-    o.samplesPerRecord = plan.samplesPerRecord;
-    EdfDigitalScale scale;
-    EdfHeaderNumber min, max;
-    if (!ChooseEdfDigitalScale(low * range.scale, high * range.scale, digitalMin, digitalMax, &scale, &min, &max))
-      throw RecordingError(out + ": cannot be written as EDF+: signal '" + s.title + "': its range " +
-                           Significant(low) + " .. " + Significant(high) +
-                           " has no form in EDF's 8-character header fields; write CSV instead");
-    o.physicalMin = min.forEdflib;
-    o.physicalMax = max.forEdflib;
-    o.digitalMin = digitalMin;
-    o.digitalMax = digitalMax;
-    o.transducer = kNoValueTransducer;
-    header_.signals.push_back(o);
-    scales_.push_back(scale);
-    valueScales_.push_back(range.scale);
-    details_.push_back(SignalLine(o, scale, min, max, s.unit, range.scale, s.printedStep));
-  }
-  computedSpr_ = plan.samplesPerRecord;
-  records_ = plan.records;
-}
-
-void EdfSink::planComputedRange(BlockComputation& computation, size_t channel) {
-  const ComputedOutput& computed = outputs_[channel];
-  const std::string& out = output_.finalPath();
-  const int32_t digitalMin = bdf_ ? -8388608 : -32768, digitalMax = bdf_ ? 8388607 : 32767;
-  // The candidates: the source's extreme values and, where the source
-  // stores levels, those beside the level of 0 %T, whose absorbance is the
-  // largest one a sample can have. The transform is monotonic, so the
-  // computed values lie between the results.
-  std::vector<float> candidates;
-  const SignalInfo& info = source_.channelInfo(channel);
-  const EdfReader* edf = source_.edfReader();
-  bool bounded = edf != nullptr || !computed.absorbance;
-  if (edf) {
-    const size_t k = source_.channelEdfSignal(channel);
-    const EdfSignalHeader& s = edf->header().signals[k];
-    auto add = [&](double level) {
-      level = std::clamp(level, static_cast<double>(s.digitalMin), static_cast<double>(s.digitalMax));
-      candidates.push_back(edf->physicalValue(k, static_cast<int32_t>(level)));
-    };
-    add(static_cast<double>(s.digitalMin));
-    add(static_cast<double>(s.digitalMax));
-    if (computed.scale != 0 && std::isfinite(computed.scale)) {
-      const double zeroReading = -computed.offset / computed.scale;
-      const double level = std::floor((zeroReading - s.physicalMin) / edf->gain(k)) + static_cast<double>(s.digitalMin);
-      if (std::isfinite(level))
-        for (int d = -2; d <= 3; ++d) add(level + d);
-    }
-  } else {
-    candidates.push_back(static_cast<float>(info.physicalMin));
-    candidates.push_back(static_cast<float>(info.physicalMax));
-  }
-  const std::vector<double> bound = computation.computeValuesOf(0, candidates, channel);
-  double low = HUGE_VAL, high = -HUGE_VAL;
-  for (double v : bound)
-    if (std::isfinite(v)) {
-      low = std::min(low, v);
-      high = std::max(high, v);
-    }
-  if (!(low <= high)) {
-    // No candidate has a value: every sample of the recording lies at or
-    // below 0 %T. The usual range then serves.
-    low = computed.absorbance ? -0.2 : -20;
-    high = computed.absorbance ? 3.0 : 120;
-  }
-  const double halfUnit = 0.5 * std::pow(10.0, -computed.decimals);
-  const double maxSpan = halfUnit * (static_cast<double>(digitalMax) - digitalMin - 1) * (1 - 1e-6);
-  std::string rangeFrom = edf ? "from the source's extreme digital levels" : "from the source's range";
-  if (!bounded || high - low > maxSpan) {
-    high = low + maxSpan;
-    aboveRange_ = true;
-    const std::string decimals = std::to_string(computed.decimals) + " decimals";
-    rangeFrom = bounded ? "limited so that one digital step is at most half a unit of the last of " + decimals
-                        : "as wide as steps of half a unit of the last of " + decimals + " allow";
-  }
-  // Values beyond the source's own range (CSV rows outside their input
-  // range) may pass either end.
-  belowRange_ = !edf;
-  aboveRange_ = aboveRange_ || !edf;
-  EdfDigitalScale scale;
-  EdfHeaderNumber min, max;
-  // The header's 8-character numbers round the range outward, which may
-  // make a step a hair coarser than allowed; the top then comes down.
-  for (int attempt = 0;; ++attempt) {
-    if (!ChooseEdfDigitalScale(low, high, digitalMin, digitalMax, &scale, &min, &max))
-      throw RecordingError(out + ": the computed values reach " + Significant(low) + " to " + Significant(high) + " " +
-                           computed.unit + ", more than an 8-character header field holds; write CSV instead");
-    if (scale.step <= halfUnit || attempt == 8) break;
-    high -= (scale.step - halfUnit) * (static_cast<double>(digitalMax) - digitalMin) * 1.5;
-    aboveRange_ = true;
-  }
-  EdfOutputSignal o;
-  std::vector<std::string> taken;
-  for (const EdfOutputSignal& s : header_.signals) taken.push_back(s.label);
-  o.label = ComputedLabel(info.title, computed.unit, taken);
-  o.unit = computed.unit;
-  o.physicalMin = min.forEdflib;
-  o.physicalMax = max.forEdflib;
-  o.digitalMin = digitalMin;
-  o.digitalMax = digitalMax;
-  o.samplesPerRecord = static_cast<int32_t>(computedSpr_);
-  o.transducer = kNoValueTransducer;
-  header_.signals.push_back(o);
-  scales_.push_back(scale);
-  details_.push_back(SignalLine(o, scale, min, max, o.unit, 1, 0) + ", " + rangeFrom +
-                     "; its digital minimum marks samples without a value");
-}
-
-void EdfSink::planTimes(EdfOutputHeader* header) const {
-  // The first sample's time: the start date and time plus the sub-second
-  // start (which may be more than a second in EDF+).
-  const double offset = source_.startOffsetSeconds();
-  const double whole = std::floor(offset);
-  std::string start = source_.recording().startDateTime();
-  if (start.empty()) start = "1985-01-01 00:00:00";
-  if (whole != 0) {
-    struct tm t = {};
-    std::sscanf(start.c_str(), "%d-%d-%d %d:%d:%d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min, &t.tm_sec);
-    t.tm_year -= 1900;
-    t.tm_mon -= 1;
-    const time_t moved = timegm(&t) + static_cast<time_t>(whole);
-    struct tm m = {};
-    gmtime_r(&moved, &m);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &m);
-    start = buf;
-  }
-  header->startDateTime = start;
-  // EDFlib advises 0.1 ms at most, as annotations have.
-  header->subsecondHundredNanoseconds = static_cast<int32_t>(std::llround((offset - whole) * 1e4) * 1000);
-  if (header->subsecondHundredNanoseconds >= 10000000) header->subsecondHundredNanoseconds = 9999000;
+std::vector<std::string> EdfSink::calibrationNotes(size_t k) const {
+  const ComputedOutput& computed = outputs_[k];
+  const std::string& unit = source_.channelInfo(k).unit;
+  return {std::string(kHostNotePrefix) + computed.name + " of " + source_.channelInfo(k).title,
+          "0 %T = " + ReadingWithUnit(computed.zeroReading, unit) + " (" + computed.zeroFrom + ")",
+          "100 %T = " + ReadingWithUnit(computed.fullReading, unit) + " (" + computed.fullFrom + ")"};
 }
 
 void EdfSink::annotateAtStart() {
-  // The calibration, in pieces that EDFlib's 40 bytes hold.
-  for (size_t k = 0; k < outputs_.size(); ++k) {
-    const ComputedOutput& computed = outputs_[k];
-    const std::string& unit = source_.channelInfo(k).unit;
-    writer_->annotate(0, -1, std::string(kHostNotePrefix) + computed.name + " of " + source_.channelInfo(k).title);
-    writer_->annotate(0, -1, "0 %T = " + ReadingWithUnit(computed.zeroReading, unit) + " (" + computed.zeroFrom + ")");
-    writer_->annotate(0, -1, "100 %T = " + ReadingWithUnit(computed.fullReading, unit) + " (" + computed.fullFrom + ")");
-  }
-  // Each group starts with its original time.
-  int64_t done = 0;
-  int32_t group = 0;
-  const double offset = source_.startOffsetSeconds();
-  for (const BlockInfo& b : source_.blocks()) {
-    if (b.group != group) {
-      group = b.group;
-      writer_->annotate(static_cast<double>(done) / rate_, -1,
-                        GroupStartText(group, ShortNumber(offset + b.startSeconds)));
-      ++groupAnnotations_;
-    }
-    done += b.length;
-  }
+  for (size_t k = 0; k < outputs_.size(); ++k)
+    for (const std::string& note : calibrationNotes(k)) writer_->annotate(firstOnset_, -1, note);
+  for (const auto& [start, length] : gaps_) writer_->annotate(start, length, kGapText);
 }
 
 void EdfSink::carryAnnotations() {
-  // Where each group lies in the recording's time and in the file's.
-  struct Group {
-    double start, end;   // seconds after the recording's start date and time
-    double at;           // seconds after the file's first sample
-  };
-  std::vector<Group> groups;
-  const double offset = source_.startOffsetSeconds();
-  int64_t done = 0;
-  for (const BlockInfo& b : source_.blocks()) {
-    const double start = offset + b.startSeconds;
-    if (groups.empty() || b.group != static_cast<int32_t>(groups.size()))
-      groups.push_back(Group{start, start, static_cast<double>(done) / rate_});
-    groups.back().end = start + b.length / rate_;
-    done += b.length;
-  }
-  const double tolerance = 0.5e-4;  // EDF+ annotations count 0.1 ms
+  // Each at its own time: the file's times are the recording's.
   for (const FileAnnotation& a : AnnotationsOf(source_.recording())) {
-    double at = 0;
-    bool moved = true;
-    for (size_t g = 0; g < groups.size(); ++g) {
-      if (a.onsetSeconds < groups[g].start - tolerance) {
-        at = groups[g].at;  // before this group, in the gap before it
-        break;
-      }
-      if (a.onsetSeconds < groups[g].end + tolerance || g + 1 == groups.size()) {
-        at = groups[g].at + (a.onsetSeconds - groups[g].start);
-        moved = false;
-        break;
-      }
-    }
-    bool transliterated, cut;
-    const std::string text = AnnotationText(a.text, &transliterated, &cut);
-    writer_->annotate(std::max(0.0, at), a.durationSeconds, text);
+    int64_t replaced = 0;
+    const std::string text = CleanEdfAnnotationText(a.text, &replaced);
+    writer_->annotate(a.onsetSeconds - shift_, a.durationSeconds, text);
     ++carried_;
-    moved_ += moved;
-    cut_ += cut;
-    transliterated_ += transliterated;
+    replaced_ += replaced;
+    replacedIn_ += replaced > 0;
+  }
+}
+
+void EdfSink::flushMarks() {
+  for (ChannelMarks& m : marks_) {
+    m.noValue->flush();
+    m.above->flush();
+    m.below->flush();
   }
 }
 
 void EdfSink::take(const ComputedBlock& block) {
+  // A stretch ends with its group: the gap after it is no part of it.
+  const size_t group = static_cast<size_t>(block.source.info->group - 1);
+  if (group != markGroup_) {
+    flushMarks();
+    markGroup_ = group;
+  }
+  const size_t length = block.channel(0).size();
   levels_.resize(outputs_.size());
   for (size_t k = 0; k < outputs_.size(); ++k) {
     const std::vector<double>& values = block.channel(k);
@@ -480,7 +133,7 @@ void EdfSink::take(const ComputedBlock& block) {
     writeRecordsOfBlock(block);
   else
     writeValuesOfBlock(block);
-  done_ += static_cast<int64_t>(block.length());
+  done_ += static_cast<int64_t>(length);
 }
 
 void EdfSink::markStretches(size_t channel, const std::vector<double>& values, const std::vector<int>& beyond) {
@@ -496,27 +149,92 @@ void EdfSink::markStretches(size_t channel, const std::vector<double>& values, c
   limited_[computedScale(channel)] += limited;
 }
 
+void EdfSink::writeRecord() {
+  const int64_t written = writer_->recordsWritten();
+  double onset = firstOnset_ + static_cast<double>(written) * header_.recordSeconds;
+  if (header_.discontinuous) onset = stretchStart_ + static_cast<double>(recordInGroup_) * header_.recordSeconds;
+  writer_->writeRecord(record_.data(), onset);
+  ++recordInGroup_;
+}
+
+void EdfSink::fillRecordWithNoValue(int64_t from) {
+  // Each signal's digital minimum: "no value" for those written from values.
+  for (size_t k = 0; k < header_.signals.size(); ++k) {
+    const int64_t spr = header_.signals[k].samplesPerRecord;
+    const int64_t first = copy_ ? 0 : from;
+    std::fill(record_.begin() + At(writer_->signalOffset(k) + first), record_.begin() + At(writer_->signalOffset(k) + spr),
+              header_.signals[k].digitalMin);
+  }
+}
+
 void EdfSink::writeRecordsOfBlock(const ComputedBlock& block) {
   pending_.resize(outputs_.size());
   for (size_t c = 0; c < outputs_.size(); ++c) pending_[c].insert(pending_[c].end(), levels_[c].begin(), levels_[c].end());
   const SourceBlock& source = block.source;
+  const EdfReader& edf = *source_.edfReader();
   for (int64_t r = 0; r < source.records; ++r) {
+    const int64_t record = source.firstRecord + r;
+    if (fillGaps_) {
+      for (int64_t f = 0; f < fillBefore_[static_cast<size_t>(record)]; ++f) {
+        fillRecordWithNoValue(0);
+        writer_->writeRecord(record_.data(), firstOnset_ + static_cast<double>(writer_->recordsWritten()) *
+                                                                header_.recordSeconds);
+      }
+    }
     for (size_t k = 0; k < copied_.size(); ++k) {
       const int64_t n = header_.signals[k].samplesPerRecord;
-      std::copy_n(source.digital[k].begin() + r * n, n, record_.begin() + writer_->signalOffset(k));
+      std::copy_n(source.digital[k].begin() + At(r * n), n, record_.begin() + At(writer_->signalOffset(k)));
     }
     for (size_t c = 0; c < outputs_.size(); ++c)
-      std::copy_n(pending_[c].begin() + r * computedSpr_, computedSpr_,
-                  record_.begin() + writer_->signalOffset(computedSignal(c)));
-    writer_->writeRecord(record_.data());
+      std::copy_n(pending_[c].begin() + At(r * computedSpr_), computedSpr_,
+                  record_.begin() + At(writer_->signalOffset(computedSignal(c))));
+    // EDF+D keeps each record's own onset; a continuous file counts them.
+    const double onset = header_.discontinuous
+                             ? edf.recordOnset(record) - shift_
+                             : firstOnset_ + static_cast<double>(writer_->recordsWritten()) * header_.recordSeconds;
+    writer_->writeRecord(record_.data(), onset);
   }
-  for (std::vector<int32_t>& p : pending_) p.erase(p.begin(), p.begin() + source.records * computedSpr_);
+  for (std::vector<int32_t>& p : pending_) p.erase(p.begin(), p.begin() + At(source.records * computedSpr_));
+}
+
+void EdfSink::startGroupOfValues(size_t group) {
+  group_ = group;
+  if (!startsStretch_[group]) return;
+  if (header_.discontinuous) {
+    // The stretch's last record is filled up; the next stretch starts a
+    // record at its own onset.
+    if (filled_ > 0) {
+      const int64_t padding = computedSpr_ - filled_;
+      fillRecordWithNoValue(filled_);
+      writeRecord();
+      writer_->annotate(timeOfSample(done_ - 1) + 1 / rate_, static_cast<double>(padding) / rate_, kPaddingText);
+      ++padded_;
+      filled_ = 0;
+    }
+    stretchStart_ = groups_[group].start;
+    recordInGroup_ = 0;
+    return;
+  }
+  // Continuous: the gap's samples, without a value in every signal.
+  for (int64_t left = fillBefore_[group]; left > 0;) {
+    const int64_t take = std::min(left, computedSpr_ - filled_);
+    for (size_t k = 0; k < header_.signals.size(); ++k)
+      std::fill_n(record_.begin() + At(writer_->signalOffset(k) + filled_), take, header_.signals[k].digitalMin);
+    filled_ += take;
+    left -= take;
+    if (filled_ == computedSpr_) {
+      writeRecord();
+      filled_ = 0;
+    }
+  }
 }
 
 void EdfSink::writeValuesOfBlock(const ComputedBlock& block) {
   const SourceBlock& source = block.source;
+  const size_t group = static_cast<size_t>(source.info->group - 1);
+  if (group != group_) startGroupOfValues(group);
   const size_t n = source.columns.size();
-  const size_t length = block.length();
+  const size_t length = block.channel(0).size();
   size_t done = 0;
   while (done < length) {
     const size_t take = std::min<size_t>(length - done, static_cast<size_t>(computedSpr_ - filled_));
@@ -534,53 +252,52 @@ void EdfSink::writeValuesOfBlock(const ComputedBlock& block) {
     }
     for (size_t c = 0; c < outputs_.size(); ++c)
       std::copy_n(levels_[c].begin() + static_cast<ptrdiff_t>(done), take,
-                  record_.begin() + writer_->signalOffset(n + c) + filled_);
+                  record_.begin() + At(writer_->signalOffset(n + c) + filled_));
     filled_ += static_cast<int64_t>(take);
     done += take;
     if (filled_ == computedSpr_) {
-      writer_->writeRecord(record_.data());
+      writeRecord();
       filled_ = 0;
     }
   }
 }
 
 void EdfSink::finish() {
-  for (ChannelMarks& m : marks_) {
-    m.noValue->flush();
-    m.above->flush();
-    m.below->flush();
-  }
+  flushMarks();
   if (!copy_ && filled_ > 0) {
     // The last record is filled up with each signal's digital minimum.
     const int64_t padding = computedSpr_ - filled_;
-    for (size_t k = 0; k < header_.signals.size(); ++k)
-      std::fill_n(record_.begin() + writer_->signalOffset(k) + filled_, padding, header_.signals[k].digitalMin);
-    writer_->writeRecord(record_.data());
-    writer_->annotate(static_cast<double>(done_) / rate_, static_cast<double>(padding) / rate_, kPaddingText);
-    padded_ = true;
+    fillRecordWithNoValue(filled_);
+    writeRecord();
+    writer_->annotate(timeOfSample(done_ - 1) + 1 / rate_, static_cast<double>(padding) / rate_, kPaddingText);
+    ++padded_;
   }
-  if (writer_->recordsWritten() != records_)
-    throw RecordingError(output_.finalPath() + ": " + std::to_string(writer_->recordsWritten()) + " data records written, " +
-                         std::to_string(records_) + " planned; the recording changed while it was read");
   const int64_t annotations = writer_->annotations();
   writer_->close();
-  // What EDFlib left in the file must read back whole: a write it could not
-  // finish (the disk full at the last moment) would otherwise pass unseen.
+  // What was written must read back whole: a write that could not finish
+  // (the disk full at the last moment) would otherwise pass unseen.
   bool whole = false;
   try {
     const EdfHeader written = ReadEdfHeader(output_.writePath(), bdf_);
-    whole = written.records == records_ && written.notices.empty();
+    whole = written.records == header_.records && written.notices.empty();
   } catch (const RecordingError&) {
   }
   if (!whole)
     throw RecordingError(output_.finalPath() + ": the file was not written whole (is the disk full, or a file size limit "
                                                "reached?)");
 
-  wrote_ = std::string(bdf_ ? "BDF+" : "EDF+") + ", " + std::to_string(header_.signals.size()) + " signals, records of " +
-           ShortNumber(header_.recordDurationTenMicroseconds * 1e-5) + " s, " +
-           CountOf(annotations, "annotation", "annotations");
-  if (copy_) wrote_ += "; the recording's " + CountOf(static_cast<int64_t>(copied_.size()), "signal", "signals") +
-                       " copied digital value for digital value";
+  wrote_ = std::string(bdf_ ? "BDF+" : "EDF+") + (header_.discontinuous ? "D" : "C") + ", " +
+           std::to_string(header_.signals.size()) + " signals, records of " + ShortNumber(header_.recordSeconds) +
+           " s, " + CountOf(annotations, "annotation", "annotations");
+  if (header_.discontinuous)
+    wrote_ += "; " + CountOf(static_cast<int64_t>(groups_.size()), "block group", "block groups") +
+              " at their own times";
+  if (!gaps_.empty())
+    wrote_ += "; " + CountOf(static_cast<int64_t>(gaps_.size()), "gap", "gaps") +
+              " filled with samples without a value and marked " + kGapText;
+  if (copy_)
+    wrote_ += "; the recording's " + CountOf(static_cast<int64_t>(copied_.size()), "signal", "signals") +
+              " copied digital value for digital value";
   if (stretchAnnotations_[0] > 0)
     wrote_ += "; " + CountOf(stretchAnnotations_[0], "stretch", "stretches") + " without a value marked " + kNoValueText;
   for (size_t k = 0; k < outputs_.size(); ++k) {
@@ -597,12 +314,10 @@ void EdfSink::finish() {
       wrote_ += "; " + std::to_string(limited_[k]) + " values of " + header_.signals[k].label + " beyond " +
                 Significant(scales_[k].low) + " .. " + Significant(scales_[k].high) + " limited to that range";
   if (carried_ > 0) {
-    wrote_ += "; " + CountOf(carried_, "annotation", "annotations") + " of the recording carried over";
-    std::string how;
-    if (moved_) how += std::to_string(moved_) + " moved from a gap to its group's start";
-    if (cut_) how += (how.empty() ? "" : ", ") + std::to_string(cut_) + " cut to 40 bytes";
-    if (transliterated_) how += (how.empty() ? "" : ", ") + std::to_string(transliterated_) + " with bytes EDF+ does not hold replaced";
-    if (!how.empty()) wrote_ += " (" + how + ")";
+    wrote_ += "; " + CountOf(carried_, "annotation", "annotations") + " of the recording carried over whole";
+    if (replaced_ > 0)
+      wrote_ += " (" + CountOf(replaced_, "byte that is", "bytes that are") + " not UTF-8 text, in " +
+                CountOf(replacedIn_, "annotation", "annotations") + ", replaced by U+FFFD)";
   }
 }
 

@@ -4,15 +4,28 @@
 #include <cmath>
 #include <cstring>
 
+#include "readings/calibration_checks.h"
 #include "recordings/text_numbers.h"
 
 namespace vxhost {
 
 SummarySink::SummarySink(const ComputeRequest& request, const BlockSource& source, const BlockComputation& computation,
-                         std::vector<StepTable> tables, std::vector<std::vector<std::string>> readings)
+                         std::vector<StepTable> tables, std::vector<ChannelReadings> readings)
     : request_(request), source_(source), readings_(std::move(readings)) {
   for (size_t k = 0; k < tables.size(); ++k) {
-    outputs_.push_back(computation.output(k));
+    const ComputedOutput& output = computation.output(k);
+    outputs_.push_back(output);
+    // The readings as the calibration takes them, where from, and for one
+    // taken from the data, its mean before the entry rounded it.
+    const ReadingPair line = ReadingsOfLine(output.offset, output.scale);
+    const ChannelReadings* asked = k < readings_.size() && request.setup.empty() ? &readings_[k] : nullptr;
+    const std::string& unit = source.channelInfo(k).unit;
+    tables[k].zero = ReadingNumber{output.zeroReading, line.zero, unit, output.zeroFrom,
+                                   asked && !asked->zeroFrom.empty(), asked ? asked->zeroMean : 0,
+                                   asked ? asked->zeroSamples : 0};
+    tables[k].hundred = ReadingNumber{output.fullReading, line.hundred, unit, output.fullFrom,
+                                      asked && !asked->hundredFrom.empty(), asked ? asked->hundredMean : 0,
+                                      asked ? asked->hundredSamples : 0};
     summaries_.emplace_back(std::move(tables[k]), source.recording().blocks(), source.signalInfo().sampleRate);
   }
   readings_.resize(summaries_.size());
@@ -42,7 +55,7 @@ void SummarySink::finish() {
   FileSummary f{request_.recording, request_.output, {}, {}};
   for (size_t k = 0; k < summaries_.size(); ++k) {
     f.tables.push_back(summaries_[k].table());
-    for (const std::string& r : readings_[k]) f.readings.push_back(summaries_[k].table().signal + ": " + r);
+    for (const std::string& r : readings_[k].lines) f.readings.push_back(summaries_[k].table().signal + ": " + r);
   }
   const std::string text = SummaryText({f}, format_);
   FILE* out = std::fopen(file_->writePath().c_str(), "wb");
@@ -87,7 +100,7 @@ void SummarySink::print(FILE* out, const std::vector<const BlockSink*>& files) c
     std::fprintf(out, "calibration%s%s: output %s (%s), %d decimals%s%s\n", summaries_.size() > 1 ? " of " : "",
                  summaries_.size() > 1 ? source_.channelInfo(k).title.c_str() : "", output.name, output.unit,
                  output.decimals, request_.setup.empty() ? "" : ", from ", request_.setup.c_str());
-    for (const std::string& r : readings_[k]) std::fprintf(out, "  %s\n", r.c_str());
+    for (const std::string& r : readings_[k].lines) std::fprintf(out, "  %s\n", r.c_str());
     const StepTable& t = summaries_[k].table();
     std::fprintf(out, "'%s' per %s:\n", t.signal.c_str(), per.c_str());
     PrintStepTable(out, t);

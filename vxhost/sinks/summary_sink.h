@@ -22,7 +22,7 @@ class SummarySink final : public BlockSink {
   // computed signal and holds its steps and calibration. `readings` has, per
   // channel, one line per reading (its text, unit and origin).
   SummarySink(const ComputeRequest& request, const BlockSource& source, const BlockComputation& computation,
-              std::vector<StepTable> tables, std::vector<std::vector<std::string>> readings);
+              std::vector<StepTable> tables, std::vector<ChannelReadings> readings);
   void take(const ComputedBlock& block) override;
   void finish() override;
   void commit() override;
@@ -40,7 +40,7 @@ class SummarySink final : public BlockSink {
   const BlockSource& source_;
   std::vector<ComputedOutput> outputs_;
   std::vector<StepSummary> summaries_;
-  std::vector<std::vector<std::string>> readings_;
+  std::vector<ChannelReadings> readings_;  // per channel; their lines and means
   std::unique_ptr<PendingOutput> file_;  // --summary
   SummaryFormat format_ = SummaryFormat::kCsv;
   int32_t groups_ = 0;

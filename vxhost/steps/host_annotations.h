@@ -13,6 +13,9 @@ constexpr const char* kNoValueText = "BAD_no_value";
 constexpr const char* kAboveText = "BAD_above_range";
 constexpr const char* kBelowText = "BAD_below_range";
 constexpr const char* kPaddingText = "BAD_padding, not recorded";
+// A gap between block groups that a continuous file fills with samples
+// without a value.
+constexpr const char* kGapText = "BAD_gap";
 // How the result was made: "vxhost: absorbance of Photometer", and each
 // reading, "0 %T = 0.05 V (typed)".
 constexpr const char* kHostNotePrefix = "vxhost: ";

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/units.h"
+
 namespace vxhost {
 
 namespace {
@@ -44,32 +46,22 @@ double StepStats::sd() const {
   return n < 2 ? kNaN : std::sqrt(sumSquares / static_cast<double>(n - 1));
 }
 
-void StepStats::add(const double* outputs, const float* readings, size_t n) {
+void StepStats::add(const double* outputs, const float* sourceReadings, size_t n) {
   // Deviations from the first value of the run keep the squares small; the
   // run then joins the step as a whole (Chan et al.'s pairwise update). Each
   // sum is taken in sample order, without 64-bit counters in the loop, as
   // this runs over every sample twice (the step and the whole).
   StepStats run;
-  double readingSum = 0;
-  size_t readingCount = 0;
-  auto reading = [&](size_t i) {
-    if (std::isfinite(readings[i])) {
-      readingSum += readings[i];
-      ++readingCount;
-    }
-  };
   size_t first = 0;
-  while (first < n && std::isnan(outputs[first])) reading(first++);
-  size_t withoutValue = first;
+  while (first < n && std::isnan(outputs[first])) ++first;
+  size_t noValue = first;
   if (first < n) {
-    reading(first);
     const double shift = outputs[first];
     double sum = 0, squares = 0, low = shift, high = shift;
     for (size_t i = first + 1; i < n; ++i) {
-      reading(i);
       const double v = outputs[i];
       if (std::isnan(v)) {
-        ++withoutValue;
+        ++noValue;
         continue;
       }
       low = std::min(low, v);
@@ -77,16 +69,30 @@ void StepStats::add(const double* outputs, const float* readings, size_t n) {
       sum += v - shift;
       squares += (v - shift) * (v - shift);
     }
-    const double k = static_cast<double>(n - withoutValue);
+    const double k = static_cast<double>(n - noValue);
     run.min = low;
     run.max = high;
     run.mean = shift + sum / k;
     run.sumSquares = std::max(0.0, squares - sum * sum / k);
   }
+  // The readings the same way, from their first that is a number.
+  size_t count = 0;
+  double readingShift = 0, readingSum = 0, squaresOfReadings = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (!std::isfinite(sourceReadings[i])) continue;
+    if (count++ == 0) readingShift = sourceReadings[i];
+    const double d = static_cast<double>(sourceReadings[i]) - readingShift;
+    readingSum += d;
+    squaresOfReadings += d * d;
+  }
+  if (count > 0) {
+    const double k = static_cast<double>(count);
+    run.readingMean = readingShift + readingSum / k;
+    run.readingSquares = std::max(0.0, squaresOfReadings - readingSum * readingSum / k);
+  }
   run.samples = static_cast<int64_t>(n);
-  run.withoutValue = static_cast<int64_t>(withoutValue);
-  run.readingSum = readingSum;
-  run.readings = static_cast<int64_t>(readingCount);
+  run.withoutValue = static_cast<int64_t>(noValue);
+  run.readings = static_cast<int64_t>(count);
   merge(run);
 }
 
@@ -107,21 +113,42 @@ void StepStats::merge(const StepStats& other) {
       max = std::max(max, other.max);
     }
   }
+  if (other.readings > 0) {
+    if (readings == 0) {
+      readingMean = other.readingMean;
+      readingSquares = other.readingSquares;
+    } else {
+      const double n = static_cast<double>(readings + other.readings);
+      const double delta = other.readingMean - readingMean;
+      readingMean += delta * static_cast<double>(other.readings) / n;
+      readingSquares += other.readingSquares +
+                        delta * delta * static_cast<double>(readings) * static_cast<double>(other.readings) / n;
+    }
+  }
   samples += other.samples;
   withoutValue += other.withoutValue;
-  readingSum += other.readingSum;
   readings += other.readings;
 }
 
 double StepTable::meanTransmittance(size_t step) const {
   const StepStats& s = stats[step];
   if (s.readings == 0) return kNaN;
-  return calibration.offset + calibration.scale * (s.readingSum / static_cast<double>(s.readings));
+  return calibration.offset + calibration.scale * s.readingMean;
 }
+
+double StepTable::sdTransmittance(size_t step) const {
+  const StepStats& s = stats[step];
+  if (s.readings < 2) return kNaN;
+  return std::fabs(calibration.scale) * std::sqrt(s.readingSquares / static_cast<double>(s.readings - 1));
+}
+
+bool StepTable::readsAtZero(size_t step) const { return std::fabs(meanTransmittance(step)) <= kAtZeroReading; }
+
+bool StepTable::readsBelowZero(size_t step) const { return meanTransmittance(step) < -kAtZeroReading; }
 
 double StepTable::absorbanceOfMeanT(size_t step) const {
   const double t = meanTransmittance(step);
-  return t > 0 ? 2.0 - std::log10(t) : kNaN;
+  return t > kAtZeroReading ? 2.0 - std::log10(t) : kNaN;
 }
 
 bool NeedsNoValueWarning(const StepStats& s) {
@@ -140,34 +167,60 @@ void StepSummary::addBlock(size_t block, const double* outputs, const float* rea
       table_.stats[p.step].add(outputs + p.first, readings + p.first, static_cast<size_t>(p.count));
 }
 
-void PrintStepTable(FILE* out, const StepTable& t) {
+namespace {
+
+// A number right-aligned in `width` columns; one that has no value (a
+// spread of fewer than two, too) in words.
+std::string Cell(double v, int decimals, size_t width) {
+  const std::string text = std::isnan(v) ? NoValueText(width) : Fixed(v, decimals);
+  return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+}
+
+// A step's numbers; with `ofStep` false (the whole recording) no %T columns.
+std::string Row(const StepTable& t, const StepStats& s, bool ofStep, double meanT, double sdT, double ofMeanT) {
   const int d = t.decimals;
-  std::fprintf(out, "%10s %10s %9s %9s %9s %9s %9s %9s %12s  %s\n", "start (s)", "end (s)", "samples", "mean",
-               "sd", "min", "max", "no value", "A(mean %T)", "step");
+  const bool has = s.valued() > 0;
+  char counts[64];
+  std::snprintf(counts, sizeof counts, "%9lld ", static_cast<long long>(s.samples));
+  std::string row = counts + Cell(has ? s.mean : kNaN, d, 9) + " " + Cell(s.sd(), d, 9) + " " +
+                    Cell(has ? s.min : kNaN, d, 9) + " " + Cell(has ? s.max : kNaN, d, 9) + " ";
+  std::snprintf(counts, sizeof counts, "%9lld ", static_cast<long long>(s.withoutValue));
+  if (!ofStep) return row + counts + std::string(32, ' ');
+  return row + counts + Cell(meanT, 2, 9) + " " + Cell(sdT, 2, 9) + " " + Cell(ofMeanT, std::max(d, 3), 12);
+}
+
+void PrintStepWarnings(FILE* out, const StepTable& t) {
   for (size_t k = 0; k < t.steps.size(); ++k) {
     const StepStats& s = t.stats[k];
-    const bool has = s.valued() > 0;
-    std::fprintf(out, "%10.3f %10.3f %9lld %9s %9s %9s %9s %9lld %12s  %s%s\n", t.steps[k].startSeconds,
-                 t.steps[k].endSeconds, static_cast<long long>(s.samples), Fixed(has ? s.mean : kNaN, d).c_str(),
-                 Fixed(s.sd(), d).c_str(), Fixed(has ? s.min : kNaN, d).c_str(), Fixed(has ? s.max : kNaN, d).c_str(),
-                 static_cast<long long>(s.withoutValue), Fixed(t.absorbanceOfMeanT(k), std::max(d, 3)).c_str(),
-                 t.steps[k].label.c_str(), NeedsNoValueWarning(s) ? "  (!)" : "");
-  }
-  const StepStats& all = t.total;
-  std::fprintf(out, "%10s %10s %9lld %9s %9s %9s %9s %9lld %12s  %s\n", "all", "", static_cast<long long>(all.samples),
-               Fixed(all.valued() ? all.mean : kNaN, d).c_str(), Fixed(all.sd(), d).c_str(),
-               Fixed(all.valued() ? all.min : kNaN, d).c_str(), Fixed(all.valued() ? all.max : kNaN, d).c_str(),
-               static_cast<long long>(all.withoutValue), "", "the whole recording");
-  for (size_t k = 0; k < t.steps.size(); ++k) {
-    const StepStats& s = t.stats[k];
+    const std::string where = "step '" + t.steps[k].label + "' (" + Fixed(t.steps[k].startSeconds, 3) + " to " +
+                              Fixed(t.steps[k].endSeconds, 3) + " s)";
+    if (t.readsBelowZero(k) || t.readsAtZero(k))
+      std::fprintf(out, "warning: %s reads %s the 0 %%T reading: its mean %%T is %.3g, which has no absorbance\n",
+                   where.c_str(), t.readsAtZero(k) ? "at" : "below", t.meanTransmittance(k));
     if (!NeedsNoValueWarning(s)) continue;
-    std::fprintf(out, "warning: step '%s' (%s to %s s): %lld of %lld samples (%.1f %%) have no value (%%T <= 0); its "
+    std::fprintf(out, "warning: %s: %lld of %lld samples (%.1f %%) have no value (%%T <= 0); its "
                  "mean, sd, min and max are of the other %lld\n",
-                 t.steps[k].label.c_str(), Fixed(t.steps[k].startSeconds, 3).c_str(),
-                 Fixed(t.steps[k].endSeconds, 3).c_str(), static_cast<long long>(s.withoutValue),
-                 static_cast<long long>(s.samples), 100.0 * static_cast<double>(s.withoutValue) / static_cast<double>(s.samples),
+                 where.c_str(), static_cast<long long>(s.withoutValue), static_cast<long long>(s.samples),
+                 100.0 * static_cast<double>(s.withoutValue) / static_cast<double>(s.samples),
                  static_cast<long long>(s.valued()));
   }
+}
+
+}  // namespace
+
+void PrintStepTable(FILE* out, const StepTable& t) {
+  std::fprintf(out, "%10s %10s %9s %9s %9s %9s %9s %9s %9s %9s %12s  %s\n", "start (s)", "end (s)", "samples", "mean",
+               "sd", "min", "max", "no value", "mean %T", "sd %T", "A(mean %T)", "step");
+  for (size_t k = 0; k < t.steps.size(); ++k) {
+    const StepStats& s = t.stats[k];
+    std::fprintf(out, "%10.3f %10.3f %s  %s%s\n", t.steps[k].startSeconds, t.steps[k].endSeconds,
+                 Row(t, s, true, t.meanTransmittance(k), t.sdTransmittance(k), t.absorbanceOfMeanT(k)).c_str(),
+                 t.steps[k].label.c_str(),
+                 NeedsNoValueWarning(s) || t.readsBelowZero(k) || t.readsAtZero(k) ? "  (!)" : "");
+  }
+  std::fprintf(out, "%10s %10s %s  %s\n", "all", "", Row(t, t.total, false, kNaN, kNaN, kNaN).c_str(),
+               "the whole recording");
+  PrintStepWarnings(out, t);
 }
 
 bool SummaryFormatOf(const std::string& path, SummaryFormat* format) {
@@ -182,28 +235,84 @@ bool SummaryFormatOf(const std::string& path, SummaryFormat* format) {
   return true;
 }
 
-std::string SummaryText(const std::vector<FileSummary>& files, SummaryFormat format) {
-  if (format == SummaryFormat::kCsv) {
-    std::string text =
-        "recording,signal,step,start_s,end_s,label,samples,no_value,mean,sd,min,max,unit,absorbance_of_mean_T,"
-        "warning\n";
-    for (const FileSummary& f : files)
-      for (const StepTable& t : f.tables)
-        for (size_t k = 0; k < t.steps.size(); ++k) {
-          const StepStats& s = t.stats[k];
-          const bool has = s.valued() > 0;
-          text += CsvField(f.recording) + "," + CsvField(t.signal) + "," + std::to_string(k + 1) + "," +
-                  Exact(t.steps[k].startSeconds) + "," + Exact(t.steps[k].endSeconds) + "," +
-                  CsvField(t.steps[k].label) + "," + std::to_string(s.samples) + "," +
-                  std::to_string(s.withoutValue) + "," + Exact(has ? s.mean : kNaN) + "," + Exact(s.sd()) + "," +
-                  Exact(has ? s.min : kNaN) + "," + Exact(has ? s.max : kNaN) + "," + CsvField(t.unit) + "," +
-                  Exact(t.absorbanceOfMeanT(k)) + "," + (NeedsNoValueWarning(s) ? "no_value_over_5_percent" : "") +
-                  "\n";
-        }
-    return text;
+namespace {
+
+std::string Warnings(const StepTable& t, size_t k, bool csv) {
+  std::string w;
+  if (t.readsBelowZero(k)) w = csv ? "reads_below_the_0_T_reading" : "reads below the 0 %T reading";
+  if (t.readsAtZero(k)) w = csv ? "reads_at_the_0_T_reading" : "reads at the 0 %T reading";
+  if (NeedsNoValueWarning(t.stats[k]))
+    w += (w.empty() ? "" : csv ? ";" : "; ") +
+         std::string(csv ? "no_value_over_5_percent" : "more than 5 % of the samples have no value");
+  return w;
+}
+
+std::string CsvSummary(const std::vector<FileSummary>& files) {
+  std::string text =
+      "recording,signal,step,start_s,end_s,label,samples,no_value,mean,sd,min,max,unit,absorbance_of_mean_T,mean_T,"
+      "sd_T,zero_reading,hundred_reading,reading_unit,zero_from,hundred_from,warning\n";
+  for (const FileSummary& f : files)
+    for (const StepTable& t : f.tables) {
+      const std::string readings = Exact(t.zero.value) + "," + Exact(t.hundred.value) + "," + CsvField(t.zero.unit) +
+                                   "," + CsvField(t.zero.from) + "," + CsvField(t.hundred.from);
+      for (size_t k = 0; k < t.steps.size(); ++k) {
+        const StepStats& s = t.stats[k];
+        const bool has = s.valued() > 0;
+        text += CsvField(f.recording) + "," + CsvField(t.signal) + "," + std::to_string(k + 1) + "," +
+                Exact(t.steps[k].startSeconds) + "," + Exact(t.steps[k].endSeconds) + "," +
+                CsvField(t.steps[k].label) + "," + std::to_string(s.samples) + "," + std::to_string(s.withoutValue) +
+                "," + Exact(has ? s.mean : kNaN) + "," + Exact(s.sd()) + "," + Exact(has ? s.min : kNaN) + "," +
+                Exact(has ? s.max : kNaN) + "," + CsvField(t.unit) + "," + Exact(t.absorbanceOfMeanT(k)) + "," +
+                Exact(t.meanTransmittance(k)) + "," + Exact(t.sdTransmittance(k)) + "," + readings + "," +
+                Warnings(t, k, true) + "\n";
+      }
+    }
+  return text;
+}
+
+using Json = nlohmann::ordered_json;
+
+Json Number(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }
+
+Json ReadingJson(const ReadingNumber& r) {
+  Json j;
+  j["value"] = Number(r.value);
+  j["unit"] = r.unit;
+  j["text"] = r.text;
+  j["from"] = r.from;
+  if (r.taken) {
+    j["mean"] = Number(r.mean);
+    j["samples"] = r.samples;
   }
-  using Json = nlohmann::ordered_json;
-  auto number = [](double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); };
+  return j;
+}
+
+Json StepsJson(const StepTable& t) {
+  Json steps = Json::array();
+  for (size_t k = 0; k < t.steps.size(); ++k) {
+    const StepStats& s = t.stats[k];
+    const bool has = s.valued() > 0;
+    Json step;
+    step["start_s"] = t.steps[k].startSeconds;
+    step["end_s"] = t.steps[k].endSeconds;
+    step["label"] = t.steps[k].label;
+    step["samples"] = s.samples;
+    step["no_value"] = s.withoutValue;
+    step["mean"] = Number(has ? s.mean : kNaN);
+    step["sd"] = Number(s.sd());
+    step["min"] = Number(has ? s.min : kNaN);
+    step["max"] = Number(has ? s.max : kNaN);
+    step["absorbance_of_mean_T"] = Number(t.absorbanceOfMeanT(k));
+    step["mean_T"] = Number(t.meanTransmittance(k));
+    step["sd_T"] = Number(t.sdTransmittance(k));
+    const std::string warning = Warnings(t, k, false);
+    step["warning"] = warning.empty() ? Json(nullptr) : Json(warning);
+    steps.push_back(step);
+  }
+  return steps;
+}
+
+std::string JsonSummary(const std::vector<FileSummary>& files) {
   Json root;
   root["kind"] = "vxhost summary";
   root["version"] = 1;
@@ -213,38 +322,32 @@ std::string SummaryText(const std::vector<FileSummary>& files, SummaryFormat for
     file["recording"] = f.recording;
     file["output"] = f.output;
     file["readings"] = f.readings;
-    Json signals = Json::array();
+    Json values = Json::array(), signals = Json::array();
     for (const StepTable& t : f.tables) {
+      Json v;
+      v["signal"] = t.signal;
+      v["zero"] = ReadingJson(t.zero);
+      v["hundred"] = ReadingJson(t.hundred);
+      values.push_back(v);
       Json signal;
       signal["signal"] = t.signal;
       signal["unit"] = t.unit;
       signal["decimals"] = t.decimals;
-      Json steps = Json::array();
-      for (size_t k = 0; k < t.steps.size(); ++k) {
-        const StepStats& s = t.stats[k];
-        const bool has = s.valued() > 0;
-        Json step;
-        step["start_s"] = t.steps[k].startSeconds;
-        step["end_s"] = t.steps[k].endSeconds;
-        step["label"] = t.steps[k].label;
-        step["samples"] = s.samples;
-        step["no_value"] = s.withoutValue;
-        step["mean"] = number(has ? s.mean : kNaN);
-        step["sd"] = number(s.sd());
-        step["min"] = number(has ? s.min : kNaN);
-        step["max"] = number(has ? s.max : kNaN);
-        step["absorbance_of_mean_T"] = number(t.absorbanceOfMeanT(k));
-        step["warning"] = NeedsNoValueWarning(s) ? Json("more than 5 % of the samples have no value") : Json(nullptr);
-        steps.push_back(step);
-      }
-      signal["steps"] = steps;
+      signal["steps"] = StepsJson(t);
       signals.push_back(signal);
     }
+    file["reading_values"] = values;
     file["signals"] = signals;
     list.push_back(file);
   }
   root["files"] = list;
   return root.dump(2) + "\n";
+}
+
+}  // namespace
+
+std::string SummaryText(const std::vector<FileSummary>& files, SummaryFormat format) {
+  return format == SummaryFormat::kCsv ? CsvSummary(files) : JsonSummary(files);
 }
 
 }  // namespace vxhost

@@ -115,7 +115,8 @@ std::vector<Stretch> IntervalSteps(double seconds, const std::vector<BlockInfo>&
   for (int64_t k = 0;; ++k) {
     const double from = static_cast<double>(k) * seconds;
     if (from >= end) break;
-    const double to = static_cast<double>(k + 1) * seconds;
+    // The last step ends where the recording does.
+    const double to = std::min(static_cast<double>(k + 1) * seconds, end);
     // Jump over a gap longer than a step instead of walking through it.
     while (block < blocks.size() && BlockEnd(blocks[block], rate) <= from) ++block;
     if (block < blocks.size() && blocks[block].startSeconds >= to) {

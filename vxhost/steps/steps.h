@@ -61,8 +61,9 @@ int64_t SampleCount(const std::vector<SampleSpan>& spans);
 // annotations are left out; steps that hold no sample are dropped.
 std::vector<Stretch> AnnotationSteps(const std::vector<TimedAnnotation>& annotations,
                                      const std::vector<BlockInfo>& blocks, double rate);
-// One step per `seconds` of recording time from 0, labelled "0-60 s";
-// steps that fall wholly in a gap are dropped. seconds > 0.
+// One step per `seconds` of recording time from 0, labelled "0-60 s", the
+// last one ending where the recording ends; steps that fall wholly in a gap
+// are dropped. seconds > 0.
 std::vector<Stretch> IntervalSteps(double seconds, const std::vector<BlockInfo>& blocks, double rate);
 // One step per block group ("group 2"), or per block ("block 7").
 std::vector<Stretch> GroupSteps(const std::vector<BlockInfo>& blocks, double rate);

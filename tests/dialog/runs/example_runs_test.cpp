@@ -124,8 +124,11 @@ TEST(ExampleRuns, RangeMeansThenOkGiveTheExamplesAbsorbances) {
   const Result setup = RunSetup(dir, kRoot + "/examples/setup-from-ranges.script", "0:40", "ranges.setup");
   ASSERT_EQ(setup.code, 0) << setup.err;
   EXPECT_NE(setup.out.find("absorbance (A), 3 decimals"), std::string::npos) << setup.out;
-  EXPECT_NE(setup.out.find("0 %T         0.050 V"), std::string::npos) << setup.out;
-  EXPECT_NE(setup.out.find("100 %T       4.800 V"), std::string::npos) << setup.out;
+  // The means keep the digits the entry holds (the dark one without its
+  // unit, which would not fit), not the 3 decimals of the signal's old
+  // full-scale rule.
+  EXPECT_NE(setup.out.find("0 %T         0.04995373\n"), std::string::npos) << setup.out;
+  EXPECT_NE(setup.out.find("100 %T       4.800036 V\n"), std::string::npos) << setup.out;
   const Result compute = Compute(dir, "ranges.setup", "ranges.csv");
   ASSERT_EQ(compute.code, 0) << compute.err;
   const std::vector<double> means = BlockMeans(compute.out);
@@ -141,19 +144,23 @@ TEST(ExampleRuns, TypingTheButtonsTextsGivesTheSameFileAndShortReadingsTheSameLi
   ASSERT_EQ(typed.code, 0) << typed.err;
   EXPECT_EQ(ReadFile(dir / "typed.setup"), ReadFile(dir / "ranges.setup"));
 
+  // The same number typed shorter, and without its unit, is the same reading.
+  const Result padded = Script(dir, "padded.script", "type 0.050 V\nkey down\ntype 4.800 V\nchoose 15 2\nstep 17 up\nitem 1\n",
+                               "padded.setup");
+  ASSERT_EQ(padded.code, 0) << padded.err;
   const Result shorter =
       Script(dir, "short.script", "type 0.05\nkey down\ntype 4.8\nchoose 15 2\nstep 17 up\nitem 1\n", "short.setup");
   ASSERT_EQ(shorter.code, 0) << shorter.err;
   double offsetA, scaleA, offsetB, scaleB;
-  OffsetAndScale(ReadFile(dir / "ranges.setup"), &offsetA, &scaleA);
+  OffsetAndScale(ReadFile(dir / "padded.setup"), &offsetA, &scaleA);
   OffsetAndScale(ReadFile(dir / "short.setup"), &offsetB, &scaleB);
   EXPECT_NEAR(offsetB, offsetA, 1e-9);
   EXPECT_NEAR(scaleB, scaleA, 1e-9);
   EXPECT_NEAR(scaleA, 100.0 / 4.75, 1e-9);
-  ASSERT_EQ(Compute(dir, "ranges.setup", "ranges.csv").code, 0);
+  ASSERT_EQ(Compute(dir, "padded.setup", "padded.csv").code, 0);
   ASSERT_EQ(Compute(dir, "short.setup", "short.csv").code, 0);
   // The results' comment lines quote the readings as typed; the rows must agree.
-  EXPECT_EQ(Rows(ReadFile(dir / "short.csv")), Rows(ReadFile(dir / "ranges.csv")));
+  EXPECT_EQ(Rows(ReadFile(dir / "short.csv")), Rows(ReadFile(dir / "padded.csv")));
 }
 
 TEST(ExampleRuns, TypingAfterARangeMeanReplacesTheReading) {

@@ -75,6 +75,7 @@ void HostDrawStringAt(const EntryCall& call, ConstStr255Param text, SInt16 h, SI
 
 void HostDrawStringInRect(const EntryCall& call, ConstStr255Param text, const Rect* rect, SInt16 just) {
   if (!call.given(text, "the text") || !call.given(rect, "the rectangle")) return;
+  call.host.dialogs().boxedText = PStrToUtf8(text);
   TETextBox(text + 1, text[0], rect, static_cast<SInt16>(JustificationOf(call, just)));
 }
 

@@ -5,6 +5,17 @@
 #include "core/services/entry_call.h"
 
 namespace vxhost {
+
+namespace {
+// The grid of the store's channel that a units record came from, where it
+// came from one; a mean between its levels then keeps its digits.
+ValueGrid GridOfUnits(const Store& store, const ChannelUnits& units) {
+  int16_t channel = 0, block = 0;
+  if (!UnitsOrigin(units, &channel, &block) || !store.validChannel(channel)) return ValueGrid{};
+  return store.channelGrid(channel);
+}
+}  // namespace
+
 namespace entries {
 
 void HostGetDefaultUnits(const EntryCall& call, SInt16 kind, SInt16 variant, ChannelUnits* units) {
@@ -18,13 +29,15 @@ void HostGetDefaultUnits(const EntryCall& call, SInt16 kind, SInt16 variant, Cha
 void HostFormatValue(const EntryCall& call, double value, const ChannelUnits* units, Boolean withUnit,
                      Boolean scaled, unsigned char* text) {
   if (!call.given(units, "the units record") || !call.given(text, "the text buffer")) return;
-  Utf8ToPStr(FormatValue(value, *units, withUnit != 0, scaled != 0), text, 256);
+  Utf8ToPStr(FormatValue(value, *units, withUnit != 0, scaled != 0, GridOfUnits(call.host.store, *units)), text, 256);
 }
 
 void HostFormatValueEx(const EntryCall& call, double value, const ScaleUnits* units, Boolean valueInUnits,
                        Boolean withUnit, Boolean convert, unsigned char* text) {
   if (!call.given(units, "the units record") || !call.given(text, "the text buffer")) return;
-  Utf8ToPStr(FormatValueEx(value, *units, valueInUnits != 0, withUnit != 0, convert != 0), text, 256);
+  Utf8ToPStr(FormatValueEx(value, *units, valueInUnits != 0, withUnit != 0, convert != 0,
+                           GridOfUnits(call.host.store, units->units)),
+             text, 256);
 }
 
 Boolean HostEvaluateConversion(const EntryCall& call, UnitConversion* conversion, const ChannelUnits* units,

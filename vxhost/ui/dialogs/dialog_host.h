@@ -66,6 +66,9 @@ class DialogHost {
   const std::optional<InputEnded>& endOfInput() const { return ended_; }
   // The item that the last HostModalDialog stored.
   int16_t lastItemHit = 0;
+  // The text last drawn in a box (HostDrawStringInRect): the status message
+  // a dialog shows, for a run that ends with the dialog open.
+  std::string boxedText;
   // At the start of every outermost call: no dialog made, input not ended.
   void clearRun();
 
