@@ -103,8 +103,8 @@ int RunCheck(const std::vector<std::string>& args) {
     }
     const bool computes = KnownAbsorbances(host.computedValues(1, 1), transmittances);
     const bool good = complete && computes;
-    for (const auto& line : host.errorMessages()) std::printf("error      %s\n", line.c_str());
-    for (const auto& line : host.misbehaviourReports()) std::printf("misbehaved %s\n", line.c_str());
+    for (const auto& message : host.errorMessages()) std::printf("error      %s\n", message.c_str());
+    for (const auto& report : host.misbehaviourReports()) std::printf("misbehaved %s\n", report.c_str());
     const bool clean = host.misbehaviourReports().empty() && host.errorMessages().empty();
     std::printf("result     %s\n", good && clean ? "the bundle behaves" : "PROBLEMS, see above");
     return good && clean ? 0 : 1;

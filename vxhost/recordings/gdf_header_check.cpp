@@ -169,7 +169,7 @@ void CheckGdfFile(const std::string& path) {
     const int64_t want = std::min<int64_t>(st.st_size, kFixedHeader + std::min<int64_t>(signals, 65535) * kSignalHeader);
     if (want > kFixedHeader) {
       head.resize(static_cast<size_t>(want));
-      in.read(&head[kFixedHeader], want - kFixedHeader);
+      in.read(&head[kFixedHeader], static_cast<std::streamsize>(want - kFixedHeader));
       head.resize(kFixedHeader + static_cast<size_t>(in.gcount()));
     }
   }
