@@ -16,6 +16,8 @@ PACKAGES=(
   # scripts/fuzz.sh: clang and its runtimes. The amd64 package carries the
   # i386 ones too; its :i386 variant would replace g++-multilib.
   clang libclang-rt-14-dev
+  # scripts/check_house_rules.py: the formatting CONTRIBUTING.md names.
+  clang-format
 )
 
 SUDO=""
