@@ -13,6 +13,7 @@
 
 #include "recordings/edf_header_number.h"
 #include "recordings/file_recording.h"
+#include "recordings/library_stream.h"
 #include "recordings/output_file.h"
 
 namespace vxhost {
@@ -288,6 +289,12 @@ EdfPlusWriter::EdfPlusWriter(const std::string& path, const EdfOutputHeader& hea
     bytes_.resize(static_cast<size_t>(recordSamples_) * 3);
   else
     shorts_.resize(static_cast<size_t>(recordSamples_));
+  // EDFlib flushes its stream after every record: with a buffer that holds
+  // a whole record that is one system call, not three. Set last, once
+  // nothing can throw, as the stream must not outlive its buffer.
+  const int64_t recordBytes = recordSamples_ * (bdf_ ? 3 : 2) + header.annotationSignals * kEdfAnnotationSignalBytes;
+  streamBuffer_.resize(static_cast<size_t>(recordBytes) + 4096);
+  if (!BufferLibraryStream(path, &streamBuffer_)) streamBuffer_ = {};
 }
 
 EdfPlusWriter::~EdfPlusWriter() {

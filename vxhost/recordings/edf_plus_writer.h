@@ -180,6 +180,7 @@ class EdfPlusWriter {
   std::vector<int64_t> offsets_;
   std::vector<int16_t> shorts_;       // a record for EDFlib, EDF
   std::vector<unsigned char> bytes_;  // a record for EDFlib, BDF
+  std::vector<char> streamBuffer_;    // EDFlib's stream's, until the file is closed
   int64_t records_ = 0;
   int64_t annotations_ = 0;
 };
