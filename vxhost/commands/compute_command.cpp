@@ -6,6 +6,7 @@
 #include <cctype>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -347,7 +348,19 @@ std::vector<const BlockSink*> PassAndCommit(BlockSource& source, BlockComputatio
   for (auto& f : files) sinks.push_back(f.get());
   LineOptions line;
   line.pipelined = threads > 1;
+  LineTimes times;
+  line.times = &times;
   PassBlocks(source, computation, sinks, line);
+  // For whoever tunes the stages (bench/ reads it): whether the main
+  // thread, which calls the extension, ever waits for the others.
+  if (line.pipelined && std::getenv("VXHOST_STAGE_TIMES")) {
+    auto share = [&](double s) { return times.seconds > 0 ? 100 * s / times.seconds : 0.0; };
+    std::fprintf(stderr,
+                 "vxhost compute: stage times: the main thread's pass %.3f s, waiting %.3f s (%.1f %%) for the reader "
+                 "and %.3f s (%.1f %%) for the sinks\n",
+                 times.seconds, times.waitedForSource, share(times.waitedForSource), times.waitedForSinks,
+                 share(times.waitedForSinks));
+  }
   for (auto& f : files) f->commit();
   std::vector<const BlockSink*> wrote;
   for (auto& f : files)
