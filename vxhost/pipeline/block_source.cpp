@@ -12,24 +12,27 @@ namespace {
 
 std::string Rate(double perSecond) { return GeneralNumber(perSecond) + "/s"; }
 
-// The computed channels' signals of a recording, as the store's channels:
-// the extension reads each channel's own recorded data, the store holds at
-// most 32 channels, and a long recording then streams only these signals'
-// blocks. Their samples come offered by the job; a block that was not
-// offered is read through a recording of the view's own, so that the job's
-// reader stays with the reading thread.
+// The computed channels' signals of a recording, as the store's channels,
+// over a window of its blocks: the extension reads each channel's own
+// recorded data, the store holds at most 32 channels and 32767 blocks, and
+// a long recording then streams only these signals' blocks. Their samples
+// come offered by the job; a block that was not offered is read through a
+// recording of the view's own, so that the job's reader stays with the
+// reading thread.
 class ChosenSignals final : public Recording {
  public:
-  ChosenSignals(const FileRecording& base, std::vector<size_t> signals, long channel)
-      : base_(base), chosen_(std::move(signals)), channel_(channel) {
+  ChosenSignals(const FileRecording& base, std::vector<size_t> signals, long channel, size_t first, size_t count)
+      : base_(base), chosen_(std::move(signals)), channel_(channel), first_(first) {
     for (size_t k : chosen_) signals_.push_back(base.signals()[k]);
-    for (const BlockInfo& b : base.blocks()) {
-      BlockInfo view = b;
-      view.rangeLow.clear();
-      view.rangeHigh.clear();
+    for (size_t b = first; b < first + count; ++b) {
+      const BlockInfo& info = base.blocks()[b];
+      BlockInfo view;
+      view.group = info.group;
+      view.startSeconds = info.startSeconds;
+      view.length = info.length;
       for (size_t k : chosen_) {
-        view.rangeLow.push_back(b.rangeLow[k]);
-        view.rangeHigh.push_back(b.rangeHigh[k]);
+        view.rangeLow.push_back(info.rangeLow[k]);
+        view.rangeHigh.push_back(info.rangeHigh[k]);
       }
       blocks_.push_back(std::move(view));
     }
@@ -44,7 +47,7 @@ class ChosenSignals final : public Recording {
       options.chosenSignal = static_cast<size_t>(channel_ - 1);
       own_ = OpenRecording(base_.path(), options);
     }
-    own_->readBlock(block, chosen_.at(signal), out);
+    own_->readBlock(first_ + block, chosen_.at(signal), out);
   }
   const std::vector<std::string>& notices() const override { return base_.notices(); }
   bool sampleValueOfReading(size_t signal, double reading, float* value) const override {
@@ -55,6 +58,7 @@ class ChosenSignals final : public Recording {
   const FileRecording& base_;
   std::vector<size_t> chosen_;
   long channel_;
+  size_t first_;
   std::vector<SignalInfo> signals_;
   std::vector<BlockInfo> blocks_;
   std::unique_ptr<FileRecording> own_;
@@ -118,8 +122,11 @@ double BlockSource::startOffsetSeconds() const {
   return edf ? edf->startOffsetSeconds() : 0.0;
 }
 
-std::unique_ptr<Recording> BlockSource::storeView() const {
-  return std::make_unique<ChosenSignals>(*recording_, signals_, channel_);
+std::unique_ptr<Recording> BlockSource::storeView(size_t first, size_t count) const {
+  if (first > blockCount() || count > blockCount() - first)
+    throw HostError("blocks " + std::to_string(first + 1) + " to " + std::to_string(first + count) +
+                    " are not all in the recording, which has " + std::to_string(blockCount()));
+  return std::make_unique<ChosenSignals>(*recording_, signals_, channel_, first, count);
 }
 
 void BlockSource::read(size_t index, SourceBlock* block) {

@@ -84,10 +84,11 @@ class BlockSource {
   const SignalInfo& channelInfo(size_t k) const { return recording_->signals()[signals_[k]]; }
   size_t channelEdfSignal(size_t k) const { return edfSignals_.at(k); }
 
-  // The computed channels' signals as the store's channels 1, 2, ...: the
-  // layout, and a reader of its own opened only if the store asks for
-  // samples it was not offered. The source must outlive it.
-  std::unique_ptr<Recording> storeView() const;
+  // The computed channels' signals as the store's channels 1, 2, ..., over
+  // `count` blocks from block `first` (0-based), which become the store's
+  // blocks 1, 2, ...: the layout, and a reader of its own opened only if the
+  // store asks for samples it was not offered. The source must outlive it.
+  std::unique_ptr<Recording> storeView(size_t first, size_t count) const;
 
   void setNeeds(const SourceNeeds& needs) { needs_ = needs; }
   // The store's unitScale of each computed channel (outer) in each block
