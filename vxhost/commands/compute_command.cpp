@@ -99,7 +99,7 @@ struct CommandRequest {
   ComputeRequest job;                 // all but the recording (and, with --out-dir, the output)
   std::vector<std::string> recordings;
   std::string outDir, format;         // --out-dir, --format
-  int jobs = 0;                       // -j; 0: as many as the cores allow
+  int jobs = 0;                       // -j; 0: as many as keep the cores busy
 };
 
 // The options of a channel and its readings. A reading option belongs to
@@ -217,7 +217,7 @@ std::vector<Option> JobOptions(CommandRequest& c) {
           if (v != "edf" && v != "bdf" && v != "csv") throw UsageError("--format '" + v + "': choose edf, bdf or csv");
           c.format = v;
         }},
-       {"-j", "N", "compute N recordings at once, in separate processes (default: as many\nas the cores allow)",
+       {"-j", "N", "compute N recordings at once, in separate processes (default: as many\nas keep the cores busy, by the cores each job uses)",
         [&](const std::string& v) {
           int64_t n;
           if (!ParseInteger(v, &n) || n < 1 || n > 256) throw UsageError("-j '" + v + "': give 1 to 256 jobs at once");

@@ -4,11 +4,14 @@
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,6 +98,7 @@ struct Job {
   std::string out, err, summaryPart;
   pid_t pid = -1;
   int status = 0;
+  std::chrono::steady_clock::time_point started;
 };
 
 pid_t Start(Job& job) {
@@ -147,11 +151,28 @@ OutputMode BatchOutputMode(const ComputeRequest& job) {
                                                                                            : kOutputAbsorbance;
 }
 
-int DefaultJobCount(int threadsPerJob) {
+int UsableCores() {
   cpu_set_t set;
   CPU_ZERO(&set);
-  int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-  return std::max(1, cores / std::max(1, threadsPerJob));
+  return sched_getaffinity(0, sizeof set, &set) == 0 ? std::max(1, CPU_COUNT(&set)) : 1;
+}
+
+int JobsForCores(int cores, double coresPerJob) {
+  // Rounded up: a core left idle costs more than a little sharing.
+  return std::max(1, static_cast<int>(std::ceil(cores / std::max(1.0, coresPerJob) - 1e-9)));
+}
+
+void CoreUse::add(double cpuSeconds, double wallSeconds) {
+  cpu_ += cpuSeconds;
+  wall_ += wallSeconds;
+}
+
+double CoreUse::coresPerJob() const {
+  // Until a job has run long enough to tell, the figure measured on the
+  // job's stages: the main thread busy throughout, the reader, the output
+  // values and the sinks about as much again together.
+  if (wall_ < 0.05) return threads_ > 1 ? kPipelinedJobCores : 1.0;
+  return std::clamp(cpu_ / wall_, 1.0, static_cast<double>(std::max(1, threads_)));
 }
 
 std::string BatchOutputName(const std::string& recording, const std::string& outDir, const std::string& format,
@@ -217,16 +238,10 @@ std::vector<std::string> JobArguments(const ComputeRequest& job, const std::stri
   return a;
 }
 
-int RunBatch(const BatchRequest& batch) {
-  const OutputMode mode = BatchOutputMode(batch.job);
-  CheckBatch(batch, mode);
-  SummaryFormat format = SummaryFormat::kJson;
+namespace {
+
+std::vector<Job> PlanJobs(const BatchRequest& batch, OutputMode mode, SummaryFormat format, ScratchFolder& scratch) {
   const bool summary = !batch.job.summaryFile.empty();
-  if (summary) {
-    SummaryFormatOf(batch.job.summaryFile, &format);
-    CheckOutputPath(batch.job.summaryFile, batch.job.overwrite);
-  }
-  ScratchFolder scratch;
   std::vector<Job> jobs(batch.recordings.size());
   for (size_t k = 0; k < jobs.size(); ++k) {
     Job& j = jobs[k];
@@ -242,15 +257,50 @@ int RunBatch(const BatchRequest& batch) {
     }
     j.args = JobArguments(batch.job, j.recording, j.output, j.summaryPart, plot);
   }
+  return jobs;
+}
 
-  const size_t atOnce = static_cast<size_t>(batch.jobs > 0 ? batch.jobs : DefaultJobCount(batch.job.threads));
-  std::fprintf(stderr, "vxhost compute: %zu recordings, %zu at once\n", jobs.size(), std::min(atOnce, jobs.size()));
+// A finished job's line, and its warnings, once each over the run, with the
+// recording named. Answers whether it was computed.
+bool ReportJob(const Job& j, size_t finished, size_t total, std::set<std::string>* notesSaid) {
+  for (const std::string& line : Lines(ReadAll(j.err))) {
+    const bool note = line.find("vxhost compute: note: ") == 0;
+    if (line.find("vxhost compute: warning: ") != 0 && !note) continue;
+    const std::string text = line.substr(std::strlen("vxhost compute: "));
+    if (note && !notesSaid->insert(text).second) continue;
+    std::fprintf(stderr, "vxhost compute: %s: %s\n", j.recording.c_str(), text.c_str());
+  }
+  const bool done = WIFEXITED(j.status) && WEXITSTATUS(j.status) == 0;
+  if (done) {
+    std::string wrote;
+    for (const std::string& line : Lines(ReadAll(j.out)))
+      if (line.rfind("wrote ", 0) == 0 && (j.summaryPart.empty() || line.find(j.summaryPart) == std::string::npos))
+        wrote += (wrote.empty() ? "" : "; ") + line;
+    std::printf("[%zu/%zu] %s: done; %s\n", finished, total, j.recording.c_str(), wrote.c_str());
+  } else {
+    std::printf("[%zu/%zu] %s: failed\n", finished, total, j.recording.c_str());
+    std::fprintf(stderr, "vxhost compute: %s\n", Failure(j).c_str());
+  }
+  std::fflush(stdout);
+  return done;
+}
+
+// Runs the jobs, as many at once as -j says or, by default, as keep the
+// cores busy by what the jobs finished so far used. Answers the failed.
+size_t RunJobs(std::vector<Job>& jobs, const BatchRequest& batch) {
+  const int cores = UsableCores();
+  CoreUse use(batch.job.threads);
+  auto atOnce = [&] {
+    return static_cast<size_t>(batch.jobs > 0 ? batch.jobs : JobsForCores(cores, use.coresPerJob()));
+  };
+  std::fprintf(stderr, "vxhost compute: %zu recordings, %zu at once\n", jobs.size(), std::min(atOnce(), jobs.size()));
   std::map<pid_t, size_t> running;
   size_t next = 0, finished = 0, failed = 0;
   std::set<std::string> notesSaid;
   while (finished < jobs.size()) {
-    while (running.size() < atOnce && next < jobs.size()) {
+    while (running.size() < atOnce() && next < jobs.size()) {
       Job& j = jobs[next];
+      j.started = std::chrono::steady_clock::now();
       j.pid = Start(j);
       if (j.pid > 0) running[j.pid] = next;
       else {
@@ -261,7 +311,8 @@ int RunBatch(const BatchRequest& batch) {
     }
     if (running.empty()) continue;
     int status = 0;
-    const pid_t pid = ::waitpid(-1, &status, 0);
+    struct rusage usage = {};
+    const pid_t pid = ::wait4(-1, &status, 0, &usage);
     if (pid < 0) break;
     auto it = running.find(pid);
     if (it == running.end()) continue;
@@ -269,54 +320,56 @@ int RunBatch(const BatchRequest& batch) {
     running.erase(it);
     j.status = status;
     ++finished;
-    // The job's warnings, once each over the run, with the recording named.
-    for (const std::string& line : Lines(ReadAll(j.err))) {
-      const bool note = line.find("vxhost compute: note: ") == 0;
-      if (line.find("vxhost compute: warning: ") != 0 && !note) continue;
-      const std::string text = line.substr(std::strlen("vxhost compute: "));
-      if (note && !notesSaid.insert(text).second) continue;
-      std::fprintf(stderr, "vxhost compute: %s: %s\n", j.recording.c_str(), text.c_str());
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-      std::string wrote;
-      for (const std::string& line : Lines(ReadAll(j.out)))
-        if (line.rfind("wrote ", 0) == 0 && (j.summaryPart.empty() || line.find(j.summaryPart) == std::string::npos))
-          wrote += (wrote.empty() ? "" : "; ") + line;
-      std::printf("[%zu/%zu] %s: done; %s\n", finished, jobs.size(), j.recording.c_str(), wrote.c_str());
-    } else {
-      ++failed;
-      std::printf("[%zu/%zu] %s: failed\n", finished, jobs.size(), j.recording.c_str());
-      std::fprintf(stderr, "vxhost compute: %s\n", Failure(j).c_str());
-    }
-    std::fflush(stdout);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+    use.add(seconds(usage.ru_utime) + seconds(usage.ru_stime),
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - j.started).count());
+    if (!ReportJob(j, finished, jobs.size(), &notesSaid)) ++failed;
   }
+  return failed;
+}
 
-  if (summary) {
-    // The summaries of the recordings that were computed, in the order given.
-    std::string text;
-    nlohmann::ordered_json joined;
-    for (const Job& j : jobs) {
-      if (!(WIFEXITED(j.status) && WEXITSTATUS(j.status) == 0) || j.pid < 0) continue;
-      const std::string part = ReadAll(j.summaryPart);
-      if (format == SummaryFormat::kCsv) {
-        text += text.empty() ? part : part.substr(part.find('\n') + 1);
-      } else {
-        nlohmann::ordered_json one = nlohmann::ordered_json::parse(part);
-        if (joined.is_null()) joined = one;
-        else for (auto& f : one["files"]) joined["files"].push_back(f);
-      }
-    }
-    if (format == SummaryFormat::kJson) text = joined.is_null() ? std::string() : joined.dump(2) + "\n";
-    if (!text.empty()) {
-      PendingOutput file(batch.job.summaryFile, batch.job.overwrite);
-      FILE* out = std::fopen(file.writePath().c_str(), "wb");
-      const bool written = out && std::fwrite(text.data(), 1, text.size(), out) == text.size();
-      if (!out || std::fclose(out) != 0 || !written)
-        throw RecordingError(batch.job.summaryFile + ": could not write all of the summary (is the disk full?)");
-      file.commit();
-      std::printf("wrote %s (summary of %zu recordings)\n", batch.job.summaryFile.c_str(), jobs.size() - failed);
+// The summaries of the recordings that were computed, in the order given,
+// as one file.
+void JoinSummaries(const std::vector<Job>& jobs, const BatchRequest& batch, SummaryFormat format, size_t computed) {
+  std::string text;
+  nlohmann::ordered_json joined;
+  for (const Job& j : jobs) {
+    if (!(WIFEXITED(j.status) && WEXITSTATUS(j.status) == 0) || j.pid < 0) continue;
+    const std::string part = ReadAll(j.summaryPart);
+    if (format == SummaryFormat::kCsv) {
+      text += text.empty() ? part : part.substr(part.find('\n') + 1);
+    } else {
+      nlohmann::ordered_json one = nlohmann::ordered_json::parse(part);
+      if (joined.is_null()) joined = one;
+      else for (auto& f : one["files"]) joined["files"].push_back(f);
     }
   }
+  if (format == SummaryFormat::kJson) text = joined.is_null() ? std::string() : joined.dump(2) + "\n";
+  if (text.empty()) return;
+  PendingOutput file(batch.job.summaryFile, batch.job.overwrite);
+  FILE* out = std::fopen(file.writePath().c_str(), "wb");
+  const bool written = out && std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  if (!out || std::fclose(out) != 0 || !written)
+    throw RecordingError(batch.job.summaryFile + ": could not write all of the summary (is the disk full?)");
+  file.commit();
+  std::printf("wrote %s (summary of %zu recordings)\n", batch.job.summaryFile.c_str(), computed);
+}
+
+}  // namespace
+
+int RunBatch(const BatchRequest& batch) {
+  const OutputMode mode = BatchOutputMode(batch.job);
+  CheckBatch(batch, mode);
+  SummaryFormat format = SummaryFormat::kJson;
+  const bool summary = !batch.job.summaryFile.empty();
+  if (summary) {
+    SummaryFormatOf(batch.job.summaryFile, &format);
+    CheckOutputPath(batch.job.summaryFile, batch.job.overwrite);
+  }
+  ScratchFolder scratch;
+  std::vector<Job> jobs = PlanJobs(batch, mode, format, scratch);
+  const size_t failed = RunJobs(jobs, batch);
+  if (summary) JoinSummaries(jobs, batch, format, jobs.size() - failed);
   std::printf("%zu recordings: %zu computed, %zu failed\n", jobs.size(), jobs.size() - failed, failed);
   return failed ? kExitFailed : 0;
 }
