@@ -206,7 +206,7 @@ void PassBlocks(BlockSource& source, BlockComputation& computation, const std::v
     needs.columns |= s->needs().columns;
   }
   source.setNeeds(needs);
-  source.setStoredScales(computation.storedScales());
+  source.setStoredSamples(true);
   {
     ProgressLine progress(stderr, "computing", static_cast<int>(source.blockCount()), source.totalSamples());
     if (options.pipelined) {

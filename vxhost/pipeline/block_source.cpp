@@ -131,10 +131,12 @@ std::unique_ptr<Recording> BlockSource::storeView(size_t first, size_t count) co
 
 void BlockSource::read(size_t index, SourceBlock* block) {
   readValues(index, block);
-  block->stored.resize(storedScales_.size());
-  for (size_t k = 0; k < storedScales_.size(); ++k) {
+  block->stored.resize(storedSamples_ ? signals_.size() : 0);
+  for (size_t k = 0; k < block->stored.size(); ++k) {
+    const BlockInfo& info = *block->info;
     block->stored[k] = block->values.at(k);
-    ToStoredSamples(block->stored[k].data(), block->stored[k].size(), storedScales_[k].at(index));
+    ToStoredSamples(block->stored[k].data(), block->stored[k].size(),
+                    UnitScaleOfRange(info.rangeLow[signals_[k]], info.rangeHigh[signals_[k]]));
   }
 }
 

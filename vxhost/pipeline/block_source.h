@@ -91,9 +91,9 @@ class BlockSource {
   std::unique_ptr<Recording> storeView(size_t first, size_t count) const;
 
   void setNeeds(const SourceNeeds& needs) { needs_ = needs; }
-  // The store's unitScale of each computed channel (outer) in each block
-  // (inner): read() then fills SourceBlock::stored.
-  void setStoredScales(std::vector<std::vector<double>> scales) { storedScales_ = std::move(scales); }
+  // Whether read() fills SourceBlock::stored, by each block's unitScale as
+  // the store works it out from the block's input range.
+  void setStoredSamples(bool on) { storedSamples_ = on; }
   // Reads block `index` (in order: the records a block completes follow on
   // from the previous block's). Runs on the reading thread.
   void read(size_t index, SourceBlock* block);
@@ -112,7 +112,7 @@ class BlockSource {
   int64_t totalSamples_ = 0;
   std::vector<int64_t> firstSample_;   // per block
   SourceNeeds needs_;
-  std::vector<std::vector<double>> storedScales_;
+  bool storedSamples_ = false;
 };
 
 }  // namespace vxhost

@@ -32,7 +32,7 @@ std::string ReadingWithUnit(const std::string& reading, const std::string& unit)
 
 BlockComputation::BlockComputation(const ComputeRequest& request, BlockSource& source, size_t windowBlocks)
     : request_(request), source_(source), host_(OptionsFor(request)),
-      windowBlocks_(std::clamp<size_t>(windowBlocks, 1, kWindowBlocks)) {
+      windowBlocks_(std::clamp<size_t>(windowBlocks, 1, kMaxWindowBlocks)) {
   host_.loadBundle(request.bundle);
   host_.attachRecording(source.storeView(0, std::min(windowBlocks_, source.blockCount())));
 }
@@ -107,17 +107,6 @@ void BlockComputation::describeOutput() {
       output.scale = settings->conversion.UScale;
     }
   }
-}
-
-std::vector<std::vector<double>> BlockComputation::storedScales() const {
-  // As the store works them out from each block's input range, for the
-  // blocks of every window.
-  std::vector<std::vector<double>> scales(source_.channelCount());
-  for (size_t k = 0; k < scales.size(); ++k) {
-    const size_t signal = source_.channelSignal(k);
-    for (const BlockInfo& b : source_.blocks()) scales[k].push_back(UnitScaleOfRange(b.rangeLow[signal], b.rangeHigh[signal]));
-  }
-  return scales;
 }
 
 ComputedSamples BlockComputation::compute(SourceBlock& block) {

@@ -50,13 +50,17 @@ class BlockComputation {
   // channels 2, 3, ... in order.
   static constexpr int16_t kChannel = 1;
   // The most blocks the host's store holds: its block numbers are 16-bit.
-  static constexpr size_t kWindowBlocks = 32767;
+  static constexpr size_t kMaxWindowBlocks = 32767;
+  // The window a job uses: the store's layout of it (and the view's) stays
+  // a few hundred KiB however long the recording is, and moving it on, once
+  // every 33 million samples or so, costs nothing beside computing them.
+  static constexpr size_t kWindowBlocks = 1024;
 
   // Loads the bundle and gives the host the source's computed channels.
   // Throws HostError or BundleError.
   //
-  // The store holds the recording's blocks a window of `windowBlocks` at a
-  // time, numbered 1, 2, ... within it; the computation moves it on to the
+  // The store holds the recording's blocks a window of `windowBlocks` (at
+  // most kMaxWindowBlocks) at a time, numbered 1, 2, ... within it; the computation moves it on to the
   // window of the block it is asked for. The extension keeps nothing from
   // block to block but the coefficients each block refreshes, so a
   // recording of any length computes as if the store held it whole.
@@ -74,9 +78,6 @@ class BlockComputation {
   // What computed channel k (0-based, in the run's order) is.
   const ComputedOutput& output(size_t k = 0) const { return outputs_.at(k); }
   size_t channelCount() const { return outputs_.size(); }
-  // The store's unitScale of each computed channel in each block of the
-  // recording, for BlockSource::setStoredScales.
-  std::vector<std::vector<double>> storedScales() const;
   // Selector 8 on the block, every computed channel in turn: the block's
   // samples are offered to the store first (its stored ones moved out when
   // the source made them), so the computation reads nothing. The main
