@@ -289,15 +289,15 @@ EdfPlusWriter::EdfPlusWriter(const std::string& path, const EdfOutputHeader& hea
     bytes_.resize(static_cast<size_t>(recordSamples_) * 3);
   else
     shorts_.resize(static_cast<size_t>(recordSamples_));
-  // EDFlib flushes its stream after every record: with a buffer that holds
-  // a whole record that is one system call, not three. Set last, once
-  // nothing can throw, as the stream must not outlive its buffer.
+  // Records go to the file 64 KiB or a record at a time, not in three
+  // system calls each (LibraryStream). Set last, once nothing can throw, as
+  // the stream must not outlive its buffer.
   const int64_t recordBytes = recordSamples_ * (bdf_ ? 3 : 2) + header.annotationSignals * kEdfAnnotationSignalBytes;
-  streamBuffer_.resize(static_cast<size_t>(recordBytes) + 4096);
-  if (!BufferLibraryStream(path, &streamBuffer_)) streamBuffer_ = {};
+  stream_ = std::make_unique<LibraryStream>(path, std::max<size_t>(64 * 1024, static_cast<size_t>(recordBytes) + 4096));
 }
 
 EdfPlusWriter::~EdfPlusWriter() {
+  if (stream_) stream_->release();
   if (handle_ >= 0) edfclose_file(handle_);
 }
 
@@ -332,6 +332,7 @@ void EdfPlusWriter::annotate(double onsetSeconds, double durationSeconds, const 
 }
 
 void EdfPlusWriter::close() {
+  if (stream_) stream_->release();
   const int result = edfclose_file(handle_);
   handle_ = -1;
   if (result != 0)

@@ -8,8 +8,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "recordings/library_stream.h"
 
 namespace vxhost {
 
@@ -180,7 +183,7 @@ class EdfPlusWriter {
   std::vector<int64_t> offsets_;
   std::vector<int16_t> shorts_;       // a record for EDFlib, EDF
   std::vector<unsigned char> bytes_;  // a record for EDFlib, BDF
-  std::vector<char> streamBuffer_;    // EDFlib's stream's, until the file is closed
+  std::unique_ptr<LibraryStream> stream_;  // EDFlib's, until the file is closed
   int64_t records_ = 0;
   int64_t annotations_ = 0;
 };
