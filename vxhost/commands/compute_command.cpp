@@ -323,7 +323,7 @@ std::vector<std::unique_ptr<BlockSink>> FileSinks(const ComputeRequest& request,
     files.push_back(std::make_unique<CsvSink>(request.output, request, source, computation));
   else
     files.push_back(std::make_unique<EdfSink>(request.output, request.overwrite, kind == OutputKind::kBdf, source,
-                                              computation));
+                                              computation, /*writerThread=*/request.threads > 1));
   if (!request.saveSetup.empty())
     files.push_back(std::make_unique<SetupSink>(request.saveSetup, request.overwrite, computation));
   for (size_t k = 0; k < source.channelCount() && !request.plotFile.empty(); ++k) {

@@ -9,6 +9,7 @@
 #include "recordings/edf_header_number.h"
 #include "recordings/edf_reader.h"
 #include "recordings/text_numbers.h"
+#include "sinks/edf_header_text.h"
 #include "steps/host_annotations.h"
 #include "pipeline/job_plan.h"
 
@@ -16,126 +17,12 @@ namespace vxhost {
 
 namespace {
 
-std::string Significant(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.3g", v);
-  return buf;
-}
-
 constexpr const char* kNoValueTransducer = "vxhost compute; digital minimum = no value";
-
-int MonthOf(const std::string& m) {
-  static const char* kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-  for (int i = 0; i < 12; ++i)
-    if (m == kMonths[i]) return i + 1;
-  return 0;
-}
-
-std::vector<std::string> Words(const std::string& s) {
-  std::vector<std::string> w;
-  size_t at = 0;
-  while (at < s.size()) {
-    while (at < s.size() && s[at] == ' ') ++at;
-    size_t end = s.find(' ', at);
-    if (end == std::string::npos) end = s.size();
-    if (end > at) w.push_back(s.substr(at, end - at));
-    at = end;
-  }
-  return w;
-}
-
-std::string Joined(const std::vector<std::string>& w, size_t from) {
-  std::string s;
-  for (size_t i = from; i < w.size(); ++i) s += (s.empty() ? "" : " ") + w[i];
-  return s;
-}
-
-// EDF+ writes "X" for a subfield it does not know.
-std::string Known(const std::string& subfield) { return subfield == "X" ? "" : subfield; }
-
-// The patient and recording fields of the input as EDF+ subfields; a
-// plain EDF file's free text goes into the "additional" subfields.
-EdfIdentification IdentificationOf(const EdfHeader& h) {
-  EdfIdentification id;
-  const std::vector<std::string> p = Words(h.patient), r = Words(h.recording);
-  if (h.plus && p.size() >= 4) {
-    id.patientCode = Known(p[0]);
-    if (p[1] == "M" || p[1] == "F") id.sex = p[1][0];
-    int d = 0, y = 0;
-    char mon[4] = {};
-    if (std::sscanf(p[2].c_str(), "%2d-%3c-%4d", &d, mon, &y) == 3 && MonthOf(mon)) {
-      id.birthDay = d;
-      id.birthMonth = MonthOf(mon);
-      id.birthYear = y;
-    }
-    id.patientName = Known(p[3]);
-    id.patientAdditional = Joined(p, 4);
-  } else {
-    id.patientAdditional = h.patient;
-  }
-  if (h.plus && r.size() >= 5 && r[0] == "Startdate") {
-    id.adminCode = Known(r[2]);
-    id.technician = Known(r[3]);
-    id.equipment = Known(r[4]);
-    id.recordingAdditional = Joined(r, 5);
-  } else {
-    id.recordingAdditional = h.recording;
-  }
-  return id;
-}
-
-// An annotation's text as EDFlib keeps it: valid UTF-8 without control
-// characters (others become '?'), cut to 40 bytes at a character's start.
-std::string AnnotationText(const std::string& text, bool* transliterated, bool* cut) {
-  std::string clean;
-  *transliterated = *cut = false;
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    bool ok = n > 0 && i + n <= text.size();
-    for (size_t k = 1; ok && k < n; ++k) ok = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-    if (ok && n == 1 && (c < 0x20 || c == 0x7F)) ok = false;
-    if (!ok) {
-      clean += '?';
-      *transliterated = true;
-      i += 1;
-      continue;
-    }
-    clean.append(text, i, n);
-    i += n;
-  }
-  if (clean.size() > kEdfAnnotationTextBytes) {
-    size_t end = kEdfAnnotationTextBytes;
-    while (end > 0 && (static_cast<unsigned char>(clean[end]) & 0xC0) == 0x80) --end;
-    clean.resize(end);
-    *cut = true;
-  }
-  return clean;
-}
-
-
-// How a signal written from values stands in the header, for the summary:
-// its header range, a unit changed to fit it, its digital step, and whether
-// that step is coarser than the digits its text column printed.
-std::string SignalLine(const EdfOutputSignal& o, const EdfDigitalScale& scale, const EdfHeaderNumber& min,
-                       const EdfHeaderNumber& max, const std::string& valueUnit, double factor, double printedStep) {
-  const std::string unit = o.unit.empty() ? "" : " " + o.unit;
-  std::string line = "signal " + o.label + ": " + min.text + " .. " + max.text + unit;
-  if (factor != 1)
-    line += " (its " + (valueUnit.empty() ? std::string("values") : valueUnit + " values") + " x " + Significant(factor) +
-            ", so that EDF's 8-character range fields hold them)";
-  line += ", digital step " + Significant(scale.step) + unit;
-  if (printedStep > 0 && scale.step / factor > printedStep * (1 + 1e-9))
-    line += "; coarser than the " + Significant(printedStep) + (valueUnit.empty() ? "" : " " + valueUnit) +
-            " its column prints, so its values are rounded to that step (CSV output keeps every printed digit; a "
-            ".bdf output has 256 times finer steps)";
-  return line;
-}
 
 }  // namespace
 
 EdfSink::EdfSink(const std::string& path, bool overwrite, bool bdf, const BlockSource& source,
-                 BlockComputation& computation)
+                 BlockComputation& computation, bool writerThread)
     : FileSink(path, overwrite), source_(source), bdf_(bdf) {
   for (size_t k = 0; k < computation.channelCount(); ++k) outputs_.push_back(computation.output(k));
   const EdfReader* edf = source.edfReader();
@@ -176,7 +63,7 @@ EdfSink::EdfSink(const std::string& path, bool overwrite, bool bdf, const BlockS
   // With several computed signals, each one's stretches name it.
   auto stretch = [this](int kind, std::string text) {
     return std::make_unique<StretchMarks>(computedSpr_, [this, kind, text](int64_t first, int64_t end) {
-      writer_->annotate(static_cast<double>(first) / rate_, static_cast<double>(end - first) / rate_, text);
+      batch_.notes.push_back({static_cast<double>(first) / rate_, static_cast<double>(end - first) / rate_, text});
       ++stretchAnnotations_[kind];
     });
   };
@@ -190,6 +77,7 @@ EdfSink::EdfSink(const std::string& path, bool overwrite, bool bdf, const BlockS
   }
   annotateAtStart();
   if (copy_) carryAnnotations();
+  writing_ = std::make_unique<EdfRecordThread>(*writer_, writerThread);
 }
 
 EdfSink::~EdfSink() = default;
@@ -289,37 +177,43 @@ void EdfSink::planFromValues() {
   records_ = plan.records;
 }
 
+namespace {
+
+// The source values whose results bound a computed signal's: the source's
+// extreme values and, where the source stores levels, those beside the
+// level of 0 %T, whose absorbance is the largest one a sample can have. The
+// transform is monotonic, so the computed values lie between the results.
+std::vector<float> RangeCandidates(const BlockSource& source, size_t channel, const ComputedOutput& computed) {
+  std::vector<float> candidates;
+  const SignalInfo& info = source.channelInfo(channel);
+  const EdfReader* edf = source.edfReader();
+  if (!edf) return {static_cast<float>(info.physicalMin), static_cast<float>(info.physicalMax)};
+  const size_t k = source.channelEdfSignal(channel);
+  const EdfSignalHeader& s = edf->header().signals[k];
+  auto add = [&](double level) {
+    level = std::clamp(level, static_cast<double>(s.digitalMin), static_cast<double>(s.digitalMax));
+    candidates.push_back(edf->physicalValue(k, static_cast<int32_t>(level)));
+  };
+  add(static_cast<double>(s.digitalMin));
+  add(static_cast<double>(s.digitalMax));
+  if (computed.scale != 0 && std::isfinite(computed.scale)) {
+    const double zeroReading = -computed.offset / computed.scale;
+    const double level = std::floor((zeroReading - s.physicalMin) / edf->gain(k)) + static_cast<double>(s.digitalMin);
+    if (std::isfinite(level))
+      for (int d = -2; d <= 3; ++d) add(level + d);
+  }
+  return candidates;
+}
+
+}  // namespace
+
 void EdfSink::planComputedRange(BlockComputation& computation, size_t channel) {
   const ComputedOutput& computed = outputs_[channel];
   const std::string& out = output_.finalPath();
   const int32_t digitalMin = bdf_ ? -8388608 : -32768, digitalMax = bdf_ ? 8388607 : 32767;
-  // The candidates: the source's extreme values and, where the source
-  // stores levels, those beside the level of 0 %T, whose absorbance is the
-  // largest one a sample can have. The transform is monotonic, so the
-  // computed values lie between the results.
-  std::vector<float> candidates;
-  const SignalInfo& info = source_.channelInfo(channel);
   const EdfReader* edf = source_.edfReader();
-  bool bounded = edf != nullptr || !computed.absorbance;
-  if (edf) {
-    const size_t k = source_.channelEdfSignal(channel);
-    const EdfSignalHeader& s = edf->header().signals[k];
-    auto add = [&](double level) {
-      level = std::clamp(level, static_cast<double>(s.digitalMin), static_cast<double>(s.digitalMax));
-      candidates.push_back(edf->physicalValue(k, static_cast<int32_t>(level)));
-    };
-    add(static_cast<double>(s.digitalMin));
-    add(static_cast<double>(s.digitalMax));
-    if (computed.scale != 0 && std::isfinite(computed.scale)) {
-      const double zeroReading = -computed.offset / computed.scale;
-      const double level = std::floor((zeroReading - s.physicalMin) / edf->gain(k)) + static_cast<double>(s.digitalMin);
-      if (std::isfinite(level))
-        for (int d = -2; d <= 3; ++d) add(level + d);
-    }
-  } else {
-    candidates.push_back(static_cast<float>(info.physicalMin));
-    candidates.push_back(static_cast<float>(info.physicalMax));
-  }
+  const bool bounded = edf != nullptr || !computed.absorbance;
+  const std::vector<float> candidates = RangeCandidates(source_, channel, computed);
   const std::vector<double> bound = computation.computeValuesOf(0, candidates, channel);
   double low = HUGE_VAL, high = -HUGE_VAL;
   for (double v : bound)
@@ -362,7 +256,7 @@ void EdfSink::planComputedRange(BlockComputation& computation, size_t channel) {
   EdfOutputSignal o;
   std::vector<std::string> taken;
   for (const EdfOutputSignal& s : header_.signals) taken.push_back(s.label);
-  o.label = ComputedLabel(info.title, computed.unit, taken);
+  o.label = ComputedLabel(source_.channelInfo(channel).title, computed.unit, taken);
   o.unit = computed.unit;
   o.physicalMin = min.forEdflib;
   o.physicalMax = max.forEdflib;
@@ -473,14 +367,24 @@ void EdfSink::take(const ComputedBlock& block) {
     const EdfDigitalScale& computed = scales_[computedScale(k)];
     levels_[k].resize(values.size());
     beyond_.resize(values.size());
-    for (size_t i = 0; i < values.size(); ++i) levels_[k][i] = computed.encode(values[i], &beyond_[i]);
-    markStretches(k, values, beyond_);
+    int32_t* levels = levels_[k].data();
+    int* beyond = beyond_.data();
+    // The digital minimum is the level of NaN alone. Most blocks have no
+    // sample to mark, and then no second pass.
+    bool marked = false;
+    for (size_t i = 0; i < values.size(); ++i) {
+      levels[i] = computed.encode(values[i], &beyond[i]);
+      marked |= (beyond[i] != 0) | (levels[i] == computed.digitalMin);
+    }
+    if (marked) markStretches(k, values, beyond_);
   }
   if (copy_)
     writeRecordsOfBlock(block);
   else
     writeValuesOfBlock(block);
   done_ += static_cast<int64_t>(block.length());
+  writing_->write(std::move(batch_));
+  batch_ = writing_->emptyBatch();
 }
 
 void EdfSink::markStretches(size_t channel, const std::vector<double>& values, const std::vector<int>& beyond) {
@@ -500,15 +404,18 @@ void EdfSink::writeRecordsOfBlock(const ComputedBlock& block) {
   pending_.resize(outputs_.size());
   for (size_t c = 0; c < outputs_.size(); ++c) pending_[c].insert(pending_[c].end(), levels_[c].begin(), levels_[c].end());
   const SourceBlock& source = block.source;
+  // Straight into the batch: every value of a record is some signal's.
+  const size_t size = record_.size(), first = batch_.records.size();
+  batch_.records.resize(first + static_cast<size_t>(source.records) * size);
   for (int64_t r = 0; r < source.records; ++r) {
+    int32_t* record = batch_.records.data() + first + static_cast<size_t>(r) * size;
     for (size_t k = 0; k < copied_.size(); ++k) {
       const int64_t n = header_.signals[k].samplesPerRecord;
-      std::copy_n(source.digital[k].begin() + r * n, n, record_.begin() + writer_->signalOffset(k));
+      std::copy_n(source.digital[k].data() + static_cast<size_t>(r * n), n, record + writer_->signalOffset(k));
     }
     for (size_t c = 0; c < outputs_.size(); ++c)
-      std::copy_n(pending_[c].begin() + r * computedSpr_, computedSpr_,
-                  record_.begin() + writer_->signalOffset(computedSignal(c)));
-    writer_->writeRecord(record_.data());
+      std::copy_n(pending_[c].data() + static_cast<size_t>(r * computedSpr_), computedSpr_,
+                  record + writer_->signalOffset(computedSignal(c)));
   }
   for (std::vector<int32_t>& p : pending_) p.erase(p.begin(), p.begin() + source.records * computedSpr_);
 }
@@ -538,7 +445,7 @@ void EdfSink::writeValuesOfBlock(const ComputedBlock& block) {
     filled_ += static_cast<int64_t>(take);
     done += take;
     if (filled_ == computedSpr_) {
-      writer_->writeRecord(record_.data());
+      batch_.records.insert(batch_.records.end(), record_.begin(), record_.end());
       filled_ = 0;
     }
   }
@@ -555,10 +462,11 @@ void EdfSink::finish() {
     const int64_t padding = computedSpr_ - filled_;
     for (size_t k = 0; k < header_.signals.size(); ++k)
       std::fill_n(record_.begin() + writer_->signalOffset(k) + filled_, padding, header_.signals[k].digitalMin);
-    writer_->writeRecord(record_.data());
-    writer_->annotate(static_cast<double>(done_) / rate_, static_cast<double>(padding) / rate_, kPaddingText);
+    batch_.records.insert(batch_.records.end(), record_.begin(), record_.end());
+    batch_.notes.push_back({static_cast<double>(done_) / rate_, static_cast<double>(padding) / rate_, kPaddingText});
     padded_ = true;
   }
+  writing_->finish(std::move(batch_));
   if (writer_->recordsWritten() != records_)
     throw RecordingError(output_.finalPath() + ": " + std::to_string(writer_->recordsWritten()) + " data records written, " +
                          std::to_string(records_) + " planned; the recording changed while it was read");

@@ -24,6 +24,7 @@
 
 #include "pipeline/block_sink.h"
 #include "recordings/edf_plus_writer.h"
+#include "sinks/edf_record_thread.h"
 
 namespace vxhost {
 
@@ -62,8 +63,10 @@ class EdfSink final : public FileSink {
   // Refuses, with RecordingError naming the output, a recording that cannot
   // be written so: a BDF recording into EDF's 16 bits, more signals than
   // EDFlib writes, a record too large, more annotations than 64 annotation
-  // signals hold, a range no header field holds.
-  EdfSink(const std::string& path, bool overwrite, bool bdf, const BlockSource& source, BlockComputation& computation);
+  // signals hold, a range no header field holds. With `writerThread`, the
+  // records are written on a thread of the sink's own (EdfRecordThread).
+  EdfSink(const std::string& path, bool overwrite, bool bdf, const BlockSource& source, BlockComputation& computation,
+          bool writerThread = false);
   ~EdfSink() override;
   SourceNeeds needs() const override;
   void take(const ComputedBlock& block) override;
@@ -103,6 +106,8 @@ class EdfSink final : public FileSink {
   double rate_ = 0;                    // of the computed signal
   bool aboveRange_ = false, belowRange_ = false;  // whether values may be limited
   std::unique_ptr<EdfPlusWriter> writer_;
+  std::unique_ptr<EdfRecordThread> writing_;  // after writer_, which it writes through
+  RecordBatch batch_;                  // the records and annotations of the block being taken
   std::vector<int32_t> record_;        // one record being filled
   std::vector<std::vector<int32_t>> pending_;  // copy: per computed channel, levels not yet in a record
   int64_t filled_ = 0;                 // values: samples in record_
