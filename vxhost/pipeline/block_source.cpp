@@ -66,6 +66,15 @@ class ChosenSignals final : public Recording {
 
 }  // namespace
 
+namespace {
+// Each of `count` vectors `length` long, the room they had kept.
+template <typename T>
+void Resize(std::vector<std::vector<T>>* v, size_t count, size_t length) {
+  v->resize(count);
+  for (std::vector<T>& one : *v) one.resize(length);
+}
+}  // namespace
+
 std::vector<size_t> EdfDataSignals(const EdfReader& reader) {
   std::vector<size_t> data;
   const std::vector<EdfSignalHeader>& signals = reader.header().signals;
@@ -146,16 +155,18 @@ void BlockSource::readValues(size_t index, SourceBlock* block) {
   block->index = index;
   block->info = &info;
   block->firstSample = firstSample_[index];
-  block->values.assign(signals_.size(), std::vector<float>(length));
+  // Sized, not made afresh: a block taken again keeps its vectors' room,
+  // and every value is written below.
+  Resize(&block->values, signals_.size(), length);
   block->records = 0;
-  block->digital.clear();
-  block->columns.clear();
   const EdfReader* edf = edfReader();
+  if (!edf || !needs_.records) block->digital.clear();
+  if (!needs_.columns) block->columns.clear();
   if (!edf) {
     for (size_t k = 0; k < signals_.size(); ++k) recording_->readBlock(index, signals_[k], block->values[k].data());
     if (needs_.columns) {
       const size_t n = recording_->signals().size();
-      block->columns.assign(n, std::vector<float>(length));
+      Resize(&block->columns, n, length);
       std::vector<size_t> all;
       std::vector<float*> out;
       for (size_t k = 0; k < n; ++k) {
@@ -173,7 +184,8 @@ void BlockSource::readValues(size_t index, SourceBlock* block) {
   // Every computed channel in the same pass; a signal at the chosen one's
   // rate has its samples where the chosen one has.
   std::vector<EdfSampleRange> ranges;
-  std::vector<std::vector<int32_t>> levels(signals_.size(), std::vector<int32_t>(length));
+  std::vector<std::vector<int32_t>>& levels = levels_;
+  Resize(&levels, signals_.size(), length);
   std::vector<int32_t*> out;
   for (size_t k = 0; k < signals_.size(); ++k) {
     ranges.push_back(EdfSampleRange{edfSignals_[k], block->firstSample, info.length});
@@ -183,15 +195,14 @@ void BlockSource::readValues(size_t index, SourceBlock* block) {
     // A record straddling two blocks goes with the block that ends it.
     block->firstRecord = block->firstSample / spr;
     block->records = (block->firstSample + info.length) / spr - block->firstRecord;
-    if (block->records > 0) {
-      for (size_t k : EdfDataSignals(*edf)) {
-        const int64_t n = h.signals[k].samplesPerRecord;
-        block->digital.emplace_back(static_cast<size_t>(block->records * n));
-        ranges.push_back(EdfSampleRange{k, block->firstRecord * n, block->records * n});
-        out.push_back(block->digital.back().data());
-      }
-    } else {
-      block->digital.assign(EdfDataSignals(*edf).size(), {});
+    const std::vector<size_t> data = EdfDataSignals(*edf);
+    block->digital.resize(data.size());
+    for (size_t d = 0; d < data.size(); ++d) {
+      const int64_t n = h.signals[data[d]].samplesPerRecord;
+      block->digital[d].resize(static_cast<size_t>(block->records * n));
+      if (block->records == 0) continue;
+      ranges.push_back(EdfSampleRange{data[d], block->firstRecord * n, block->records * n});
+      out.push_back(block->digital[d].data());
     }
   }
   edf->readDigital(ranges, out.data());

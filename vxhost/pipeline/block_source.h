@@ -95,7 +95,9 @@ class BlockSource {
   // the store works it out from the block's input range.
   void setStoredSamples(bool on) { storedSamples_ = on; }
   // Reads block `index` (in order: the records a block completes follow on
-  // from the previous block's). Runs on the reading thread.
+  // from the previous block's) into `block`, which may be one read before:
+  // its vectors are sized again, keeping their room. Runs on the reading
+  // thread, one block at a time.
   void read(size_t index, SourceBlock* block);
 
  private:
@@ -113,6 +115,7 @@ class BlockSource {
   std::vector<int64_t> firstSample_;   // per block
   SourceNeeds needs_;
   bool storedSamples_ = false;
+  std::vector<std::vector<int32_t>> levels_;  // the reading thread's: a block's digital levels
 };
 
 }  // namespace vxhost
