@@ -32,6 +32,8 @@ struct StepStats {
   double sd() const;          // NaN with fewer than two values
   // Adds n outputs and the source readings they came from.
   void add(const double* outputs, const float* readings, size_t n);
+  // The statistics of those alone; add() merges them.
+  static StepStats Of(const double* outputs, const float* readings, size_t n);
   void merge(const StepStats& other);
 };
 
