@@ -11,6 +11,18 @@
 #include <thread>
 
 #include "pipeline/block_queue.h"
+
+// The sinks let a block go in any order, and the last hands its memory back
+// (SpareBlocks). A reference count orders that, which Valgrind's DRD, the
+// tests' thread checker, cannot see; these marks tell it.
+#if __has_include(<valgrind/drd.h>)
+#include <valgrind/drd.h>
+#define VX_LET_GO(block) ANNOTATE_HAPPENS_BEFORE(block)
+#define VX_LAST_HOLDER(block) ANNOTATE_HAPPENS_AFTER(block)
+#else
+#define VX_LET_GO(block)
+#define VX_LAST_HOLDER(block)
+#endif
 #include "recordings/edf_reader.h"
 #include "recordings/progress_line.h"
 
@@ -24,6 +36,39 @@ struct Computed {
   std::unique_ptr<SourceBlock> source;
   ComputedSamples samples;
   std::vector<std::vector<double>> values;  // per computed channel
+};
+
+// Blocks the sinks are done with, and their output values, for the reader
+// and the output values' stage to fill again: memory taken afresh for every
+// block costs a page fault and a page cleared for every 4 KiB, more than
+// reading the block.
+class SpareBlocks {
+ public:
+  std::unique_ptr<SourceBlock> takeSource() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (sources_.empty()) return std::make_unique<SourceBlock>();
+    std::unique_ptr<SourceBlock> block = std::move(sources_.back());
+    sources_.pop_back();
+    return block;
+  }
+  std::vector<std::vector<double>> takeValues() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (values_.empty()) return {};
+    std::vector<std::vector<double>> values = std::move(values_.back());
+    values_.pop_back();
+    return values;
+  }
+  void give(Computed* done) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (done->source && sources_.size() < kKept) sources_.push_back(std::move(done->source));
+    if (values_.size() < kKept) values_.push_back(std::move(done->values));
+  }
+
+ private:
+  static constexpr size_t kKept = 4;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<SourceBlock>> sources_;
+  std::vector<std::vector<std::vector<double>>> values_;
 };
 
 // The first error of any stage; later ones are what the first caused.
@@ -144,7 +189,7 @@ class Pipeline {
 
   void readBlocks() {
     for (size_t b = 0; b < source_.blockCount(); ++b) {
-      auto block = std::make_unique<SourceBlock>();
+      std::unique_ptr<SourceBlock> block = spare_.takeSource();
       source_.read(b, block.get());
       if (!read_.push(std::move(block))) return;
     }
@@ -169,9 +214,16 @@ class Pipeline {
   void toOutputValues() {
     Computed item;
     while (computed_.pop(&item)) {
+      item.values = spare_.takeValues();
       ToOutputValues(item.samples, &item.values);
       item.samples = {};
-      const Shared shared = std::make_shared<const Computed>(std::move(item));
+      // Whichever sink lets the block go last hands its memory back.
+      const Shared shared(new Computed(std::move(item)), [this](const Computed* done) {
+        VX_LAST_HOLDER(done);
+        std::unique_ptr<Computed> owned(const_cast<Computed*>(done));
+        spare_.give(owned.get());
+      });
+      VX_LET_GO(shared.get());
       for (auto& q : toSinks_)
         if (!q->push(shared)) return;
     }
@@ -182,6 +234,7 @@ class Pipeline {
     Shared item;
     while (toSinks_[k]->pop(&item)) {
       sinks_[k]->take(ComputedBlock{*item->source, item->values});
+      VX_LET_GO(item.get());
       item.reset();
     }
   }
@@ -189,6 +242,7 @@ class Pipeline {
   BlockSource& source_;
   BlockComputation& computation_;
   const std::vector<BlockSink*>& sinks_;
+  SpareBlocks spare_;  // before the queues, whose blocks come back to it
   BlockQueue<std::unique_ptr<SourceBlock>> read_;
   BlockQueue<Computed> computed_;
   std::vector<std::unique_ptr<BlockQueue<Shared>>> toSinks_;
