@@ -10,6 +10,10 @@
 // size is skipped when the folder has no room for both.
 //
 //   bench_long [--sizes 1e6,1e7,1e8,1e9] [--dir DIR] [--keep]
+
+// The recordings pass 2 GiB on this 32-bit target.
+#define _FILE_OFFSET_BITS 64
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
