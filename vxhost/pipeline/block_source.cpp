@@ -94,6 +94,7 @@ BlockSource::BlockSource(const std::string& path, const std::vector<long>& chann
   while (recording_->fileSignalNumber(signal_) != static_cast<size_t>(channel)) ++signal_;
   // Blocks follow each other in the file, so each starts where the one
   // before ends in the file's samples (the gaps between groups are in time).
+  firstSample_.reserve(recording_->blocks().size());
   for (const BlockInfo& b : recording_->blocks()) {
     firstSample_.push_back(totalSamples_);
     totalSamples_ += b.length;
