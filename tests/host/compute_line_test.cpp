@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -37,10 +38,25 @@ class Recorder : public BlockSink {
   int failAt_;
 };
 
+// A sink that keeps every block's computed values.
+class Values : public BlockSink {
+ public:
+  void take(const ComputedBlock& block) override { blocks.push_back(block.channel(0)); }
+  void finish() override {}
+  std::vector<std::vector<double>> blocks;
+};
+
+// Equal bit for bit, NaN included.
+bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
 // The source and the computation of a job, set up from the request unless
-// asked not to.
+// asked not to; the store holds `windowBlocks` blocks at a time.
 struct Job {
-  Job(const ComputeRequest& request, bool setUp = true) : source(request.recording, 1L), computation(request, source) {
+  Job(const ComputeRequest& request, bool setUp = true,
+      size_t windowBlocks = BlockComputation::kWindowBlocks)
+      : source(request.recording, 1L), computation(request, source, windowBlocks) {
     std::string refusal;
     if (setUp) {
       const ChannelRequest& typed = request.channels.front();
@@ -154,6 +170,47 @@ TEST_F(ComputeLine, EveryBlockReachesEverySinkInOrderAndTheSinksAreFinished) {
     EXPECT_EQ(a.samples, 40000);
     EXPECT_TRUE(a.finished && b.finished);
   }
+}
+
+// The store holds the recording a window of blocks at a time, each window's
+// blocks numbered from 1: with windows of 7 of 40 blocks (the last holds 5),
+// every block computes bit for bit as with the store holding all 40, one
+// thread or pipelined. Each block has samples and an input range (so a
+// unitScale) of its own, so a block computed in another's place shows.
+TEST_F(ComputeLine, AStoreWindowOfFewerBlocksComputesEveryBlockAsTheWholeStore) {
+  std::string text = "channels,Detector\nunits,mV\nrate,10\n";
+  for (int b = 0; b < 40; ++b) {
+    text += (b > 0 ? "block\n" : "") + std::string("low,0\nhigh,") + std::to_string(1000 + 50 * b) + "\n";
+    for (int i = 0; i < 30; ++i) text += std::to_string(100 + (37 * b + 11 * i) % 900) + "\n";
+  }
+  request_.recording = path_ + ".csv";
+  rectest::WriteFile(request_.recording, text);
+  request_.channels = {ChannelRequest{"1", "100", "1000", "", ""}};
+  const std::vector<float> levels = {100.0f, 550.0f, 1000.0f};
+  Values expected;
+  std::vector<double> expectedOfLevels;
+  {
+    Job whole(request_);  // one host at a time drives the bundle
+    PassBlocks(whole.source, whole.computation, {&expected}, Line(false));
+    ASSERT_EQ(whole.computation.host().lastBlock(), 40);
+    expectedOfLevels = whole.computation.computeValuesOf(9, levels);
+  }
+  ASSERT_EQ(expected.blocks.size(), 40u);
+  ASSERT_FALSE(SameBits(expected.blocks[6], expected.blocks[7]));
+  for (bool pipelined : {false, true}) {
+    SCOPED_TRACE(pipelined ? "pipelined" : "one thread");
+    Job windowed(request_, true, /*windowBlocks=*/7);
+    Values got;
+    PassBlocks(windowed.source, windowed.computation, {&got}, Line(pipelined));
+    EXPECT_EQ(windowed.computation.host().lastBlock(), 5);  // blocks 36 to 40 of the recording
+    ASSERT_EQ(got.blocks.size(), 40u);
+    for (size_t b = 0; b < 40; ++b) EXPECT_TRUE(SameBits(got.blocks[b], expected.blocks[b])) << "block " << b + 1;
+    // Other values as a block of an earlier window computes them: the store
+    // goes back to that window.
+    EXPECT_TRUE(SameBits(windowed.computation.computeValuesOf(9, levels), expectedOfLevels));
+    EXPECT_EQ(windowed.computation.host().lastBlock(), 7);
+  }
+  ::unlink(request_.recording.c_str());
 }
 
 }  // namespace

@@ -419,9 +419,10 @@ std::string WriteCsvBlocks(const ScratchDir& dir, const std::string& name, int b
   return dir / name;
 }
 
-// Block numbers are 16-bit: the most blocks there may be are all computed
-// (a 16-bit loop counter once wrapped after the last), one more is refused
-// before anything is written; the longest block is one of 32767 samples.
+// Block numbers are 16-bit: the most blocks the store holds are all
+// computed (a 16-bit loop counter once wrapped after the last), and one more
+// is computed in a second window of the store; the longest block is one of
+// 32767 samples.
 TEST(ComputeCommand, BlockCountAndBlockLengthAtTheInterfaceLimits) {
   ScratchDir dir;
   const std::vector<std::string> calibration = {"--channel", "1", "--zero", "100", "--hundred", "1000"};
@@ -456,13 +457,21 @@ TEST(ComputeCommand, BlockCountAndBlockLengthAtTheInterfaceLimits) {
     EXPECT_EQ(back.hdr.signalparam[1].smp_in_file, 65540);
   }
 
-  const std::string tooMany = WriteCsvBlocks(dir, "too-many.csv", 32768, 2);
-  auto refused = compute(tooMany, "too-many-out.csv");
-  EXPECT_EQ(refused.code, 1);
-  EXPECT_NE(refused.err.find(tooMany + ": the recording has 32768 blocks; block numbers are 16-bit, at most 32767"),
-            std::string::npos)
-      << refused.err;
-  EXPECT_FALSE(rectest::Exists(dir / "too-many-out.csv"));
+  // One block more than the store numbers: the host holds the recording a
+  // window of 32767 blocks at a time, and the last block is the second
+  // window's first, computed as any other.
+  const std::string oneMore = WriteCsvBlocks(dir, "one-more.csv", 32768, 2);
+  auto beyond = compute(oneMore, "one-more-out.csv");
+  ASSERT_EQ(beyond.code, 0) << beyond.err;
+  summary = Summary(beyond.out);
+  ASSERT_EQ(summary.size(), 32768u);
+  for (size_t b : {size_t{32766}, size_t{32767}})
+    EXPECT_NEAR(summary[b].mean, 2 - std::log10(50.0), 0.001) << "block " << b + 1;
+  EXPECT_EQ(summary.back().group, 32768);
+  rows = ReadResultCsv(dir / "one-more-out.csv");
+  ASSERT_EQ(rows.size(), 65536u);
+  EXPECT_EQ(rows.back().block, 32768);
+  EXPECT_NEAR(rows.back().time, 6553.5, 1e-6);
 
   struct Long {
     int rows;

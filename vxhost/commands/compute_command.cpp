@@ -6,6 +6,7 @@
 #include <cctype>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -100,7 +101,7 @@ struct CommandRequest {
   ComputeRequest job;                 // all but the recording (and, with --out-dir, the output)
   std::vector<std::string> recordings;
   std::string outDir, format;         // --out-dir, --format
-  int jobs = 0;                       // -j; 0: as many as the cores allow
+  int jobs = 0;                       // -j; 0: as many as keep the cores busy
 };
 
 // The options of a channel and its readings. A reading option belongs to
@@ -229,7 +230,7 @@ std::vector<Option> JobOptions(CommandRequest& c) {
           if (v != "edf" && v != "bdf" && v != "csv") throw UsageError("--format '" + v + "': choose edf, bdf or csv");
           c.format = v;
         }},
-       {"-j", "N", "compute N recordings at once, in separate processes (default: as many\nas the cores allow)",
+       {"-j", "N", "compute N recordings at once, in separate processes (default: as many\nas keep the cores busy, by the cores each job uses)",
         [&](const std::string& v) {
           int64_t n;
           if (!ParseInteger(v, &n) || n < 1 || n > 256) throw UsageError("-j '" + v + "': give 1 to 256 jobs at once");
@@ -372,7 +373,19 @@ std::vector<const BlockSink*> PassAndCommit(BlockSource& source, BlockComputatio
   for (auto& f : files) sinks.push_back(f.get());
   LineOptions line;
   line.pipelined = threads > 1;
+  LineTimes times;
+  line.times = &times;
   PassBlocks(source, computation, sinks, line);
+  // For whoever tunes the stages (bench/ reads it): whether the main
+  // thread, which calls the extension, ever waits for the others.
+  if (line.pipelined && std::getenv("VXHOST_STAGE_TIMES")) {
+    auto share = [&](double s) { return times.seconds > 0 ? 100 * s / times.seconds : 0.0; };
+    std::fprintf(stderr,
+                 "vxhost compute: stage times: the main thread's pass %.3f s, waiting %.3f s (%.1f %%) for the reader "
+                 "and %.3f s (%.1f %%) for the sinks\n",
+                 times.seconds, times.waitedForSource, share(times.waitedForSource), times.waitedForSinks,
+                 share(times.waitedForSinks));
+  }
   for (auto& f : files) f->commit();
   std::vector<const BlockSink*> wrote;
   for (auto& f : files)

@@ -180,6 +180,9 @@ struct MemoryCounts {
 // unitScale is the channel's in the block (Host::storedUnitScale). A pure
 // function, so that a reading thread can do it before it hands samples over.
 void ToStoredSamples(float* values, size_t n, double unitScale);
+// The unitScale of a channel whose input range in a block is low .. high:
+// the symmetric full scale max(|low|, |high|) over kFullScale.
+double UnitScaleOfRange(double low, double high);
 
 // How computed samples become output values (absorbance or %T): UOffset +
 // UScale x sample x unitScale of the output units, or sample x unitScale

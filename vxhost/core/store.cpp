@@ -74,7 +74,7 @@ void Store::attach(std::unique_ptr<Recording> recording) {
         throw HostError(where + ": " + block + ", signal " + std::to_string(s + 1) + " (" + signals[s].title +
                         "): the input range " + std::to_string(low) + " .. " + std::to_string(high) +
                         " has no full scale; the range must be finite and not all zero");
-      record.unitScale.push_back(fullScale / kFullScale);
+      record.unitScale.push_back(UnitScaleOfRange(low, high));
       record.rangeLow.push_back(low);
       record.rangeHigh.push_back(high);
     }
@@ -156,6 +156,8 @@ Store::Samples& Store::recorded(int16_t channel, int16_t block) {
   toStoredValues(channel, block, &data);
   return insert(key, std::move(data));
 }
+
+double UnitScaleOfRange(double low, double high) { return std::max(std::fabs(low), std::fabs(high)) / kFullScale; }
 
 void ToStoredSamples(float* values, size_t n, double unitScale) {
   for (size_t i = 0; i < n; ++i) values[i] = static_cast<float>(values[i] / unitScale);

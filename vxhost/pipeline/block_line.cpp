@@ -1,7 +1,9 @@
 #include "pipeline/block_line.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -9,6 +11,18 @@
 #include <thread>
 
 #include "pipeline/block_queue.h"
+
+// The sinks let a block go in any order, and the last hands its memory back
+// (SpareBlocks). A reference count orders that, which Valgrind's DRD, the
+// tests' thread checker, cannot see; these marks tell it.
+#if __has_include(<valgrind/drd.h>)
+#include <valgrind/drd.h>
+#define VX_LET_GO(block) ANNOTATE_HAPPENS_BEFORE(block)
+#define VX_LAST_HOLDER(block) ANNOTATE_HAPPENS_AFTER(block)
+#else
+#define VX_LET_GO(block)
+#define VX_LAST_HOLDER(block)
+#endif
 #include "recordings/edf_reader.h"
 #include "recordings/progress_line.h"
 
@@ -22,6 +36,39 @@ struct Computed {
   std::unique_ptr<SourceBlock> source;
   ComputedSamples samples;
   std::vector<std::vector<double>> values;  // per computed channel
+};
+
+// Blocks the sinks are done with, and their output values, for the reader
+// and the output values' stage to fill again: memory taken afresh for every
+// block costs a page fault and a page cleared for every 4 KiB, more than
+// reading the block.
+class SpareBlocks {
+ public:
+  std::unique_ptr<SourceBlock> takeSource() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (sources_.empty()) return std::make_unique<SourceBlock>();
+    std::unique_ptr<SourceBlock> block = std::move(sources_.back());
+    sources_.pop_back();
+    return block;
+  }
+  std::vector<std::vector<double>> takeValues() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (values_.empty()) return {};
+    std::vector<std::vector<double>> values = std::move(values_.back());
+    values_.pop_back();
+    return values;
+  }
+  void give(Computed* done) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (done->source && sources_.size() < kKept) sources_.push_back(std::move(done->source));
+    if (values_.size() < kKept) values_.push_back(std::move(done->values));
+  }
+
+ private:
+  static constexpr size_t kKept = 4;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<SourceBlock>> sources_;
+  std::vector<std::vector<std::vector<double>>> values_;
 };
 
 // The first error of any stage; later ones are what the first caused.
@@ -78,89 +125,130 @@ void SerialLine(BlockSource& source, BlockComputation& computation, const std::v
 // Reader -> computation (this thread) -> output values -> each sink on a
 // thread of its own, every queue bounded. The sinks share each block, read
 // only, and take the blocks in order; they hold nothing in common.
-void PipelinedLine(BlockSource& source, BlockComputation& computation, const std::vector<BlockSink*>& sinks,
-                   size_t ahead, ProgressLine& progress) {
+class Pipeline {
+ public:
+  Pipeline(BlockSource& source, BlockComputation& computation, const std::vector<BlockSink*>& sinks, size_t ahead)
+      : source_(source), computation_(computation), sinks_(sinks), read_(ahead), computed_(ahead) {
+    for (size_t k = 0; k < sinks.size(); ++k) toSinks_.push_back(std::make_unique<BlockQueue<Shared>>(ahead));
+  }
+
+  // Every stage, the computation on this thread; then the first error of
+  // any stage is thrown.
+  void run(ProgressLine& progress, LineTimes* times) {
+    startThreads();
+    const auto start = std::chrono::steady_clock::now();
+    stage([&] { compute(progress); })();
+    if (times) {
+      using Seconds = std::chrono::duration<double>;
+      times->seconds = Seconds(std::chrono::steady_clock::now() - start).count();
+      times->waitedForSource = Seconds(read_.popWaited()).count();
+      times->waitedForSinks = Seconds(computed_.pushWaited()).count();
+    }
+    for (std::thread& t : threads_) t.join();
+    error_.rethrow();
+  }
+
+ private:
   using Shared = std::shared_ptr<const Computed>;
-  BlockQueue<std::unique_ptr<SourceBlock>> read(ahead);
-  BlockQueue<Computed> computed(ahead);
-  std::vector<std::unique_ptr<BlockQueue<Shared>>> toSinks;
-  for (size_t k = 0; k < sinks.size(); ++k) toSinks.push_back(std::make_unique<BlockQueue<Shared>>(ahead));
-  FirstError error;
-  auto stopAll = [&] {
-    read.abort();
-    computed.abort();
-    for (auto& q : toSinks) q->abort();
-  };
+
+  void stopAll() {
+    read_.abort();
+    computed_.abort();
+    for (auto& q : toSinks_) q->abort();
+  }
   // Runs a stage; its first error stops every stage.
-  auto stage = [&](auto&& work) {
-    return [&error, &stopAll, work] {
+  std::function<void()> stage(std::function<void()> work) {
+    return [this, work] {
       try {
         work();
       } catch (...) {
-        error.set(std::current_exception());
+        error_.set(std::current_exception());
         stopAll();
       }
     };
-  };
-  std::vector<std::thread> threads;
-  try {
-    threads.emplace_back(stage([&] {
-      for (size_t b = 0; b < source.blockCount(); ++b) {
-        auto block = std::make_unique<SourceBlock>();
-        source.read(b, block.get());
-        if (!read.push(std::move(block))) return;
-      }
-      read.close();
-    }));
-    threads.emplace_back(stage([&] {
-      Computed item;
-      while (computed.pop(&item)) {
-        ToOutputValues(item.samples, &item.values);
-        item.samples = {};
-        const Shared shared = std::make_shared<const Computed>(std::move(item));
-        for (auto& q : toSinks)
-          if (!q->push(shared)) return;
-      }
-      for (auto& q : toSinks) q->close();
-    }));
-    for (size_t k = 0; k < sinks.size(); ++k) {
-      threads.emplace_back(stage([&, k] {
-        Shared item;
-        while (toSinks[k]->pop(&item)) {
-          sinks[k]->take(ComputedBlock{*item->source, item->values});
-          item.reset();
-        }
-      }));
-    }
-  } catch (...) {
-    // A thread that cannot be started (no memory, a limit on threads) stops
-    // the job as a stage's error does, once those started have stopped.
-    stopAll();
-    for (std::thread& t : threads) t.join();
+  }
+
+  void startThreads() {
     try {
-      throw;
-    } catch (const std::system_error& e) {
-      throw HostError(std::string("cannot start the job's threads (") + e.what() +
-                      "); --threads 1 runs every stage on this one");
+      threads_.emplace_back(stage([this] { readBlocks(); }));
+      threads_.emplace_back(stage([this] { toOutputValues(); }));
+      for (size_t k = 0; k < sinks_.size(); ++k) threads_.emplace_back(stage([this, k] { feedSink(k); }));
+    } catch (...) {
+      // A thread that cannot be started (no memory, a limit on threads) stops
+      // the job as a stage's error does, once those started have stopped.
+      stopAll();
+      for (std::thread& t : threads_) t.join();
+      try {
+        throw;
+      } catch (const std::system_error& e) {
+        throw HostError(std::string("cannot start the job's threads (") + e.what() +
+                        "); --threads 1 runs every stage on this one");
+      }
     }
   }
-  stage([&] {
+
+  void readBlocks() {
+    for (size_t b = 0; b < source_.blockCount(); ++b) {
+      std::unique_ptr<SourceBlock> block = spare_.takeSource();
+      source_.read(b, block.get());
+      if (!read_.push(std::move(block))) return;
+    }
+    read_.close();
+  }
+
+  void compute(ProgressLine& progress) {
     std::unique_ptr<SourceBlock> block;
     int64_t done = 0;
-    while (read.pop(&block)) {
+    while (read_.pop(&block)) {
       Computed item;
-      item.samples = computation.compute(*block);
+      item.samples = computation_.compute(*block);
       const size_t index = block->index;
       done += static_cast<int64_t>(block->info->length);
       item.source = std::move(block);
-      if (!computed.push(std::move(item))) break;
+      if (!computed_.push(std::move(item))) break;
       progress.update(static_cast<int>(index + 1), done);
     }
-    computed.close();
-  })();
-  for (std::thread& t : threads) t.join();
-  error.rethrow();
-}
+    computed_.close();
+  }
+
+  void toOutputValues() {
+    Computed item;
+    while (computed_.pop(&item)) {
+      item.values = spare_.takeValues();
+      ToOutputValues(item.samples, &item.values);
+      item.samples = {};
+      // Whichever sink lets the block go last hands its memory back.
+      const Shared shared(new Computed(std::move(item)), [this](const Computed* done) {
+        VX_LAST_HOLDER(done);
+        std::unique_ptr<Computed> owned(const_cast<Computed*>(done));
+        spare_.give(owned.get());
+      });
+      VX_LET_GO(shared.get());
+      for (auto& q : toSinks_)
+        if (!q->push(shared)) return;
+    }
+    for (auto& q : toSinks_) q->close();
+  }
+
+  void feedSink(size_t k) {
+    Shared item;
+    while (toSinks_[k]->pop(&item)) {
+      sinks_[k]->take(ComputedBlock{*item->source, item->values});
+      VX_LET_GO(item.get());
+      item.reset();
+    }
+  }
+
+  BlockSource& source_;
+  BlockComputation& computation_;
+  const std::vector<BlockSink*>& sinks_;
+  SpareBlocks spare_;  // before the queues, whose blocks come back to it
+  BlockQueue<std::unique_ptr<SourceBlock>> read_;
+  BlockQueue<Computed> computed_;
+  std::vector<std::unique_ptr<BlockQueue<Shared>>> toSinks_;
+  FirstError error_;
+  std::vector<std::thread> threads_;
+};
 
 }  // namespace
 
@@ -172,14 +260,14 @@ void PassBlocks(BlockSource& source, BlockComputation& computation, const std::v
     needs.columns |= s->needs().columns;
   }
   source.setNeeds(needs);
-  source.setStoredScales(computation.storedScales());
+  source.setStoredSamples(true);
   {
     ProgressLine progress(stderr, "computing", static_cast<int>(source.blockCount()), source.totalSamples());
     if (options.pipelined) {
       // At most about 8 MiB in each queue, and at least one block.
       const size_t bytes = std::max<size_t>(1, BlockBytes(source, needs));
       const size_t ahead = std::clamp<size_t>((8u << 20) / bytes, 1, options.blocksAhead);
-      PipelinedLine(source, computation, sinks, ahead, progress);
+      Pipeline(source, computation, sinks, ahead).run(progress, options.times);
     } else {
       SerialLine(source, computation, sinks, progress);
     }

@@ -18,11 +18,21 @@
 
 namespace vxhost {
 
+// Where the main thread's time went in a pipelined pass, for whoever tunes
+// the stages: waiting for the reader, or for room ahead of the sinks.
+struct LineTimes {
+  double seconds = 0;            // the whole pass
+  double waitedForSource = 0;
+  double waitedForSinks = 0;
+};
+
 struct LineOptions {
   bool pipelined = true;
   // Blocks in each queue, at most; fewer where blocks are large (many
   // signals), so memory stays flat.
   size_t blocksAhead = 4;
+  // Filled in after a pipelined pass, when given.
+  LineTimes* times = nullptr;
 };
 
 // Passes every block, with a progress line on a terminal, then finishes

@@ -4,6 +4,7 @@
 // it; any stage that fails aborts it, which wakes every waiting thread.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -18,10 +19,12 @@ class BlockQueue {
   BlockQueue(const BlockQueue&) = delete;
   BlockQueue& operator=(const BlockQueue&) = delete;
 
+  using Clock = std::chrono::steady_clock;
+
   // Waits for room; false (and the item dropped) once the queue is aborted.
   bool push(T item) {
     std::unique_lock<std::mutex> lock(mutex_);
-    room_.wait(lock, [&] { return aborted_ || items_.size() < capacity_; });
+    Waited(&pushWaited_, room_, lock, [&] { return aborted_ || items_.size() < capacity_; });
     if (aborted_) return false;
     items_.push_back(std::move(item));
     ready_.notify_one();
@@ -30,7 +33,7 @@ class BlockQueue {
   // Waits for an item; false when the queue is closed and empty, or aborted.
   bool pop(T* item) {
     std::unique_lock<std::mutex> lock(mutex_);
-    ready_.wait(lock, [&] { return aborted_ || closed_ || !items_.empty(); });
+    Waited(&popWaited_, ready_, lock, [&] { return aborted_ || closed_ || !items_.empty(); });
     if (aborted_ || items_.empty()) return false;
     *item = std::move(items_.front());
     items_.pop_front();
@@ -51,11 +54,33 @@ class BlockQueue {
     ready_.notify_all();
     room_.notify_all();
   }
+  // How long push() and pop() have waited, all calls together; each is
+  // meant to be read by the one thread that pushes or pops.
+  Clock::duration pushWaited() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pushWaited_;
+  }
+  Clock::duration popWaited() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return popWaited_;
+  }
 
  private:
+  // Only a wait that happens reads the clock: a queue that keeps up costs
+  // nothing more.
+  template <typename Ready>
+  static void Waited(Clock::duration* total, std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
+                     Ready ready) {
+    if (ready()) return;
+    const Clock::time_point start = Clock::now();
+    cv.wait(lock, ready);
+    *total += Clock::now() - start;
+  }
+
   const size_t capacity_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable ready_, room_;
+  Clock::duration pushWaited_{}, popWaited_{};
   std::deque<T> items_;
   bool closed_ = false, aborted_ = false;
 };

@@ -12,24 +12,28 @@ namespace {
 
 std::string Rate(double perSecond) { return GeneralNumber(perSecond) + "/s"; }
 
-// The computed channels' signals of a recording, as the store's channels:
-// the extension reads each channel's own recorded data, the store holds at
-// most 32 channels, and a long recording then streams only these signals'
-// blocks. Their samples come offered by the job; a block that was not
-// offered is read through a recording of the view's own, so that the job's
-// reader stays with the reading thread.
+// The computed channels' signals of a recording, as the store's channels,
+// over a window of its blocks: the extension reads each channel's own
+// recorded data, the store holds at most 32 channels and 32767 blocks, and
+// a long recording then streams only these signals' blocks. Their samples
+// come offered by the job; a block that was not offered is read through a
+// recording of the view's own, so that the job's reader stays with the
+// reading thread.
 class ChosenSignals final : public Recording {
  public:
-  ChosenSignals(const FileRecording& base, std::vector<size_t> signals, long channel, const CsvDialect& csv)
-      : base_(base), chosen_(std::move(signals)), channel_(channel), csv_(csv) {
+  ChosenSignals(const FileRecording& base, std::vector<size_t> signals, long channel, const CsvDialect& csv,
+                size_t first, size_t count)
+      : base_(base), chosen_(std::move(signals)), channel_(channel), csv_(csv), first_(first) {
     for (size_t k : chosen_) signals_.push_back(base.signals()[k]);
-    for (const BlockInfo& b : base.blocks()) {
-      BlockInfo view = b;
-      view.rangeLow.clear();
-      view.rangeHigh.clear();
+    for (size_t b = first; b < first + count; ++b) {
+      const BlockInfo& info = base.blocks()[b];
+      BlockInfo view;
+      view.group = info.group;
+      view.startSeconds = info.startSeconds;
+      view.length = info.length;
       for (size_t k : chosen_) {
-        view.rangeLow.push_back(b.rangeLow[k]);
-        view.rangeHigh.push_back(b.rangeHigh[k]);
+        view.rangeLow.push_back(info.rangeLow[k]);
+        view.rangeHigh.push_back(info.rangeHigh[k]);
       }
       blocks_.push_back(std::move(view));
     }
@@ -45,7 +49,7 @@ class ChosenSignals final : public Recording {
       options.csv = csv_;
       own_ = OpenRecording(base_.path(), options);
     }
-    own_->readBlock(block, chosen_.at(signal), out);
+    own_->readBlock(first_ + block, chosen_.at(signal), out);
   }
   const std::vector<std::string>& notices() const override { return base_.notices(); }
   bool sampleValueOfReading(size_t signal, double reading, float* value) const override {
@@ -57,11 +61,21 @@ class ChosenSignals final : public Recording {
   std::vector<size_t> chosen_;
   long channel_;
   CsvDialect csv_;
+  size_t first_;
   std::vector<SignalInfo> signals_;
   std::vector<BlockInfo> blocks_;
   std::unique_ptr<FileRecording> own_;
 };
 
+}  // namespace
+
+namespace {
+// Each of `count` vectors `length` long, the room they had kept.
+template <typename T>
+void Resize(std::vector<std::vector<T>>* v, size_t count, size_t length) {
+  v->resize(count);
+  for (std::vector<T>& one : *v) one.resize(length);
+}
 }  // namespace
 
 std::vector<size_t> EdfDataSignals(const EdfReader& reader) {
@@ -84,6 +98,7 @@ BlockSource::BlockSource(const std::string& path, const std::vector<long>& chann
   while (recording_->fileSignalNumber(signal_) != static_cast<size_t>(channel)) ++signal_;
   // Blocks follow each other in the file, so each starts where the one
   // before ends in the file's samples (the gaps between groups are in time).
+  firstSample_.reserve(recording_->blocks().size());
   for (const BlockInfo& b : recording_->blocks()) {
     firstSample_.push_back(totalSamples_);
     totalSamples_ += b.length;
@@ -121,16 +136,21 @@ double BlockSource::startOffsetSeconds() const {
   return edf ? edf->startOffsetSeconds() : 0.0;
 }
 
-std::unique_ptr<Recording> BlockSource::storeView() const {
-  return std::make_unique<ChosenSignals>(*recording_, signals_, channel_, csv_);
+std::unique_ptr<Recording> BlockSource::storeView(size_t first, size_t count) const {
+  if (first > blockCount() || count > blockCount() - first)
+    throw HostError("blocks " + std::to_string(first + 1) + " to " + std::to_string(first + count) +
+                    " are not all in the recording, which has " + std::to_string(blockCount()));
+  return std::make_unique<ChosenSignals>(*recording_, signals_, channel_, csv_, first, count);
 }
 
 void BlockSource::read(size_t index, SourceBlock* block) {
   readValues(index, block);
-  block->stored.resize(storedScales_.size());
-  for (size_t k = 0; k < storedScales_.size(); ++k) {
+  block->stored.resize(storedSamples_ ? signals_.size() : 0);
+  for (size_t k = 0; k < block->stored.size(); ++k) {
+    const BlockInfo& info = *block->info;
     block->stored[k] = block->values.at(k);
-    ToStoredSamples(block->stored[k].data(), block->stored[k].size(), storedScales_[k].at(index));
+    ToStoredSamples(block->stored[k].data(), block->stored[k].size(),
+                    UnitScaleOfRange(info.rangeLow[signals_[k]], info.rangeHigh[signals_[k]]));
   }
 }
 
@@ -140,16 +160,18 @@ void BlockSource::readValues(size_t index, SourceBlock* block) {
   block->index = index;
   block->info = &info;
   block->firstSample = firstSample_[index];
-  block->values.assign(signals_.size(), std::vector<float>(length));
+  // Sized, not made afresh: a block taken again keeps its vectors' room,
+  // and every value is written below.
+  Resize(&block->values, signals_.size(), length);
   block->records = 0;
-  block->digital.clear();
-  block->columns.clear();
   const EdfReader* edf = edfReader();
+  if (!edf || !needs_.records) block->digital.clear();
+  if (!needs_.columns) block->columns.clear();
   if (!edf) {
     for (size_t k = 0; k < signals_.size(); ++k) recording_->readBlock(index, signals_[k], block->values[k].data());
     if (needs_.columns) {
       const size_t n = recording_->signals().size();
-      block->columns.assign(n, std::vector<float>(length));
+      Resize(&block->columns, n, length);
       std::vector<size_t> all;
       std::vector<float*> out;
       for (size_t k = 0; k < n; ++k) {
@@ -167,7 +189,8 @@ void BlockSource::readValues(size_t index, SourceBlock* block) {
   // Every computed channel in the same pass; a signal at the chosen one's
   // rate has its samples where the chosen one has.
   std::vector<EdfSampleRange> ranges;
-  std::vector<std::vector<int32_t>> levels(signals_.size(), std::vector<int32_t>(length));
+  std::vector<std::vector<int32_t>>& levels = levels_;
+  Resize(&levels, signals_.size(), length);
   std::vector<int32_t*> out;
   for (size_t k = 0; k < signals_.size(); ++k) {
     ranges.push_back(EdfSampleRange{edfSignals_[k], block->firstSample, info.length});
@@ -177,15 +200,14 @@ void BlockSource::readValues(size_t index, SourceBlock* block) {
     // A record straddling two blocks goes with the block that ends it.
     block->firstRecord = block->firstSample / spr;
     block->records = (block->firstSample + info.length) / spr - block->firstRecord;
-    if (block->records > 0) {
-      for (size_t k : EdfDataSignals(*edf)) {
-        const int64_t n = h.signals[k].samplesPerRecord;
-        block->digital.emplace_back(static_cast<size_t>(block->records * n));
-        ranges.push_back(EdfSampleRange{k, block->firstRecord * n, block->records * n});
-        out.push_back(block->digital.back().data());
-      }
-    } else {
-      block->digital.assign(EdfDataSignals(*edf).size(), {});
+    const std::vector<size_t> data = EdfDataSignals(*edf);
+    block->digital.resize(data.size());
+    for (size_t d = 0; d < data.size(); ++d) {
+      const int64_t n = h.signals[data[d]].samplesPerRecord;
+      block->digital[d].resize(static_cast<size_t>(block->records * n));
+      if (block->records == 0) continue;
+      ranges.push_back(EdfSampleRange{data[d], block->firstRecord * n, block->records * n});
+      out.push_back(block->digital[d].data());
     }
   }
   edf->readDigital(ranges, out.data());

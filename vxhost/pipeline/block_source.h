@@ -84,17 +84,20 @@ class BlockSource {
   const SignalInfo& channelInfo(size_t k) const { return recording_->signals()[signals_[k]]; }
   size_t channelEdfSignal(size_t k) const { return edfSignals_.at(k); }
 
-  // The computed channels' signals as the store's channels 1, 2, ...: the
-  // layout, and a reader of its own opened only if the store asks for
-  // samples it was not offered. The source must outlive it.
-  std::unique_ptr<Recording> storeView() const;
+  // The computed channels' signals as the store's channels 1, 2, ..., over
+  // `count` blocks from block `first` (0-based), which become the store's
+  // blocks 1, 2, ...: the layout, and a reader of its own opened only if the
+  // store asks for samples it was not offered. The source must outlive it.
+  std::unique_ptr<Recording> storeView(size_t first, size_t count) const;
 
   void setNeeds(const SourceNeeds& needs) { needs_ = needs; }
-  // The store's unitScale of each computed channel (outer) in each block
-  // (inner): read() then fills SourceBlock::stored.
-  void setStoredScales(std::vector<std::vector<double>> scales) { storedScales_ = std::move(scales); }
+  // Whether read() fills SourceBlock::stored, by each block's unitScale as
+  // the store works it out from the block's input range.
+  void setStoredSamples(bool on) { storedSamples_ = on; }
   // Reads block `index` (in order: the records a block completes follow on
-  // from the previous block's). Runs on the reading thread.
+  // from the previous block's) into `block`, which may be one read before:
+  // its vectors are sized again, keeping their room. Runs on the reading
+  // thread, one block at a time.
   void read(size_t index, SourceBlock* block);
 
  private:
@@ -112,7 +115,8 @@ class BlockSource {
   int64_t totalSamples_ = 0;
   std::vector<int64_t> firstSample_;   // per block
   SourceNeeds needs_;
-  std::vector<std::vector<double>> storedScales_;
+  bool storedSamples_ = false;
+  std::vector<std::vector<int32_t>> levels_;  // the reading thread's: a block's digital levels
 };
 
 }  // namespace vxhost

@@ -30,10 +30,22 @@ std::string ReadingWithUnit(const std::string& reading, const std::string& unit)
   return reading + " " + unit;
 }
 
-BlockComputation::BlockComputation(const ComputeRequest& request, BlockSource& source)
-    : request_(request), source_(source), host_(OptionsFor(request)) {
+BlockComputation::BlockComputation(const ComputeRequest& request, BlockSource& source, size_t windowBlocks)
+    : request_(request), source_(source), host_(OptionsFor(request)),
+      windowBlocks_(std::clamp<size_t>(windowBlocks, 1, kMaxWindowBlocks)) {
   host_.loadBundle(request.bundle);
-  host_.attachRecording(source.storeView());
+  host_.attachRecording(source.storeView(0, std::min(windowBlocks_, source.blockCount())));
+}
+
+int16_t BlockComputation::storeBlock(size_t index) {
+  if (index < windowFirst_ || index - windowFirst_ >= windowBlocks_) {
+    const size_t first = index / windowBlocks_ * windowBlocks_;
+    // The channels keep their settings; the store drops the samples of the
+    // window before.
+    host_.attachRecording(source_.storeView(first, std::min(windowBlocks_, source_.blockCount() - first)));
+    windowFirst_ = first;
+  }
+  return static_cast<int16_t>(index - windowFirst_ + 1);
 }
 
 bool BlockComputation::setUp(const std::vector<ChannelReadings>& readings, std::string* refusal) {
@@ -97,16 +109,8 @@ void BlockComputation::describeOutput() {
   }
 }
 
-std::vector<std::vector<double>> BlockComputation::storedScales() const {
-  std::vector<std::vector<double>> scales(source_.channelCount());
-  for (size_t k = 0; k < scales.size(); ++k)
-    for (size_t b = 0; b < source_.blockCount(); ++b)
-      scales[k].push_back(host_.storedUnitScale(static_cast<int16_t>(kChannel + k), static_cast<int16_t>(b + 1)));
-  return scales;
-}
-
 ComputedSamples BlockComputation::compute(SourceBlock& block) {
-  const int16_t number = static_cast<int16_t>(block.index + 1);
+  const int16_t number = storeBlock(block.index);
   const size_t channels = block.values.size();
   ComputedSamples out;
   out.samples.resize(channels);
@@ -134,7 +138,7 @@ void ToOutputValues(const ComputedSamples& computed, std::vector<std::vector<dou
 }
 
 std::vector<double> BlockComputation::computeValuesOf(size_t block, std::vector<float> values, size_t k) {
-  return host_.computedValuesOf(static_cast<int16_t>(kChannel + k), static_cast<int16_t>(block + 1), std::move(values));
+  return host_.computedValuesOf(static_cast<int16_t>(kChannel + k), storeBlock(block), std::move(values));
 }
 
 }  // namespace vxhost

@@ -49,10 +49,22 @@ class BlockComputation {
   // here therefore name channel 1, and the source's further computed
   // channels 2, 3, ... in order.
   static constexpr int16_t kChannel = 1;
+  // The most blocks the host's store holds: its block numbers are 16-bit.
+  static constexpr size_t kMaxWindowBlocks = 32767;
+  // The window a job uses: the store's layout of it (and the view's) stays
+  // a few hundred KiB however long the recording is, and moving it on, once
+  // every 33 million samples or so, costs nothing beside computing them.
+  static constexpr size_t kWindowBlocks = 1024;
 
   // Loads the bundle and gives the host the source's computed channels.
   // Throws HostError or BundleError.
-  BlockComputation(const ComputeRequest& request, BlockSource& source);
+  //
+  // The store holds the recording's blocks a window of `windowBlocks` (at
+  // most kMaxWindowBlocks) at a time, numbered 1, 2, ... within it; the computation moves it on to the
+  // window of the block it is asked for. The extension keeps nothing from
+  // block to block but the coefficients each block refreshes, so a
+  // recording of any length computes as if the store held it whole.
+  BlockComputation(const ComputeRequest& request, BlockSource& source, size_t windowBlocks = kWindowBlocks);
 
   // Sets every channel up from its resolved readings (one per computed
   // channel, in order) or from the request's setup file. Answers false,
@@ -66,16 +78,13 @@ class BlockComputation {
   // What computed channel k (0-based, in the run's order) is.
   const ComputedOutput& output(size_t k = 0) const { return outputs_.at(k); }
   size_t channelCount() const { return outputs_.size(); }
-  // The store's unitScale of each computed channel in each block, for
-  // BlockSource::setStoredScales.
-  std::vector<std::vector<double>> storedScales() const;
   // Selector 8 on the block, every computed channel in turn: the block's
   // samples are offered to the store first (its stored ones moved out when
   // the source made them), so the computation reads nothing. The main
   // thread's half of a block's work; ToOutputValues is the rest.
   ComputedSamples compute(SourceBlock& block);
   // Selector 8 on other values of channel k's signal, as block `block`
-  // (0-based) would compute them; nothing is kept.
+  // (0-based, in the recording) would compute them; nothing is kept.
   std::vector<double> computeValuesOf(size_t block, std::vector<float> values, size_t k = 0);
   // The settings as a setup file holds them.
   std::string setupText() const { return host_.setupText(); }
@@ -83,6 +92,9 @@ class BlockComputation {
   // (readings taken from the data, where they came from).
   Host& host() { return host_; }
   const Host& host() const { return host_; }
+  // The store's number of block `index` (0-based, in the recording), the
+  // store moved on to the window that holds it where it does not yet.
+  int16_t storeBlock(size_t index);
 
  private:
   const ComputeRequest& request_;
@@ -92,6 +104,8 @@ class BlockComputation {
   Host host_;
   std::vector<ComputedOutput> outputs_;
   std::vector<ChannelReadings> readings_;  // what setUp() was given
+  size_t windowBlocks_;
+  size_t windowFirst_ = 0;                 // the recording's index of the store's block 1
 };
 
 }  // namespace vxhost

@@ -4,11 +4,14 @@
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -97,6 +100,7 @@ struct Job {
   std::string out, err, summaryPart;
   pid_t pid = -1;
   int status = 0;
+  std::chrono::steady_clock::time_point started;
 };
 
 pid_t Start(Job& job) {
@@ -169,11 +173,28 @@ OutputMode BatchOutputMode(const ComputeRequest& job) {
                                                                                            : kOutputAbsorbance;
 }
 
-int DefaultJobCount(int threadsPerJob) {
+int UsableCores() {
   cpu_set_t set;
   CPU_ZERO(&set);
-  int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-  return std::max(1, cores / std::max(1, threadsPerJob));
+  return sched_getaffinity(0, sizeof set, &set) == 0 ? std::max(1, CPU_COUNT(&set)) : 1;
+}
+
+int JobsForCores(int cores, double coresPerJob) {
+  // Rounded up: a core left idle costs more than a little sharing.
+  return std::max(1, static_cast<int>(std::ceil(cores / std::max(1.0, coresPerJob) - 1e-9)));
+}
+
+void CoreUse::add(double cpuSeconds, double wallSeconds) {
+  cpu_ += cpuSeconds;
+  wall_ += wallSeconds;
+}
+
+double CoreUse::coresPerJob() const {
+  // Until a job has run long enough to tell, the figure measured on the
+  // job's stages: the main thread busy throughout, the reader, the output
+  // values and the sinks about as much again together.
+  if (wall_ < 0.05) return threads_ > 1 ? kPipelinedJobCores : 1.0;
+  return std::clamp(cpu_ / wall_, 1.0, static_cast<double>(std::max(1, threads_)));
 }
 
 std::string BatchOutputName(const std::string& recording, const std::string& outDir, const std::string& format,
@@ -325,14 +346,22 @@ void ReportJob(const Job& j, size_t finished, size_t total, std::set<std::string
   std::fflush(stdout);
 }
 
-// Runs every job, `atOnce` at a time; answers how many failed.
-size_t RunJobs(std::vector<Job>& jobs, size_t atOnce) {
+// Runs the jobs, as many at once as -j says or, by default, as keep the
+// cores busy by what the jobs finished so far used. Answers the failed.
+size_t RunJobs(std::vector<Job>& jobs, const BatchRequest& batch) {
+  const int cores = UsableCores();
+  CoreUse use(batch.job.threads);
+  auto atOnce = [&] {
+    return static_cast<size_t>(batch.jobs > 0 ? batch.jobs : JobsForCores(cores, use.coresPerJob()));
+  };
+  std::fprintf(stderr, "vxhost compute: %zu recordings, %zu at once\n", jobs.size(), std::min(atOnce(), jobs.size()));
   std::map<pid_t, size_t> running;
   size_t next = 0, finished = 0, failed = 0;
   std::set<std::string> notesSaid;
   while (finished < jobs.size()) {
-    while (running.size() < atOnce && next < jobs.size()) {
+    while (running.size() < atOnce() && next < jobs.size()) {
       Job& j = jobs[next];
+      j.started = std::chrono::steady_clock::now();
       j.pid = Start(j);
       if (j.pid > 0) running[j.pid] = next;
       else {
@@ -343,7 +372,8 @@ size_t RunJobs(std::vector<Job>& jobs, size_t atOnce) {
     }
     if (running.empty()) continue;
     int status = 0;
-    const pid_t pid = ::waitpid(-1, &status, 0);
+    struct rusage usage = {};
+    const pid_t pid = ::wait4(-1, &status, 0, &usage);
     if (pid < 0) break;
     auto it = running.find(pid);
     if (it == running.end()) continue;
@@ -351,6 +381,9 @@ size_t RunJobs(std::vector<Job>& jobs, size_t atOnce) {
     running.erase(it);
     j.status = status;
     ++finished;
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+    use.add(seconds(usage.ru_utime) + seconds(usage.ru_stime),
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - j.started).count());
     if (!Succeeded(j)) ++failed;
     ReportJob(j, finished, jobs.size(), notesSaid);
   }
@@ -393,9 +426,7 @@ int RunBatch(const BatchRequest& batch) {
   if (summary) SummaryFormatOf(batch.job.summaryFile, &format);
   ScratchFolder scratch;
   std::vector<Job> jobs = PlanJobs(batch, mode, scratch, format);
-  const size_t atOnce = static_cast<size_t>(batch.jobs > 0 ? batch.jobs : DefaultJobCount(batch.job.threads));
-  std::fprintf(stderr, "vxhost compute: %zu recordings, %zu at once\n", jobs.size(), std::min(atOnce, jobs.size()));
-  const size_t failed = RunJobs(jobs, atOnce);
+  const size_t failed = RunJobs(jobs, batch);
   if (summary) JoinSummaries(jobs, format, batch.job, jobs.size() - failed);
   std::printf("%zu recordings: %zu computed, %zu failed\n", jobs.size(), jobs.size() - failed, failed);
   return failed ? kExitFailed : 0;

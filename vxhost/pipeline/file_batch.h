@@ -17,13 +17,33 @@ struct BatchRequest {
   std::vector<std::string> recordings;
   std::string outDir;
   std::string format;                  // "edf", "bdf", "csv", or "" for the recording's own family
-  int jobs = 0;                        // at once; 0: as many as the cores allow (job.threads each)
+  int jobs = 0;                        // at once; 0: as many as keep the cores busy (CoreUse)
 };
 
-// How many jobs at once the cores allow when each keeps `threadsPerJob`
-// threads busy (the main thread, which calls the extension, and those that
-// read and write around it); at least 1.
-int DefaultJobCount(int threadsPerJob);
+// The cores this process may run on.
+int UsableCores();
+// How many jobs at once keep `cores` busy when each keeps `coresPerJob`
+// busy (the main thread, which calls the extension, and those that read and
+// write around it): rounded up, at least 1.
+int JobsForCores(int cores, double coresPerJob);
+
+// How many cores the batch's jobs really keep busy: their processor time
+// over their wall time, of the jobs finished so far.
+class CoreUse {
+ public:
+  // Measured on a pipelined job over 10^7 samples (processor time over wall
+  // time, the machine otherwise idle).
+  static constexpr double kPipelinedJobCores = 2.0;
+  explicit CoreUse(int threadsPerJob) : threads_(threadsPerJob) {}
+  void add(double cpuSeconds, double wallSeconds);
+  // The jobs' measure once they have run for a while, within 1 and the
+  // threads each has; before, kPipelinedJobCores (1 for one thread a job).
+  double coresPerJob() const;
+
+ private:
+  int threads_;
+  double cpu_ = 0, wall_ = 0;
+};
 
 // The output mode the results' names follow: the request's, or the setup
 // file's. Throws SetupFileError for a setup file that cannot be read.

@@ -50,6 +50,13 @@ RecordBlocks BuildRecordBlocks(const std::vector<EdfRecordRun>& runs, double rec
   if (runs.empty()) return out;
   const double rate = kept.signals.front().sampleRate;
   const int64_t spr = kept.samplesPerRecord;
+  // At most one block more per run than the samples fill: reserved at once,
+  // a long recording's layout takes no room twice while it grows.
+  int64_t samples = 0;
+  for (const EdfRecordRun& r : runs) samples += r.records * spr;
+  const size_t most = static_cast<size_t>(samples / kMaxBlockLength) + runs.size();
+  out.blocks.reserve(most);
+  out.firstSample.reserve(most);
   // Records follow on when the next one starts where this one ends, to
   // within half a sample.
   const double tolerance = std::max(0.5 / rate, kGroupResolution);

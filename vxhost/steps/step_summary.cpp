@@ -47,10 +47,15 @@ double StepStats::sd() const {
 }
 
 void StepStats::add(const double* outputs, const float* sourceReadings, size_t n) {
+  merge(Of(outputs, sourceReadings, n));
+}
+
+StepStats StepStats::Of(const double* outputs, const float* sourceReadings, size_t n) {
   // Deviations from the first value of the run keep the squares small; the
-  // run then joins the step as a whole (Chan et al.'s pairwise update). Each
+  // run then joins a step as a whole (Chan et al.'s pairwise update). Each
   // sum is taken in sample order, without 64-bit counters in the loop, as
-  // this runs over every sample twice (the step and the whole).
+  // this runs over every sample (once for the whole and a step that holds
+  // the whole block, twice where a step holds part of it).
   StepStats run;
   size_t first = 0;
   while (first < n && std::isnan(outputs[first])) ++first;
@@ -93,7 +98,7 @@ void StepStats::add(const double* outputs, const float* sourceReadings, size_t n
   run.samples = static_cast<int64_t>(n);
   run.withoutValue = static_cast<int64_t>(noValue);
   run.readings = static_cast<int64_t>(count);
-  merge(run);
+  return run;
 }
 
 void StepStats::merge(const StepStats& other) {
@@ -161,10 +166,15 @@ StepSummary::StepSummary(StepTable table, const std::vector<BlockInfo>& blocks, 
 }
 
 void StepSummary::addBlock(size_t block, const double* outputs, const float* readings, size_t n) {
-  table_.total.add(outputs, readings, n);
-  for (const StepIndex::Part& p : index_.partsOf(block))
-    if (static_cast<size_t>(p.first) + static_cast<size_t>(p.count) <= n)
-      table_.stats[p.step].add(outputs + p.first, readings + p.first, static_cast<size_t>(p.count));
+  const StepStats whole = StepStats::Of(outputs, readings, n);
+  table_.total.merge(whole);
+  for (const StepIndex::Part& p : index_.partsOf(block)) {
+    const size_t first = static_cast<size_t>(p.first), count = static_cast<size_t>(p.count);
+    if (first == 0 && count == n)
+      table_.stats[p.step].merge(whole);  // the same run, taken once
+    else if (first + count <= n)
+      table_.stats[p.step].add(outputs + first, readings + first, count);
+  }
 }
 
 namespace {

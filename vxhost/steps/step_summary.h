@@ -35,6 +35,8 @@ struct StepStats {
   double sd() const;          // NaN with fewer than two values
   // Adds n outputs and the source readings they came from.
   void add(const double* outputs, const float* sourceReadings, size_t n);
+  // The statistics of those alone; add() merges them.
+  static StepStats Of(const double* outputs, const float* sourceReadings, size_t n);
   void merge(const StepStats& other);
 };
 
