@@ -36,7 +36,7 @@ std::vector<std::string> Fields(const std::string& line) {
 // within kPollMilliseconds.
 class LineReader {
  public:
-  LineReader(int fd, bool device) : fd_(fd), device_(device) {}
+  LineReader(int fd, std::string name, bool device) : fd_(fd), name_(std::move(name)), device_(device) {}
   enum class Got { kLine, kNothing, kEnd };
   // kEnd with *why set when the source has stopped sending.
   Got next(std::string* line, std::string* why) {
@@ -79,13 +79,14 @@ class LineReader {
     }
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return false;
     ended_ = true;
-    why_ = n == 0 ? (device_ ? "the device stopped sending" : "standard input was closed")
-                  : std::string(device_ ? "the device stopped sending (" : "reading stopped (") +
-                        std::strerror(errno) + ")";
+    why_ = n == 0 ? (device_ ? name_ + ": the device stopped sending" : "standard input was closed")
+                  : (device_ ? name_ + ": the device stopped sending (" : "standard input: reading stopped (") +
+                        std::string(std::strerror(errno)) + ")";
     return true;
   }
 
   int fd_;
+  std::string name_;
   bool device_;
   std::string pending_;
   bool ended_ = false;
@@ -114,7 +115,7 @@ class LineSource final : public LiveSource {
           if (!take(line)) return;
           break;
         case LineReader::Got::kNothing: break;
-        case LineReader::Got::kEnd: end(layout_.name + ": " + why); return;
+        case LineReader::Got::kEnd: end(why); return;
       }
     }
   }
@@ -133,12 +134,9 @@ class LineSource final : public LiveSource {
       if (ok) levels_[k] = scales_[k].encode(v, &beyond);
     }
     if (!ok) {
-      for (size_t k = 0; k < n; ++k) levels_[k] = layout_.signals[k].digitalMin;
-      SourceEvent e;
-      e.kind = SourceEvent::Kind::kNoValue;
-      e.sample = sample_;
-      event(e);
       ++bad_;
+      // One in the first hundred lines may be a glitch; beyond 1 % the
+      // input is not what it should be.
       if (static_cast<double>(bad_) > static_cast<double>(std::max<int64_t>(sample_ + 1, 100)) / 100.0) {
         const std::string shown = line.size() > 60 ? line.substr(0, 60) + "..." : line;
         fail(layout_.name + ", line " + std::to_string(lineNumber_) + ": '" + shown + "' is not " +
@@ -146,6 +144,11 @@ class LineSource final : public LiveSource {
              " of " + std::to_string(sample_ + 1) + " lines so far were no samples, more than 1 %");
         return false;
       }
+      for (size_t k = 0; k < n; ++k) levels_[k] = layout_.signals[k].digitalMin;
+      SourceEvent e;
+      e.kind = SourceEvent::Kind::kNoValue;
+      e.sample = sample_;
+      event(e);
     }
     for (size_t k = 0; k < n; ++k)
       if (!push(k, &levels_[k], 1)) return false;
@@ -175,14 +178,14 @@ std::string Now() {
 
 std::unique_ptr<LiveSource> OpenLineSource(int fd, const std::string& name, const SourceOptions& options,
                                            bool device) {
-  auto reader = std::make_unique<LineReader>(fd, device);
+  auto reader = std::make_unique<LineReader>(fd, name, device);
   // The first line says how many channels there are (and, when none of its
   // fields is a number, what they are called).
   std::string first, why;
   int64_t lineNumber = 0;
   for (;;) {
     const LineReader::Got got = reader->next(&first, &why);
-    if (got == LineReader::Got::kEnd) throw HostError(name + ": " + why + " before the first line");
+    if (got == LineReader::Got::kEnd) throw HostError(why + " before the first line");
     if (got == LineReader::Got::kLine) break;
   }
   ++lineNumber;
