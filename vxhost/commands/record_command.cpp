@@ -273,7 +273,17 @@ std::string SourceText(const RecordRequest& q) {
   return "replayed from " + q.from + (q.source.speed == 1 ? "" : " at " + GeneralNumber(q.source.speed) + " x");
 }
 
-void InterruptRecording(int) { Recorder::Interrupt(); }
+// The first Ctrl+C stops the recording cleanly (once a modal dialog has
+// closed, if one is open); a second one ends the program at once, the file
+// as a killed recording leaves it.
+void InterruptRecording(int signal) {
+  if (Recorder::Interrupted()) {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    return;
+  }
+  Recorder::Interrupt();
+}
 
 std::unique_ptr<RecordController> Controller(const RecordRequest& q, RecordScript* script, Recorder& recorder) {
   if (script) return std::make_unique<ScriptController>(std::move(*script));
