@@ -154,7 +154,8 @@ TEST(RecordCommand, AKillAtARandomMomentLeavesEveryCompleteRecordReadableAndReco
 }
 
 // Sets the channel up over the simulation's dark and blank stretches
-// (0 to 20 s), the readings typed as the buttons would write them.
+// (0 to 20 s), the readings typed as the buttons would write them, and the
+// output turned to %T.
 std::string TypedSetupScript() {
   return "at 22\n"
          "select 0:20\n"
@@ -162,6 +163,7 @@ std::string TypedSetupScript() {
          "  type 0.050 V\n"
          "  key tab\n"
          "  type 4.800 V\n"
+         "  choose 15 1\n"
          "  item 1\n";
 }
 
@@ -186,7 +188,8 @@ TEST(RecordCommand, TheDialogOpenedMidRecordingLosesNoSampleAndItsSettingsTakeOv
   EXPECT_EQ(live.Digital(0), anew.Digital(0)) << "every sample of the source, the dialog's time included";
   // The dialog takes seconds (its actions run in real time), which the
   // simulation at 10 x spends on a good part of the recording; the records
-  // completed after it are computed with its settings.
+  // completed after it are computed with its settings, %T turned into the
+  // absorbance the file began with.
   // The files planned their computed ranges from other readings, so their
   // levels differ: the values agree within a digital step of either.
   const std::vector<double> a = live.Physical(1), b = anew.Physical(1);
@@ -204,7 +207,7 @@ TEST(RecordCommand, TheDialogOpenedMidRecordingLosesNoSampleAndItsSettingsTakeOv
   EXPECT_TRUE(agree(8000, 9000)) << "the last 10 s with the dialog's settings";
   EXPECT_FALSE(agree(1000, 2000)) << "the blank before the dialog with the settings before it";
   bool noted = false;
-  for (const auto& n : live.Annotations()) noted |= Has(n.annotation, "set up anew");
+  for (const auto& n : live.Annotations()) noted |= Has(n.annotation, "set up anew: transmittance of Photometer");
   EXPECT_TRUE(noted);
 }
 
