@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -94,10 +95,15 @@ TEST(RecordCommand, AReplayAtATousandTimesKeepsUpAndEqualsComputeSampleForSample
   EXPECT_LE(worst, step * 1.0001) << "the computed channel within one digital step";
 }
 
-// A child that runs until killed, its output in the scratch folder.
-pid_t Start(const std::vector<std::string>& args, const ScratchDir& dir) {
+// A child that runs until killed, its output in the scratch folder; with
+// fileLimit, no file it writes may grow past that many bytes.
+pid_t Start(const std::vector<std::string>& args, const ScratchDir& dir, long fileLimit = 0) {
   const pid_t pid = ::fork();
   if (pid == 0) {
+    if (fileLimit > 0) {
+      struct rlimit limit = {static_cast<rlim_t>(fileLimit), static_cast<rlim_t>(fileLimit)};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
     const int out = ::open((dir / ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(out, 1);
     ::dup2(out, 2);
@@ -288,6 +294,26 @@ TEST(RecordCommand, APseudoTerminalStandsInForASerialPortUntilItStopsSending) {
   rectest::EdfReadBack file(dir / "serial.edf");
   ASSERT_GE(file.handle, 0);
   EXPECT_EQ(file.hdr.datarecords_in_file, 5);
+}
+
+TEST(RecordCommand, AFullDiskStopsTheRecordingAndTheFileKeepsEveryCompleteRecord) {
+  ScratchDir dir;
+  // The simulation's records: 100 samples of two signals and the
+  // annotations' room; the header of three signals' parts.
+  const long header = 256 * 4, record = 2 * 100 * 2 + 592;
+  const pid_t pid = Start({"record", "--from", "sim", "--speed", "50", "--duration", "60", "--channel", "1", "--zero",
+                           "0.05", "--hundred", "4.8", "-o", dir / "full.edf"},
+                          dir, header + 20 * record + record / 2);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  const std::string out = rectest::ReadFile(dir / ".out");
+  ASSERT_TRUE(WIFEXITED(status)) << out;
+  EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+  EXPECT_TRUE(Has(out, "could not write data record 21")) << out;
+  EXPECT_TRUE(Has(out, "keeps the 20 complete records")) << out;
+  rectest::EdfReadBack file(dir / "full.edf");
+  ASSERT_GE(file.handle, 0) << "the count of the records it keeps is not written";
+  EXPECT_EQ(file.hdr.datarecords_in_file, 20);
 }
 
 TEST(RecordCommand, RefusesAnExistingOutputUnlessAskedAndNeverTheSource) {

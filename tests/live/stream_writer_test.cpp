@@ -140,6 +140,7 @@ TEST(StreamWriter, AWriteThatFailsLeavesTheRecordsBeforeItWhole) {
   ::signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
   w.writeRecord(1.0, Levels(2).data());
+  w.annotate(1.6, -1, "said while the disk filled");
   try {
     w.writeRecord(1.5, Levels(3).data());
     ADD_FAILURE() << "the write past the limit went through";
@@ -149,8 +150,17 @@ TEST(StreamWriter, AWriteThatFailsLeavesTheRecordsBeforeItWhole) {
   ::setrlimit(RLIMIT_FSIZE, &old);
   ::signal(SIGXFSZ, SIG_DFL);
   EXPECT_EQ(SizeOf(path), w.headerBytes() + 3 * w.recordBytes());
+  // The record that failed gives its annotation back; the last whole one
+  // takes it at the end.
+  EXPECT_EQ(w.pendingAnnotations(), 1u);
   w.finish();
-  EXPECT_EQ(EdfReader::Open(path)->header().records, 3);
+  auto reader = EdfReader::Open(path);
+  EXPECT_EQ(reader->header().records, 3);
+  ASSERT_EQ(reader->annotations().size(), 1u);
+  EXPECT_EQ(reader->annotations()[0].text, "said while the disk filled");
+  EXPECT_DOUBLE_EQ(reader->recordOnset(2), 1.0);
+  rectest::EdfReadBack strict(path);
+  EXPECT_GE(strict.handle, 0) << "EDFlib refuses the file cut back at the full disk";
 }
 
 TEST(Recover, WritesTheCountAndDropsATornRecordSoThatEdflibReadsTheFile) {

@@ -95,7 +95,7 @@ EdfStreamWriter::EdfStreamWriter(const std::string& path, const EdfStreamLayout&
     throw RecordingError(shownAs_ + ": cannot create the file (" + std::strerror(errno) + ")" +
                          (errno == EEXIST ? "; give --overwrite to replace it" : ""));
   if (replace) ForgetTruncation(path);
-  writeAll(header.data(), header.size(), 0, "the header");
+  writeAll(header.data(), header.size(), 0, "the header", false);
 }
 
 EdfStreamWriter::~EdfStreamWriter() {
@@ -171,32 +171,39 @@ void EdfStreamWriter::annotate(double onsetSeconds, double durationSeconds, cons
   pending_.push_back(std::move(tal));
 }
 
-void EdfStreamWriter::packAnnotations(double onsetSeconds, char* bytes) {
+void EdfStreamWriter::packAnnotations(double onsetSeconds, char* bytes, size_t* used) {
   std::memset(bytes, 0, static_cast<size_t>(annotationBytes_));
   const std::string keeping = EdfOnsetText(onsetSeconds) + "\x14\x14";
   std::memcpy(bytes, keeping.data(), keeping.size());
-  used_ = keeping.size() + 1;
-  addPending(bytes);
+  *used = keeping.size() + 1;
+  addPending(bytes, used, *used);
 }
 
-void EdfStreamWriter::addPending(char* bytes) {
+void EdfStreamWriter::addPending(char* bytes, size_t* used, size_t empty) {
   const size_t room = static_cast<size_t>(annotationBytes_);
+  taken_.clear();
   while (!pending_.empty()) {
     std::string& tal = pending_.front();
-    if (used_ + tal.size() > room) {
+    if (*used + tal.size() > room) {
       // One that no record could hold is cut to what an empty one holds.
-      if (used_ != keepingBytes_) break;
-      tal.resize(room - used_ - 2);
+      if (*used != empty) break;
+      tal.resize(room - *used - 2);
       while (!tal.empty() && (static_cast<unsigned char>(tal.back()) & 0xC0) == 0x80) tal.pop_back();
       if (!tal.empty() && static_cast<unsigned char>(tal.back()) >= 0xC0) tal.pop_back();
       tal += "\x14";
       tal += '\0';
     }
-    std::memcpy(bytes + used_, tal.data(), tal.size());
-    used_ += tal.size();
+    std::memcpy(bytes + *used, tal.data(), tal.size());
+    *used += tal.size();
+    taken_.push_back(std::move(tal));
     pending_.pop_front();
-    ++annotationsWritten_;
   }
+}
+
+void EdfStreamWriter::giveBack() {
+  // A record that did not reach the file gives its annotations back.
+  for (auto it = taken_.rbegin(); it != taken_.rend(); ++it) pending_.push_front(std::move(*it));
+  taken_.clear();
 }
 
 void EdfStreamWriter::writeRecord(double onsetSeconds, const int32_t* digital) {
@@ -216,14 +223,24 @@ void EdfStreamWriter::writeRecord(double onsetSeconds, const int32_t* digital) {
       out[1] = static_cast<char>((v >> 8) & 0xFF);
     }
   }
-  keepingBytes_ = EdfOnsetText(onsetSeconds).size() + 3;
-  packAnnotations(onsetSeconds, out);
-  writeAll(record_.data(), record_.size(), headerBytes_ + records_ * recordBytes_,
-           "data record " + std::to_string(records_ + 1));
+  size_t used = 0;
+  packAnnotations(onsetSeconds, out, &used);
+  try {
+    writeAll(record_.data(), record_.size(), headerBytes_ + records_ * recordBytes_,
+             "data record " + std::to_string(records_ + 1), true);
+  } catch (const RecordingError&) {
+    giveBack();
+    throw;
+  }
+  annotationsWritten_ += static_cast<int64_t>(taken_.size());
+  taken_.clear();
+  last_.assign(out, out + annotationBytes_);
+  lastUsed_ = used;
+  lastEmpty_ = EdfOnsetText(onsetSeconds).size() + 3;
   ++records_;
 }
 
-void EdfStreamWriter::writeAll(const char* bytes, size_t n, int64_t at, const std::string& what) {
+void EdfStreamWriter::writeAll(const char* bytes, size_t n, int64_t at, const std::string& what, bool appends) {
   size_t done = 0;
   while (done < n) {
     const ssize_t wrote = ::pwrite(fd_, bytes + done, n - done, static_cast<off_t>(at + static_cast<int64_t>(done)));
@@ -233,9 +250,9 @@ void EdfStreamWriter::writeAll(const char* bytes, size_t n, int64_t at, const st
     }
     if (wrote < 0 && errno == EINTR) continue;
     const std::string why = wrote < 0 ? std::strerror(errno) : "nothing written";
-    // Whatever part of a record reached the file goes again: the file ends
-    // on a whole record.
-    if (at >= headerBytes_ && ::ftruncate(fd_, static_cast<off_t>(at)) != 0) {
+    // Whatever part of a new record reached the file goes again: the file
+    // ends on a whole record.
+    if (appends && ::ftruncate(fd_, static_cast<off_t>(at)) != 0) {
     }
     throw RecordingError(shownAs_ + ": could not write " + what + " (" + why + "); the file keeps the " +
                          std::to_string(records_) + " complete records before it");
@@ -246,14 +263,20 @@ void EdfStreamWriter::finish() {
   if (fd_ < 0) return;
   if (!pending_.empty() && records_ > 0) {
     // What was said after the last record goes into its room left.
-    char* bytes = record_.data() + (recordBytes_ - annotationBytes_);
-    addPending(bytes);
-    writeAll(bytes, static_cast<size_t>(annotationBytes_), headerBytes_ + records_ * recordBytes_ - annotationBytes_,
-             "the last record's annotations");
+    addPending(last_.data(), &lastUsed_, lastEmpty_);
+    try {
+      writeAll(last_.data(), last_.size(), headerBytes_ + records_ * recordBytes_ - annotationBytes_,
+               "the last record's annotations", false);
+    } catch (const RecordingError&) {
+      giveBack();
+      throw;
+    }
+    annotationsWritten_ += static_cast<int64_t>(taken_.size());
+    taken_.clear();
   }
   char count[9];
   std::snprintf(count, sizeof count, "%-8lld", static_cast<long long>(records_));
-  writeAll(count, 8, 236, "the header's record count");
+  writeAll(count, 8, 236, "the header's record count", false);
   const int synced = ::fdatasync(fd_);
   const int closed = ::close(fd_);
   fd_ = -1;

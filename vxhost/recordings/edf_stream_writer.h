@@ -67,9 +67,11 @@ class EdfStreamWriter {
 
  private:
   std::string headerText(const EdfStreamLayout& layout) const;
-  void packAnnotations(double onsetSeconds, char* bytes);
-  void addPending(char* bytes);
-  void writeAll(const char* bytes, size_t n, int64_t at, const std::string& what);
+  void packAnnotations(double onsetSeconds, char* bytes, size_t* used);
+  void addPending(char* bytes, size_t* used, size_t empty);
+  void giveBack();
+  // `appends`: a new record, cut back off the file when it fails.
+  void writeAll(const char* bytes, size_t n, int64_t at, const std::string& what, bool appends);
 
   std::string shownAs_;
   int fd_ = -1;
@@ -79,7 +81,9 @@ class EdfStreamWriter {
   std::vector<char> record_;
   std::deque<std::string> pending_;  // each a whole TAL
   int64_t records_ = 0, annotationsWritten_ = 0;
-  size_t used_ = 0, keepingBytes_ = 0;  // of the last record's annotation bytes
+  std::vector<std::string> taken_;      // by the record being written
+  std::vector<char> last_;              // the annotation bytes of the last record written
+  size_t lastUsed_ = 0, lastEmpty_ = 0; // of them: in use, and by its time-keeping list alone
 };
 
 // A TAL's onset as EDF+ writes it: a sign and the seconds, up to 7 decimals.

@@ -73,8 +73,8 @@ class LiveViewWindow final : public RecordController {
     recorder_.setRingListener(nullptr);
     const double seconds = Since(started_);
     std::fprintf(stderr, "vxhost record: live view: %lld frames in %.1f s, %.1f a second; drawing %.2f ms a frame\n",
-                 static_cast<long long>(frames_), seconds, frames_ / std::max(seconds - paused_, 1e-9),
-                 frames_ ? drawing_ / frames_ * 1e3 : 0.0);
+                 static_cast<long long>(frames_), seconds, static_cast<double>(frames_) / std::max(seconds - paused_, 1e-9),
+                 frames_ ? drawing_ / static_cast<double>(frames_) * 1e3 : 0.0);
     SDL_DestroyTexture(texture_);
     SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
