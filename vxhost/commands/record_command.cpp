@@ -329,6 +329,13 @@ int Run(const RecordRequest& q) {
   options.bdf = EndsWith(q.readings.output, ".bdf");
   options.duration = q.duration;
   options.sourceText = SourceText(q);
+  const ChannelRequest& ch = q.readings.channels[0];
+  auto from = [&](const std::string& where) {
+    return !q.readings.setup.empty() ? std::string("setup file") : where.empty() ? std::string("typed")
+                                                                               : "the mean over " + where;
+  };
+  options.zeroFrom = from(ch.zeroFrom);
+  options.hundredFrom = from(ch.hundredFrom);
   Recorder recorder(std::move(source), host, options);
   std::string refusal;
   if (!SetUp(recorder, q, setup, &refusal)) {

@@ -60,10 +60,11 @@ void Recorder::openFile() {
   file_ = std::make_unique<LiveFile>(options_.output, options_.overwrite, options_.bdf, layout(), host_, kChannel);
   file_->annotate(firstOnset_, -1, std::string(kHostNotePrefix) + "recording started" +
                                        (options_.sourceText.empty() ? "" : ", " + options_.sourceText));
-  annotateSetup(firstOnset_, "");
+  annotateSetup(firstOnset_, "", options_.zeroFrom, options_.hundredFrom);
 }
 
-void Recorder::annotateSetup(double at, const std::string& why) {
+void Recorder::annotateSetup(double at, const std::string& why, const std::string& zeroFrom,
+                             const std::string& hundredFrom) {
   const LocalDataType* s = host_.channelSettings(kChannel);
   if (!s) return;
   const std::string& unit = layout().signals[layout().chosen].unit;
@@ -72,8 +73,9 @@ void Recorder::annotateSetup(double at, const std::string& why) {
                               (absorbance ? "absorbance" : "transmittance") + " of " +
                               layout().signals[layout().chosen].label + ", " +
                               std::to_string(s->conversion.UDecPlaces) + " decimals");
-  file_->annotate(at, -1, "0 %T = " + WithUnit(EntryText(s->conversion.TextEntry[0]), unit));
-  file_->annotate(at, -1, "100 %T = " + WithUnit(EntryText(s->conversion.TextEntry[2]), unit));
+  file_->annotate(at, -1, "0 %T = " + WithUnit(EntryText(s->conversion.TextEntry[0]), unit) + " (" + zeroFrom + ")");
+  file_->annotate(at, -1,
+                  "100 %T = " + WithUnit(EntryText(s->conversion.TextEntry[2]), unit) + " (" + hundredFrom + ")");
 }
 
 int64_t Recorder::limitOf(size_t signal) const {

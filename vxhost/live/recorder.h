@@ -60,6 +60,9 @@ struct RecorderOptions {
   bool bdf = false;            // BDF+ output
   double duration = 0;         // seconds of recording time; 0: no limit
   std::string sourceText;      // for the start annotation: "replayed from photometer.edf at 10 x"
+  // Where the first readings came from, for their annotations: "typed",
+  // "setup file", "the mean over 0:10".
+  std::string zeroFrom = "typed", hundredFrom = "typed";
 };
 
 class Recorder {
@@ -127,7 +130,7 @@ class Recorder {
   void computeRing();
   void completeRecord(int32_t valid);
   void beginRecord(double onset);
-  void annotateSetup(double at, const std::string& why);
+  void annotateSetup(double at, const std::string& why, const std::string& zeroFrom, const std::string& hundredFrom);
   bool checkEnd();
   void finishFile();
   int64_t limitOf(size_t signal) const;

@@ -79,7 +79,7 @@ bool Recorder::checkEnd() {
     for (size_t k = 0; k < taken_.size(); ++k) reached &= taken_[k] >= limitOf(k);
     if (reached) {
       end_.why = RecordingEnd::Why::kDuration;
-      end_.text = ShortNumber(options_.duration) + " s recorded";
+      end_.text = "--duration " + ShortNumber(options_.duration) + " s reached";
       return true;
     }
   }
@@ -135,7 +135,8 @@ void Recorder::select(double startSeconds, double endSeconds) {
 
 SetupDialogRun Recorder::runSetupDialog() {
   const SetupDialogRun run = host_.runSetupDialog(kChannel);
-  if (run.confirmed()) annotateSetup(firstOnset_ + status().arrivedSeconds, "set up anew");
+  if (run.confirmed())
+    annotateSetup(firstOnset_ + status().arrivedSeconds, "set up anew", "the setup dialog", "the setup dialog");
   return run;
 }
 

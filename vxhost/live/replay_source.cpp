@@ -29,6 +29,8 @@ class ReplaySource final : public LiveSource {
                std::vector<EdfDigitalScale> scales)
       : LiveSource(std::move(layout), speed), recording_(std::move(recording)), speed_(speed),
         scales_(std::move(scales)) {}
+  // The thread stops before the recording it reads goes.
+  ~ReplaySource() override { stop(); }
 
  private:
   void run() override {

@@ -75,6 +75,7 @@ class SimSource final : public LiveSource {
  public:
   SimSource(SourceLayout layout, const SourceOptions& options, EdfDigitalScale scale)
       : LiveSource(std::move(layout), options.speed), speed_(options.speed), noise_(options.seed), scale_(scale) {}
+  ~SimSource() override { stop(); }
 
  private:
   void run() override {
