@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <random>
@@ -93,6 +94,37 @@ TEST(RecordCommand, AReplayAtATousandTimesKeepsUpAndEqualsComputeSampleForSample
   double worst = 0;
   for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::fabs(a[i] - b[i]));
   EXPECT_LE(worst, step * 1.0001) << "the computed channel within one digital step";
+}
+
+TEST(RecordCommand, FilledPausesMakeAContinuousFileOfRecordsMarkedAsNotRecorded) {
+  ScratchDir dir;
+  const rectest::Result rec = rectest::Vxhost({"record", "--from", kExample, "--speed", "1000", "--fill-gaps", "--channel",
+                                               "1", "--zero", "0.05", "--hundred", "4.8", "-o", dir / "filled.edf"},
+                                              dir);
+  ASSERT_EQ(rec.code, 0) << rec.err;
+  // EDFlib reads no EDF+D: the source's samples from compute's continuous copy.
+  const rectest::Result comp = rectest::Vxhost(
+      {"compute", kExample, "--channel", "1", "--zero", "0.05", "--hundred", "4.8", "-o", dir / "joined.edf"}, dir);
+  ASSERT_EQ(comp.code, 0) << comp.err;
+  rectest::EdfReadBack filled(dir / "filled.edf"), source(dir / "joined.edf");
+  ASSERT_GE(filled.handle, 0) << "EDFlib refuses the filled file (it refuses EDF+D)";
+  ASSERT_GE(source.handle, 0);
+  // Five stretches of 10 s, 30 s apart: 130 records, 80 of them the pauses'.
+  ASSERT_EQ(filled.hdr.datarecords_in_file, 130);
+  const std::vector<int> a = filled.Digital(0), b = source.Digital(0);
+  for (int group = 0; group < 5; ++group) {
+    EXPECT_TRUE(std::equal(b.begin() + 1000 * group, b.begin() + 1000 * (group + 1), a.begin() + 3000 * group))
+        << "group " << group + 1 << " where it was recorded";
+    if (group < 4) {
+      EXPECT_TRUE(std::all_of(a.begin() + 3000 * group + 1000, a.begin() + 3000 * (group + 1),
+                              [&](int v) { return v == filled.hdr.signalparam[0].dig_min; }))
+          << "the pause after group " << group + 1;
+    }
+  }
+  int padding = 0;
+  for (const auto& n : filled.Annotations())
+    padding += std::string(n.annotation) == "BAD_padding, not recorded" && n.duration_l == 200000000;
+  EXPECT_EQ(padding, 4) << "each 20 s pause marked";
 }
 
 // A child that runs until killed, its output in the scratch folder; with

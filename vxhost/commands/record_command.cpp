@@ -31,7 +31,7 @@ namespace {
 
 const char kSynopsis[] =
     "usage: vxhost record --from SOURCE [--speed X] [--duration S] --channel N|LABEL READINGS -o OUT.edf\n"
-    "                     [--script FILE | --window] [--trace] [--overwrite] [--bundle DIR]\n"
+    "                     [--fill-gaps] [--script FILE | --window] [--trace] [--overwrite] [--bundle DIR]\n"
     "  SOURCE:   RECORDING (replayed), sim [--seed N], - (lines on standard input) or\n"
     "            serial:DEVICE[:BAUD], the last two with --rate R [--range LOW:HIGH] [--unit U]\n"
     "  READINGS: (--zero READING | --zero-from WHERE) (--hundred READING | --hundred-from WHERE),\n"
@@ -70,7 +70,7 @@ struct RecordRequest {
   SourceOptions source;
   bool speedGiven = false, rateGiven = false, seedGiven = false, rangeGiven = false;
   double duration = 0;
-  bool window = false;
+  bool window = false, fillGaps = false;
 };
 
 double PositiveNumber(const std::string& option, const std::string& v) {
@@ -114,6 +114,10 @@ std::vector<Option> SourceOptionsOf(RecordRequest& q) {
          q.rangeGiven = true;
        }},
       {"--unit", "U", "lines: the values' unit (default V)", [&](const std::string& v) { q.source.unit = v; }},
+      {"--fill-gaps", nullptr,
+       "a replay's pauses become records marked as not recorded, so that the file\n"
+       "is continuous (each pause must last whole records); without it, EDF+D",
+       [&](const std::string&) { q.fillGaps = true; }},
   };
 }
 
@@ -162,6 +166,7 @@ void CheckRequest(const RecordRequest& q) {
   if (!lines && (q.rateGiven || q.rangeGiven)) throw UsageError("--rate and --range go with lines (--from - or serial:)");
   if (lines && q.speedGiven) throw UsageError("--speed goes with a replay or sim; lines come when they come");
   if (q.seedGiven && q.from != "sim") throw UsageError("--seed goes with --from sim");
+  if (q.fillGaps && live) throw UsageError("--fill-gaps goes with a replayed recording; a live source does not pause");
   if (live && (!ch.zeroFrom.empty() || !ch.hundredFrom.empty()))
     throw UsageError("--zero-from and --hundred-from take readings from a replayed recording; for a live source, "
                      "type them, or take them mid-recording with a script's select and setup");
@@ -328,6 +333,7 @@ int Run(const RecordRequest& q) {
   options.overwrite = q.readings.overwrite;
   options.bdf = EndsWith(q.readings.output, ".bdf");
   options.duration = q.duration;
+  options.fillGaps = q.fillGaps;
   options.sourceText = SourceText(q);
   const ChannelRequest& ch = q.readings.channels[0];
   auto from = [&](const std::string& where) {

@@ -33,7 +33,7 @@ double InFileOutput(double v, bool fileAbsorbance, bool nowAbsorbance) {
 }  // namespace
 
 LiveFile::LiveFile(const std::string& path, bool overwrite, bool bdf, const SourceLayout& layout, Host& host,
-                   int16_t channel)
+                   int16_t channel, bool fillPauses)
     : path_(path), layout_(layout) {
   EdfStreamLayout stream;
   EdfOutputHeader& h = stream.header;
@@ -69,7 +69,7 @@ LiveFile::LiveFile(const std::string& path, bool overwrite, bool bdf, const Sour
   c.digitalMax = computed_.scale.digitalMax;
   c.samplesPerRecord = chosen.samplesPerRecord;
   h.signals.push_back(c);
-  stream.discontinuous = layout.discontinuous;
+  stream.discontinuous = layout.discontinuous && !fillPauses;
   stream.annotationBytes = kHostAnnotationBytes + layout.annotationBytes;
   writer_ = std::make_unique<EdfStreamWriter>(path, stream, overwrite);
   record_.assign(static_cast<size_t>(writer_->recordValues()), 0);
@@ -181,6 +181,19 @@ void LiveFile::writeRecord(double onset, const std::vector<std::vector<int32_t>>
     std::copy(levels[k].begin(), levels[k].end(), record_.begin() + static_cast<std::ptrdiff_t>(writer_->signalOffset(k)));
   encodeComputed(values, absorbance, valid, record_.data() + writer_->signalOffset(levels.size()));
   written_ += static_cast<int64_t>(values.size());
+  writer_->writeRecord(onset, record_.data());
+}
+
+void LiveFile::writeFiller(double onset) {
+  onsets_.push_back(onset);
+  for (size_t k = 0; k < layout_.signals.size(); ++k)
+    std::fill_n(record_.begin() + static_cast<std::ptrdiff_t>(writer_->signalOffset(k)),
+                layout_.signals[k].samplesPerRecord, layout_.signals[k].digitalMin);
+  const size_t computed = layout_.signals.size();
+  const int32_t spr = layout_.signals[layout_.chosen].samplesPerRecord;
+  std::fill_n(record_.begin() + static_cast<std::ptrdiff_t>(writer_->signalOffset(computed)), spr,
+              computed_.scale.digitalMin);
+  written_ += spr;
   writer_->writeRecord(onset, record_.data());
 }
 

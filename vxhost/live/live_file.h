@@ -35,7 +35,7 @@ class LiveFile {
   // store holds block 1) and creates the file with its header, BDF+ with
   // `bdf`. Throws RecordingError naming the file.
   LiveFile(const std::string& path, bool overwrite, bool bdf, const SourceLayout& layout, Host& host,
-           int16_t channel);
+           int16_t channel, bool fillPauses);
   ~LiveFile();
 
   const ComputedSignal& computed() const { return computed_; }
@@ -50,6 +50,9 @@ class LiveFile {
   // recorded, the rest is padding. Onset after the start date and time.
   void writeRecord(double onset, const std::vector<std::vector<int32_t>>& levels, const std::vector<double>& values,
                    bool absorbance, int32_t valid);
+  // A record of a pause, nothing recorded: every signal at its digital
+  // minimum (--fill-gaps, for a continuous file).
+  void writeFiller(double onset);
   int64_t records() const { return writer_->recordsWritten(); }
   int64_t noValueSamples() const { return noValue_; }
   int64_t limitedSamples() const { return limited_; }

@@ -32,7 +32,8 @@ LiveRecording::LiveRecording(const SourceLayout& layout, std::string output)
 
 LiveRecording::~LiveRecording() = default;
 
-void LiveRecording::addBlock(int32_t group, double startSeconds, int32_t length) {
+void LiveRecording::addBlock(int32_t group, double startSeconds, int32_t length, int64_t fileRecord) {
+  fileRecords_.push_back(fileRecord);
   BlockInfo b;
   b.group = group;
   b.startSeconds = startSeconds;
@@ -64,14 +65,13 @@ void LiveRecording::readBlock(size_t block, size_t signal, float* out) {
     std::fill(out, out + n, std::numeric_limits<float>::quiet_NaN());
     return;
   }
-  if (!reader_ || reader_->header().records <= static_cast<int64_t>(block)) reader_ = EdfReader::Open(output_);
+  const int64_t record = fileRecords_[block];
+  if (!reader_ || reader_->header().records <= record) reader_ = EdfReader::Open(output_);
   size_t data = 0, k = 0;
   for (; k < reader_->header().signals.size(); ++k)
     if (!reader_->header().signals[k].annotations && data++ == chosen_) break;
   float* outs[] = {out};
-  reader_->readPhysical({EdfSampleRange{k, static_cast<int64_t>(block) * static_cast<int64_t>(n),
-                                        static_cast<int64_t>(n)}},
-                        outs);
+  reader_->readPhysical({EdfSampleRange{k, record * static_cast<int64_t>(n), static_cast<int64_t>(n)}}, outs);
 }
 
 }  // namespace vxhost

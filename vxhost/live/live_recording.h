@@ -33,8 +33,9 @@ class LiveRecording final : public Recording {
   void readBlock(size_t block, size_t signal, float* out) override;
   const std::vector<std::string>& notices() const override { return notices_; }
 
-  // A block begins (Host::recordingGrew takes it into the store).
-  void addBlock(int32_t group, double startSeconds, int32_t length);
+  // A block begins (Host::recordingGrew takes it into the store), to be
+  // the file's record `fileRecord` (0-based; pauses may be filled).
+  void addBlock(int32_t group, double startSeconds, int32_t length, int64_t fileRecord);
   // Its values (in the signal's units), once complete and written.
   void completeBlock(size_t block, std::vector<float> values);
   size_t completeBlocks() const { return complete_; }
@@ -44,6 +45,7 @@ class LiveRecording final : public Recording {
   size_t chosen_;
   std::vector<SignalInfo> signals_;
   std::vector<BlockInfo> blocks_;
+  std::vector<int64_t> fileRecords_;
   std::vector<std::string> notices_;
   size_t complete_ = 0;
   std::deque<std::pair<size_t, std::vector<float>>> recent_;  // (block, values), the newest last

@@ -47,6 +47,7 @@ struct SourceLayout {
   int32_t recordTenMicroseconds = 100000;  // a record's duration, in 10 us
   bool bdf = false;                 // 24-bit levels
   bool discontinuous = false;       // records may pause (a replayed recording's gaps)
+  bool wholeRecordPauses = true;    // every pause lasts a whole number of records
   // Sources of values: the digital minimum of every signal means no value.
   bool fromValues = false;
   std::vector<LiveSignal> signals;  // every signal of the source, in its order

@@ -45,7 +45,7 @@ Recorder::Recorder(std::unique_ptr<LiveSource> source, Host& host, const Recorde
   auto recording = std::make_unique<LiveRecording>(l, options.output);
   recording_ = recording.get();
   firstOnset_ = onset_ = l.startOffset;
-  recording->addBlock(1, 0, chosen.samplesPerRecord);
+  recording->addBlock(1, 0, chosen.samplesPerRecord, 0);
   host_.attachRecording(std::move(recording));
   for (const LiveSignal& s : l.signals) record_.emplace_back(static_cast<size_t>(s.samplesPerRecord));
   have_.assign(l.signals.size(), 0);
@@ -57,7 +57,12 @@ Recorder::Recorder(std::unique_ptr<LiveSource> source, Host& host, const Recorde
 Recorder::~Recorder() { source_->stop(); }
 
 void Recorder::openFile() {
-  file_ = std::make_unique<LiveFile>(options_.output, options_.overwrite, options_.bdf, layout(), host_, kChannel);
+  if (options_.fillGaps && !layout().wholeRecordPauses)
+    throw RecordingError(layout().name + ": its pauses do not all last a whole number of " +
+                         ShortNumber(layout().recordSeconds()) + " s records, which --fill-gaps needs; record "
+                         "without it (EDF+D)");
+  file_ = std::make_unique<LiveFile>(options_.output, options_.overwrite, options_.bdf, layout(), host_, kChannel,
+                                     options_.fillGaps);
   file_->annotate(firstOnset_, -1, std::string(kHostNotePrefix) + "recording started" +
                                        (options_.sourceText.empty() ? "" : ", " + options_.sourceText));
   annotateSetup(firstOnset_, "", options_.zeroFrom, options_.hundredFrom);
@@ -234,9 +239,14 @@ void Recorder::beginRecord(double onset) {
   if (gap > 0.5 / l.rate(l.chosen) && gap > 1e-6) {
     ++group_;
     file_->annotate(end, gap, std::string(kHostNotePrefix) + "paused for " + ShortNumber(gap) + " s");
+    if (options_.fillGaps) {
+      const int64_t records = std::llround(gap / l.recordSeconds());
+      for (int64_t r = 0; r < records; ++r) file_->writeFiller(end + static_cast<double>(r) * l.recordSeconds());
+      file_->annotate(end, gap, kPaddingText);
+    }
   }
   onset_ = onset;
-  recording_->addBlock(group_, onset - firstOnset_, l.signals[l.chosen].samplesPerRecord);
+  recording_->addBlock(group_, onset - firstOnset_, l.signals[l.chosen].samplesPerRecord, file_->records());
   host_.recordingGrew();
   ++block_;
   open_ = true;

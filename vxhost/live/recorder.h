@@ -59,6 +59,7 @@ struct RecorderOptions {
   bool overwrite = false;
   bool bdf = false;            // BDF+ output
   double duration = 0;         // seconds of recording time; 0: no limit
+  bool fillGaps = false;       // pauses become records marked as not recorded: a continuous file
   std::string sourceText;      // for the start annotation: "replayed from photometer.edf at 10 x"
   // Where the first readings came from, for their annotations: "typed",
   // "setup file", "the mean over 0:10".

@@ -145,6 +145,13 @@ SourceLayout EdfLayout(const std::string& path, const EdfReader& reader, size_t 
   layout.recordTenMicroseconds = static_cast<int32_t>(duration);
   layout.bdf = h.bdf;
   layout.discontinuous = reader.runs().size() > 1;
+  for (size_t r = 1; r < reader.runs().size(); ++r) {
+    const EdfRecordRun& before = reader.runs()[r - 1];
+    const double gap = reader.runs()[r].onsetSeconds - before.onsetSeconds -
+                       static_cast<double>(before.records) * h.recordSeconds;
+    const double records = gap / h.recordSeconds;
+    layout.wholeRecordPauses &= std::fabs(records - std::round(records)) < 1e-6;
+  }
   const std::vector<size_t> data = EdfDataSignals(reader);
   for (size_t k : data) {
     const EdfSignalHeader& s = h.signals[k];
@@ -212,6 +219,21 @@ std::unique_ptr<LiveSource> OpenReplaySource(const std::string& path, const Sour
     if (recording->fileSignalNumber(k) == options.chosen + 1) layout.chosen = k;
   const std::vector<BlockInfo>& blocks = recording->blocks();
   layout.discontinuous = !blocks.empty() && blocks.back().group > 1;
+  // Each group's records, its last one filled up, end on a whole record.
+  double end = 0;
+  for (size_t b = 0; b < blocks.size(); ++b) {
+    if (b > 0 && blocks[b].group != blocks[b - 1].group) {
+      const double records = (blocks[b].startSeconds - end) / layout.recordSeconds();
+      layout.wholeRecordPauses &= std::fabs(records - std::round(records)) < 1e-6;
+      end = blocks[b].startSeconds;
+    }
+    if (b + 1 == blocks.size() || blocks[b + 1].group != blocks[b].group) {
+      const int64_t groupSamples = static_cast<int64_t>(std::llround((blocks[b].startSeconds - end) * rate)) +
+                                   blocks[b].length;
+      end += static_cast<double>((groupSamples + timing.samplesPerRecord - 1) / timing.samplesPerRecord) *
+             layout.recordSeconds();
+    }
+  }
   return std::make_unique<ReplaySource>(std::move(recording), std::move(layout), options.speed, std::move(scales));
 }
 
