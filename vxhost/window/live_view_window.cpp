@@ -72,9 +72,11 @@ class LiveViewWindow final : public RecordController {
   ~LiveViewWindow() override {
     recorder_.setRingListener(nullptr);
     const double seconds = Since(started_);
-    std::fprintf(stderr, "vxhost record: live view: %lld frames in %.1f s, %.1f a second; drawing %.2f ms a frame\n",
+    std::fprintf(stderr,
+                 "vxhost record: live view: %lld frames in %.1f s, %.1f a second; drawing %.2f ms a frame; an input "
+                 "shown within %u ms at most\n",
                  static_cast<long long>(frames_), seconds, static_cast<double>(frames_) / std::max(seconds - paused_, 1e-9),
-                 frames_ ? drawing_ / static_cast<double>(frames_) * 1e3 : 0.0);
+                 frames_ ? drawing_ / static_cast<double>(frames_) * 1e3 : 0.0, static_cast<unsigned>(latest_));
     SDL_DestroyTexture(texture_);
     SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
@@ -83,7 +85,11 @@ class LiveViewWindow final : public RecordController {
 
   void step(Recorder& recorder) override {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) handle(recorder, e);
+    while (SDL_PollEvent(&e)) {
+      // From the input's arrival to the frame that shows it.
+      if (!unshown_ && e.type >= SDL_KEYDOWN && e.type <= SDL_MOUSEWHEEL) unshown_ = e.common.timestamp;
+      handle(recorder, e);
+    }
     if (Since(lastFrame_) >= kFrameSeconds) show(recorder);
   }
 
@@ -152,7 +158,11 @@ class LiveViewWindow final : public RecordController {
     }
   }
 
-  double second(int x) const { return canvas_.secondAt(x, std::max(source_.newest(), computed_.newest())); }
+  // Recording seconds under column x; the view's left part shows the time
+  // before the start at first.
+  double second(int x) const {
+    return std::max(0.0, canvas_.secondAt(x, std::max(source_.newest(), computed_.newest())));
+  }
 
   void show(Recorder& recorder) {
     const auto begin = Clock::now();
@@ -175,6 +185,8 @@ class LiveViewWindow final : public RecordController {
     SDL_RenderPresent(renderer_);
     drawing_ += Since(begin);
     ++frames_;
+    if (unshown_) latest_ = std::max(latest_, SDL_GetTicks() - unshown_);
+    unshown_ = 0;
   }
 
   // The setup dialog over the selection, in the dialogs' live window.
@@ -210,6 +222,7 @@ class LiveViewWindow final : public RecordController {
     input.reset();
     SDL_SetEventFilter(nullptr, nullptr);
     paused_ += Since(opened);
+    unshown_ = 0;  // the dialog's time is no latency of the view
     const std::string when = "the dialog open from " + ShortNumber(from) + " to " +
                              ShortNumber(recorder.status().arrivedSeconds) + " s";
     note_ = (run.confirmed() ? "set up anew (" : "setup cancelled, nothing changed (") + when + ")";
@@ -234,6 +247,7 @@ class LiveViewWindow final : public RecordController {
   Clock::time_point started_, lastFrame_{};
   int64_t frames_ = 0;
   double drawing_ = 0, paused_ = 0;
+  Uint32 unshown_ = 0, latest_ = 0;  // SDL ticks
 };
 
 std::unique_ptr<RecordController> OpenLiveView(Recorder& recorder, DialogHost& dialogs, const std::string& title,
