@@ -127,6 +127,31 @@ TEST(RecordCommand, FilledPausesMakeAContinuousFileOfRecordsMarkedAsNotRecorded)
   EXPECT_EQ(padding, 4) << "each 20 s pause marked";
 }
 
+TEST(RecordCommand, RealRecordingsReplayedEqualComputeLevelForLevel) {
+  for (const char* name : {"short_psg.edf", "short_psg.bdf"}) {
+    SCOPED_TRACE(name);
+    SKIP_WITHOUT_SHARED_DATA(name);
+    ScratchDir dir;
+    const std::string out = std::string("out.") + (std::string(name).find(".bdf") != std::string::npos ? "bdf" : "edf");
+    // Readings that are no levels: the host maps each onto its nearest level.
+    const std::vector<std::string> readings = {"--channel", "1", "--zero", "-100", "--hundred", "100"};
+    std::vector<std::string> rec = {"record", "--from", rectest::SharedData(name), "--speed", "1000"};
+    std::vector<std::string> comp = {"compute", rectest::SharedData(name)};
+    rec.insert(rec.end(), readings.begin(), readings.end());
+    comp.insert(comp.end(), readings.begin(), readings.end());
+    rec.insert(rec.end(), {"-o", dir / ("live-" + out)});
+    comp.insert(comp.end(), {"-o", dir / ("offline-" + out)});
+    const rectest::Result r = rectest::Vxhost(rec, dir), c = rectest::Vxhost(comp, dir);
+    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(c.code, 0) << c.err;
+    rectest::EdfReadBack live(dir / ("live-" + out)), offline(dir / ("offline-" + out));
+    ASSERT_GE(live.handle, 0);
+    ASSERT_GE(offline.handle, 0);
+    ASSERT_EQ(live.hdr.edfsignals, offline.hdr.edfsignals);
+    for (int k = 0; k < live.hdr.edfsignals; ++k) EXPECT_EQ(live.Digital(k), offline.Digital(k)) << "signal " << k + 1;
+  }
+}
+
 // A child that runs until killed, its output in the scratch folder; with
 // fileLimit, no file it writes may grow past that many bytes.
 pid_t Start(const std::vector<std::string>& args, const ScratchDir& dir, long fileLimit = 0) {

@@ -15,7 +15,8 @@ constexpr size_t kRecentBlocks = 128;
 }  // namespace
 
 LiveRecording::LiveRecording(const SourceLayout& layout, std::string output)
-    : name_(layout.name), start_(layout.startDateTime), output_(std::move(output)), chosen_(layout.chosen) {
+    : name_(layout.name), start_(layout.startDateTime), output_(std::move(output)), chosen_(layout.chosen),
+      levels_(layout.signals.at(layout.chosen)), fromValues_(layout.fromValues) {
   const LiveSignal& s = layout.signals.at(layout.chosen);
   SignalInfo info;
   info.title = s.label;
@@ -31,6 +32,19 @@ LiveRecording::LiveRecording(const SourceLayout& layout, std::string output)
 }
 
 LiveRecording::~LiveRecording() = default;
+
+bool LiveRecording::sampleValueOfReading(size_t signal, double reading, float* value) const {
+  if (signal != 0) return false;
+  const LiveSignal& s = levels_;
+  const double gain = (s.physicalMax - s.physicalMin) / static_cast<double>(int64_t{s.digitalMax} - s.digitalMin);
+  const double level = std::round((reading - s.physicalMin) / gain + static_cast<double>(s.digitalMin));
+  const double lowest = static_cast<double>(s.digitalMin) + (fromValues_ ? 1 : 0);
+  if (!(level >= lowest && level <= static_cast<double>(s.digitalMax))) return false;
+  const float v = s.physicalValue(static_cast<int32_t>(level));
+  if (std::fabs(static_cast<double>(v) - reading) > std::fabs(gain) / 4) return false;
+  *value = v;
+  return true;
+}
 
 void LiveRecording::addBlock(int32_t group, double startSeconds, int32_t length, int64_t fileRecord) {
   fileRecords_.push_back(fileRecord);

@@ -32,6 +32,9 @@ class LiveRecording final : public Recording {
   const std::vector<BlockInfo>& blocks() const override { return blocks_; }
   void readBlock(size_t block, size_t signal, float* out) override;
   const std::vector<std::string>& notices() const override { return notices_; }
+  // The level nearest a reading, as a replayed file's own reader gives it,
+  // so that a calibration maps that very value onto its reference.
+  bool sampleValueOfReading(size_t signal, double reading, float* value) const override;
 
   // A block begins (Host::recordingGrew takes it into the store), to be
   // the file's record `fileRecord` (0-based; pauses may be filled).
@@ -43,6 +46,8 @@ class LiveRecording final : public Recording {
  private:
   std::string name_, start_, output_;
   size_t chosen_;
+  LiveSignal levels_;       // the chosen signal's levels
+  bool fromValues_ = false;
   std::vector<SignalInfo> signals_;
   std::vector<BlockInfo> blocks_;
   std::vector<int64_t> fileRecords_;
