@@ -27,6 +27,7 @@ struct ChildOptions {
   std::string captureDir;                // where the captures are written (and removed again)
   std::string workingDir;                // "" keeps the test's own
   std::vector<std::string> environment;  // NAME=VALUE added to the test's own
+  std::string input = "/dev/null";       // the file standard input reads
 };
 
 inline std::string ReadWhole(const std::string& path) {
@@ -42,7 +43,7 @@ inline ChildResult RunChild(const std::vector<std::string>& argv, const ChildOpt
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, options.input.c_str(), O_RDONLY, 0);
   if (!options.workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.workingDir.c_str());
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));

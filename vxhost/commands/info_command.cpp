@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "recordings/edf_recover.h"
+#include "recordings/edf_reader.h"
 #include "recordings/file_recording.h"
 #include "recordings/text_numbers.h"
 #include "commands/command.h"
@@ -110,6 +112,10 @@ void PrintRecording(const std::string& path, const OpenOptions& options) {
     std::printf("\nnotices:\n");
     for (const std::string& n : rec->notices()) std::printf("  %s\n", n.c_str());
   }
+  if (rec->edfReader() && InspectEdfEnd(path).needsRecovery())
+    std::printf("\nThe recording was not closed: strict readers (EDFlib) refuse it as it is. Run `vxhost recover %s`\n"
+                "to write its record count and drop a torn last record.\n",
+                path.c_str());
 }
 
 int InfoCommand(const std::vector<std::string>& args) {

@@ -85,6 +85,9 @@ struct HostOptions {
   MisbehaviourPolicy misbehaviour = MisbehaviourPolicy::kReport;
   bool fillNewMemory = false;   // false: new blocks are cleared to 0
   bool traceMessages = false;   // print every delivered message (see messageTrace())
+  // Print every selector the host calls, with its arguments, to diagnostics
+  // (not kept: a recording calls the ring's selector many times a second).
+  bool traceSelectors = false;
   // Where error messages, misbehaviour reports and the trace are written as
   // they happen; nullptr keeps them only in the logs below. Not owned.
   FILE* diagnostics = stderr;
@@ -268,6 +271,10 @@ class Host {
   // The unitScale that turns the channel's values in the block into stored
   // samples. Throws HostError for a channel or block out of range.
   double storedUnitScale(int16_t channel, int16_t block) const;
+  // A recording still being made has added blocks (it adds each as it
+  // starts): the store takes their layout, so that the units of block -1
+  // are the newest block's. Throws HostError when a block cannot be kept.
+  void recordingGrew();
   // Drops every loaded block that nobody has locked.
   void dropSamples();
   int residentBlockCount() const;
@@ -338,6 +345,14 @@ class Host {
   // (HostSetChannelRange) or a setup file; nullopt until then, when views
   // fit their values. Setup files keep it as "display_range".
   std::optional<DisplayRange> displayRange(int16_t channel);
+  // Selector 15: the channel's ring positions after `start` up to `end`
+  // (wrapping at `length`) computed into its row of computedRows from the
+  // rows of recorded (raw) data, indexed by channel - 1; the host's rows,
+  // kRingRows of each, null where a channel has none. The extension uses
+  // the coefficients of its last refresh. Throws HostError when the channel
+  // has no function or the positions lie outside the ring.
+  void computeRing(int16_t channel, int16_t start, int16_t end, int16_t length, float* const* rawRows,
+                   float* const* computedRows);
 
   // Delivers a message to the channel's instance as selector 10, as the
   // message system does (and traces it). The payload is copied; a kind the

@@ -79,6 +79,7 @@ void HostState::checkMainThread(const char* what) const {
 int32_t HostState::call(int16_t selector, void* params) {
   checkMainThread("Main1");
   if (!main1) throw HostError("vxhost: no bundle is loaded; load one before calling the extension");
+  if (options.traceSelectors) diagnostic("vxhost: " + DescribeSelectorCall(selector, params));
   ActiveScope scope(this);
   const bool outer = callDepth == 0;
   const uint64_t serial = memory.nextSerial();

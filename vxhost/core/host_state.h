@@ -47,6 +47,10 @@ class ActiveScope {
   DialogHost* previousDialogs_;
 };
 
+// "selector 15 (ring): channel 1, start 99, end 199, length 1000": a call
+// into the extension with its arguments, for --trace.
+std::string DescribeSelectorCall(int16_t selector, const void* params);
+
 // The service table every call passes; the same for every host, since the
 // entries find their host with ActiveHost().
 const HostServiceTable& ServiceTable();

@@ -52,34 +52,8 @@ void Store::attach(std::unique_ptr<Recording> recording) {
   std::vector<BlockRecord> records;
   int64_t tick = 0;
   for (size_t b = 0; b < blocks.size(); ++b) {
-    const BlockInfo& info = blocks[b];
-    const std::string block = "block " + std::to_string(b + 1);
-    if (info.length < 1 || info.length > kMaxBlockLength)
-      throw HostError(where + ": " + block + " holds " + std::to_string(info.length) +
-                      " samples; a block holds 1 to " + std::to_string(kMaxBlockLength));
-    if (info.rangeLow.size() != signals.size() || info.rangeHigh.size() != signals.size())
-      throw HostError(where + ": " + block + " gives input ranges for " + std::to_string(info.rangeLow.size()) +
-                      " signals, the recording has " + std::to_string(signals.size()));
-    BlockRecord record;
-    record.layout.block = static_cast<int16_t>(b + 1);
-    record.layout.group = static_cast<int16_t>(info.group);
-    record.layout.length = info.length;
-    record.layout.startTick = static_cast<int32_t>(tick);
-    record.layout.startSeconds = info.startSeconds;
-    record.layout.sampleRate = signals.front().sampleRate;
-    for (size_t s = 0; s < signals.size(); ++s) {
-      const double low = info.rangeLow[s], high = info.rangeHigh[s];
-      const double fullScale = std::max(std::fabs(low), std::fabs(high));
-      if (!std::isfinite(fullScale) || fullScale <= 0)
-        throw HostError(where + ": " + block + ", signal " + std::to_string(s + 1) + " (" + signals[s].title +
-                        "): the input range " + std::to_string(low) + " .. " + std::to_string(high) +
-                        " has no full scale; the range must be finite and not all zero");
-      record.unitScale.push_back(UnitScaleOfRange(low, high));
-      record.rangeLow.push_back(low);
-      record.rangeHigh.push_back(high);
-    }
-    records.push_back(std::move(record));
-    tick += info.length;
+    records.push_back(blockRecord(*recording, b, tick));
+    tick += blocks[b].length;
   }
   for (const auto& [key, samples] : loaded_)
     if (samples->locks || samples->hostLocks)
@@ -89,6 +63,54 @@ void Store::attach(std::unique_ptr<Recording> recording) {
   channels_ = std::move(channels);
   blocks_ = std::move(records);
   recording_ = std::move(recording);
+}
+
+Store::BlockRecord Store::blockRecord(const Recording& recording, size_t b, int64_t tick) {
+  const std::string where = Where(recording);
+  const auto& signals = recording.signals();
+  const BlockInfo& info = recording.blocks()[b];
+  const std::string block = "block " + std::to_string(b + 1);
+  if (info.length < 1 || info.length > kMaxBlockLength)
+    throw HostError(where + ": " + block + " holds " + std::to_string(info.length) +
+                    " samples; a block holds 1 to " + std::to_string(kMaxBlockLength));
+  if (info.rangeLow.size() != signals.size() || info.rangeHigh.size() != signals.size())
+    throw HostError(where + ": " + block + " gives input ranges for " + std::to_string(info.rangeLow.size()) +
+                    " signals, the recording has " + std::to_string(signals.size()));
+  BlockRecord record;
+  record.layout.block = static_cast<int16_t>(b + 1);
+  record.layout.group = static_cast<int16_t>(info.group);
+  record.layout.length = info.length;
+  record.layout.startTick = static_cast<int32_t>(tick);
+  record.layout.startSeconds = info.startSeconds;
+  record.layout.sampleRate = signals.front().sampleRate;
+  for (size_t s = 0; s < signals.size(); ++s) {
+    const double low = info.rangeLow[s], high = info.rangeHigh[s];
+    const double fullScale = std::max(std::fabs(low), std::fabs(high));
+    if (!std::isfinite(fullScale) || fullScale <= 0)
+      throw HostError(where + ": " + block + ", signal " + std::to_string(s + 1) + " (" + signals[s].title +
+                      "): the input range " + std::to_string(low) + " .. " + std::to_string(high) +
+                      " has no full scale; the range must be finite and not all zero");
+    record.unitScale.push_back(UnitScaleOfRange(low, high));
+    record.rangeLow.push_back(low);
+    record.rangeHigh.push_back(high);
+  }
+  return record;
+}
+
+void Store::grow() {
+  if (!recording_) throw HostError("vxhost: no recording is attached to grow");
+  const auto& blocks = recording_->blocks();
+  // The same limit as a whole recording's: 16-bit block numbers.
+  if (blocks.size() > 32767)
+    throw HostError(Where(*recording_) + ": the recording has reached 32767 blocks, the most block numbers "
+                    "(16-bit) count; the host cannot take more of it");
+  std::vector<BlockRecord> added;
+  int64_t tick = totalTicks();
+  for (size_t b = blocks_.size(); b < blocks.size(); ++b) {
+    added.push_back(blockRecord(*recording_, b, tick));
+    tick += blocks[b].length;
+  }
+  for (BlockRecord& r : added) blocks_.push_back(std::move(r));
 }
 
 int32_t Store::totalTicks() const {

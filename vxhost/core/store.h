@@ -29,6 +29,9 @@ class Store {
   explicit Store(HostState& host) : host_(host) {}
 
   void attach(std::unique_ptr<Recording> recording);  // throws HostError, store unchanged
+  // Takes the layout of the blocks the attached recording has added since
+  // (a recording still being made). Throws HostError, store unchanged.
+  void grow();
   const Recording* recording() const { return recording_.get(); }
   int16_t channelCount() const { return static_cast<int16_t>(channels_.size()); }
   int16_t lastBlock() const { return static_cast<int16_t>(blocks_.size()); }
@@ -96,6 +99,8 @@ class Store {
     std::vector<double> rangeLow, rangeHigh;
   };
   using Key = std::array<int32_t, 3>;  // family, channel, block
+  // Block b (0-based) of the recording, starting at `tick`; throws HostError.
+  static BlockRecord blockRecord(const Recording& recording, size_t b, int64_t tick);
   Samples& insert(const Key& key, std::vector<float> data);
   static bool held(const Samples& s) { return s.locks || s.hostLocks || s.offered; }
   void enforceLimit();

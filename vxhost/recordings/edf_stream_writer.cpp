@@ -1,0 +1,282 @@
+// Recordings may pass 2 GiB on this 32-bit target.
+#define _FILE_OFFSET_BITS 64
+
+#include "recordings/edf_stream_writer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "recordings/edf_header_number.h"
+#include "recordings/file_recording.h"
+#include "recordings/output_file.h"
+
+namespace vxhost {
+
+namespace {
+
+constexpr int64_t kBlockBytes = 256;  // the fixed header, and each signal's part of it
+
+std::string Field(const std::string& text, size_t width) {
+  std::string f = EdfAscii(text, width);
+  f.resize(width, ' ');
+  return f;
+}
+
+// A subfield of the patient or recording field: X when unknown, no blanks.
+std::string Subfield(const std::string& text) {
+  std::string s = EdfAscii(text, 80);
+  for (char& c : s)
+    if (c == ' ') c = '_';
+  return s.empty() ? "X" : s;
+}
+
+const char* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+
+struct StartFields {
+  int year = 1985, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+};
+
+std::string DateOf(int year, int month, int day) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02d-%s-%04d", day, kMonths[(month - 1) % 12], year);
+  return buf;
+}
+
+std::string Number(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.7f", v);
+  std::string t = buf;
+  while (t.back() == '0') t.pop_back();
+  if (t.back() == '.') t.pop_back();
+  return t;
+}
+
+// Bytes that would end a TAL early, and other control characters, become '?'.
+std::string TalText(const std::string& text) {
+  std::string out = text;
+  for (char& c : out) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) c = '?';
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string EdfOnsetText(double seconds) {
+  const std::string digits = Number(std::fabs(seconds));
+  return (seconds < 0 && digits != "0" ? "-" : "+") + digits;
+}
+
+EdfStreamWriter::EdfStreamWriter(const std::string& path, const EdfStreamLayout& layout, bool replace,
+                                 const std::string& shownAs)
+    : shownAs_(shownAs.empty() ? path : shownAs), bdf_(layout.header.bdf) {
+  const EdfOutputHeader& h = layout.header;
+  if (h.signals.empty()) throw RecordingError(shownAs_ + ": a recording needs at least one signal");
+  const int64_t width = bdf_ ? 3 : 2;
+  annotationBytes_ = std::max<int64_t>(layout.annotationBytes, 64);
+  annotationBytes_ = (annotationBytes_ + width - 1) / width * width;
+  for (const EdfOutputSignal& s : h.signals) {
+    offsets_.push_back(recordValues_);
+    recordValues_ += s.samplesPerRecord;
+  }
+  recordBytes_ = recordValues_ * width + annotationBytes_;
+  headerBytes_ = kBlockBytes * (static_cast<int64_t>(h.signals.size()) + 2);
+  record_.assign(static_cast<size_t>(recordBytes_), 0);
+  const std::string header = headerText(layout);
+
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (replace ? O_TRUNC : O_EXCL), 0644);
+  if (fd_ < 0)
+    throw RecordingError(shownAs_ + ": cannot create the file (" + std::strerror(errno) + ")" +
+                         (errno == EEXIST ? "; give --overwrite to replace it" : ""));
+  if (replace) ForgetTruncation(path);
+  writeAll(header.data(), header.size(), 0, "the header", false);
+}
+
+EdfStreamWriter::~EdfStreamWriter() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string EdfStreamWriter::headerText(const EdfStreamLayout& layout) const {
+  const EdfOutputHeader& h = layout.header;
+  StartFields t;
+  if (!h.startDateTime.empty())
+    std::sscanf(h.startDateTime.c_str(), "%d-%d-%d %d:%d:%d", &t.year, &t.month, &t.day, &t.hour, &t.minute,
+                &t.second);
+  if (t.year < 1985 || t.year > 2084 || t.month < 1 || t.month > 12)
+    throw RecordingError(shownAs_ + ": EDF+ cannot hold the start " + h.startDateTime + " (the years 1985 to 2084)");
+  const EdfIdentification& id = h.identification;
+  std::string birth = "X";
+  if (id.birthYear > 0 && id.birthMonth >= 1 && id.birthMonth <= 12)
+    birth = DateOf(id.birthYear, id.birthMonth, id.birthDay);
+  const std::string sex = id.sex == 'M' || id.sex == 'F' ? std::string(1, id.sex) : "X";
+  const std::string patient = Subfield(id.patientCode) + " " + sex + " " + birth + " " + Subfield(id.patientName) +
+                              (id.patientAdditional.empty() ? "" : " " + id.patientAdditional);
+  const std::string recording = "Startdate " + DateOf(t.year, t.month, t.day) + " " + Subfield(id.adminCode) + " " +
+                                Subfield(id.technician) + " " + Subfield(id.equipment) +
+                                (id.recordingAdditional.empty() ? "" : " " + id.recordingAdditional);
+  char date[16], time[16];
+  std::snprintf(date, sizeof date, "%02d.%02d.%02d", t.day, t.month, t.year % 100);
+  std::snprintf(time, sizeof time, "%02d.%02d.%02d", t.hour, t.minute, t.second);
+  const std::string duration = Number(h.recordSeconds);
+  if (duration.size() > 8) throw RecordingError(shownAs_ + ": a record duration of " + duration + " s has no 8-character form");
+  const size_t n = h.signals.size() + 1;
+  std::string text = bdf_ ? std::string("\xFF") + "BIOSEMI" : Field("0", 8);
+  text += Field(patient, 80) + Field(recording, 80) + Field(date, 8) + Field(time, 8) +
+          Field(std::to_string(headerBytes_), 8) +
+          Field(std::string(bdf_ ? "BDF+" : "EDF+") + (layout.discontinuous ? "D" : "C"), 44) + Field("-1", 8) +
+          Field(duration, 8) + Field(std::to_string(n), 4);
+  const int64_t width = bdf_ ? 3 : 2;
+  const std::string annotationLabel = bdf_ ? "BDF Annotations" : "EDF Annotations";
+  auto each = [&](auto field, size_t w) {
+    for (const EdfOutputSignal& s : h.signals) text += Field(field(s), w);
+  };
+  each([](const EdfOutputSignal& s) { return s.label; }, 16);
+  text += Field(annotationLabel, 16);
+  each([](const EdfOutputSignal& s) { return s.transducer; }, 80);
+  text += Field("", 80);
+  each([](const EdfOutputSignal& s) { return s.unit; }, 8);
+  text += Field("", 8);
+  each([](const EdfOutputSignal& s) { return s.physicalMin; }, 8);
+  text += Field("-1", 8);
+  each([](const EdfOutputSignal& s) { return s.physicalMax; }, 8);
+  text += Field("1", 8);
+  each([](const EdfOutputSignal& s) { return std::to_string(s.digitalMin); }, 8);
+  text += Field(bdf_ ? "-8388608" : "-32768", 8);
+  each([](const EdfOutputSignal& s) { return std::to_string(s.digitalMax); }, 8);
+  text += Field(bdf_ ? "8388607" : "32767", 8);
+  each([](const EdfOutputSignal& s) { return s.prefilter; }, 80);
+  text += Field("", 80);
+  each([](const EdfOutputSignal& s) { return std::to_string(s.samplesPerRecord); }, 8);
+  text += Field(std::to_string(annotationBytes_ / width), 8);
+  text += std::string(32 * n, ' ');
+  return text;
+}
+
+void EdfStreamWriter::annotate(double onsetSeconds, double durationSeconds, const std::string& text) {
+  std::string tal = EdfOnsetText(onsetSeconds);
+  if (durationSeconds >= 0) tal += "\x15" + Number(durationSeconds);
+  tal += "\x14" + TalText(text) + "\x14";
+  tal += '\0';
+  pending_.push_back(std::move(tal));
+}
+
+void EdfStreamWriter::packAnnotations(double onsetSeconds, char* bytes, size_t* used) {
+  std::memset(bytes, 0, static_cast<size_t>(annotationBytes_));
+  const std::string keeping = EdfOnsetText(onsetSeconds) + "\x14\x14";
+  std::memcpy(bytes, keeping.data(), keeping.size());
+  *used = keeping.size() + 1;
+  addPending(bytes, used, *used);
+}
+
+void EdfStreamWriter::addPending(char* bytes, size_t* used, size_t empty) {
+  const size_t room = static_cast<size_t>(annotationBytes_);
+  taken_.clear();
+  while (!pending_.empty()) {
+    std::string& tal = pending_.front();
+    if (*used + tal.size() > room) {
+      // One that no record could hold is cut to what an empty one holds.
+      if (*used != empty) break;
+      tal.resize(room - *used - 2);
+      while (!tal.empty() && (static_cast<unsigned char>(tal.back()) & 0xC0) == 0x80) tal.pop_back();
+      if (!tal.empty() && static_cast<unsigned char>(tal.back()) >= 0xC0) tal.pop_back();
+      tal += "\x14";
+      tal += '\0';
+    }
+    std::memcpy(bytes + *used, tal.data(), tal.size());
+    *used += tal.size();
+    taken_.push_back(std::move(tal));
+    pending_.pop_front();
+  }
+}
+
+void EdfStreamWriter::giveBack() {
+  // A record that did not reach the file gives its annotations back.
+  for (auto it = taken_.rbegin(); it != taken_.rend(); ++it) pending_.push_front(std::move(*it));
+  taken_.clear();
+}
+
+void EdfStreamWriter::writeRecord(double onsetSeconds, const int32_t* digital) {
+  if (fd_ < 0) throw RecordingError(shownAs_ + ": the file is closed");
+  char* out = record_.data();
+  if (bdf_) {
+    for (int64_t i = 0; i < recordValues_; ++i, out += 3) {
+      const uint32_t v = static_cast<uint32_t>(digital[i]);
+      out[0] = static_cast<char>(v & 0xFF);
+      out[1] = static_cast<char>((v >> 8) & 0xFF);
+      out[2] = static_cast<char>((v >> 16) & 0xFF);
+    }
+  } else {
+    for (int64_t i = 0; i < recordValues_; ++i, out += 2) {
+      const uint32_t v = static_cast<uint32_t>(digital[i]);
+      out[0] = static_cast<char>(v & 0xFF);
+      out[1] = static_cast<char>((v >> 8) & 0xFF);
+    }
+  }
+  size_t used = 0;
+  packAnnotations(onsetSeconds, out, &used);
+  try {
+    writeAll(record_.data(), record_.size(), headerBytes_ + records_ * recordBytes_,
+             "data record " + std::to_string(records_ + 1), true);
+  } catch (const RecordingError&) {
+    giveBack();
+    throw;
+  }
+  annotationsWritten_ += static_cast<int64_t>(taken_.size());
+  taken_.clear();
+  last_.assign(out, out + annotationBytes_);
+  lastUsed_ = used;
+  lastEmpty_ = EdfOnsetText(onsetSeconds).size() + 3;
+  ++records_;
+}
+
+void EdfStreamWriter::writeAll(const char* bytes, size_t n, int64_t at, const std::string& what, bool appends) {
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t wrote = ::pwrite(fd_, bytes + done, n - done, static_cast<off_t>(at + static_cast<int64_t>(done)));
+    if (wrote > 0) {
+      done += static_cast<size_t>(wrote);
+      continue;
+    }
+    if (wrote < 0 && errno == EINTR) continue;
+    const std::string why = wrote < 0 ? std::strerror(errno) : "nothing written";
+    // Whatever part of a new record reached the file goes again: the file
+    // ends on a whole record.
+    if (appends && ::ftruncate(fd_, static_cast<off_t>(at)) != 0) {
+    }
+    throw RecordingError(shownAs_ + ": could not write " + what + " (" + why + "); the file keeps the " +
+                         std::to_string(records_) + " complete records before it");
+  }
+}
+
+void EdfStreamWriter::finish() {
+  if (fd_ < 0) return;
+  if (!pending_.empty() && records_ > 0) {
+    // What was said after the last record goes into its room left.
+    addPending(last_.data(), &lastUsed_, lastEmpty_);
+    try {
+      writeAll(last_.data(), last_.size(), headerBytes_ + records_ * recordBytes_ - annotationBytes_,
+               "the last record's annotations", false);
+    } catch (const RecordingError&) {
+      giveBack();
+      throw;
+    }
+    annotationsWritten_ += static_cast<int64_t>(taken_.size());
+    taken_.clear();
+  }
+  char count[9];
+  std::snprintf(count, sizeof count, "%-8lld", static_cast<long long>(records_));
+  writeAll(count, 8, 236, "the header's record count", false);
+  const int synced = ::fdatasync(fd_);
+  const int closed = ::close(fd_);
+  fd_ = -1;
+  if (synced != 0 || closed != 0)
+    throw RecordingError(shownAs_ + ": could not finish the file (" + std::strerror(errno) + ")");
+}
+
+}  // namespace vxhost
