@@ -27,15 +27,15 @@ struct Signal {
 
 struct Layout {
   bool bdf = false;
-  std::string reserved;               // "EDF+C", "EDF+D" (or "BDF+..."), "" for plain EDF/BDF
+  std::string reserved;  // "EDF+C", "EDF+D" (or "BDF+..."), "" for plain EDF/BDF
   std::string patient = "X X X X";
   std::string recording = "Startdate X X X X";
   std::string startDate = "01.01.85";  // dd.mm.yy
   std::string startTime = "00.00.00";  // hh.mm.ss
   std::string recordDuration = "1";
-  std::string recordCount;             // "" writes the number of records given to Header()
-  std::vector<Signal> signals;         // data signals; EDF+ adds its annotation signal last
-  int32_t annotationBytes = 60;        // per record, EDF+/BDF+ only
+  std::string recordCount;       // "" writes the number of records given to Header()
+  std::vector<Signal> signals;   // data signals; EDF+ adds its annotation signal last
+  int32_t annotationBytes = 60;  // per record, EDF+/BDF+ only
 
   bool plus() const { return reserved.size() >= 4 && reserved[3] == '+'; }
   int32_t bytesPerSample() const { return bdf ? 3 : 2; }
@@ -98,15 +98,15 @@ inline std::string Header(const Layout& layout, int64_t records) {
 }
 
 inline int32_t ToDigital(const Signal& s, double physical) {
-  double d = s.digitalMin + (physical - s.physicalMin) * (double(s.digitalMax) - s.digitalMin) /
-                                (s.physicalMax - s.physicalMin);
+  double d = s.digitalMin +
+             (physical - s.physicalMin) * (double(s.digitalMax) - s.digitalMin) / (s.physicalMax - s.physicalMin);
   d = std::round(d);
   return static_cast<int32_t>(std::clamp(d, double(s.digitalMin), double(s.digitalMax)));
 }
 
 inline double ToPhysical(const Signal& s, int32_t digital) {
-  return s.physicalMin + (digital - double(s.digitalMin)) * (s.physicalMax - s.physicalMin) /
-                             (double(s.digitalMax) - s.digitalMin);
+  return s.physicalMin +
+         (digital - double(s.digitalMin)) * (s.physicalMax - s.physicalMin) / (double(s.digitalMax) - s.digitalMin);
 }
 
 // An annotation in a record's time-stamped annotation list.
@@ -152,8 +152,7 @@ inline void AppendRecordWithTals(const Layout& layout, std::string* out, const s
 
 // The same with the record's onset and its annotations.
 inline void AppendRecord(const Layout& layout, std::string* out, double onset,
-                         const std::vector<const double*>& physical,
-                         const std::vector<Annotation>& annotations = {}) {
+                         const std::vector<const double*>& physical, const std::vector<Annotation>& annotations = {}) {
   AppendRecordWithTals(layout, out, physical, Tals(onset, annotations));
 }
 

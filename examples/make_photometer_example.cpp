@@ -14,24 +14,21 @@
 
 namespace {
 
-constexpr double kRate = 100;             // samples per second
+constexpr double kRate = 100;  // samples per second
 constexpr int kSecondsPerBlock = 10;
-constexpr double kDarkVolts = 0.050;      // detector output with the shutter closed
-constexpr double kBlankVolts = 4.800;     // through the blank: 100 %T
-constexpr double kNoiseVolts = 0.002;     // standard deviation of the detector noise
+constexpr double kDarkVolts = 0.050;   // detector output with the shutter closed
+constexpr double kBlankVolts = 4.800;  // through the blank: 100 %T
+constexpr double kNoiseVolts = 0.002;  // standard deviation of the detector noise
 
 struct Stage {
-  double onset;           // seconds from the start
-  double transmittance;   // percent
+  double onset;          // seconds from the start
+  double transmittance;  // percent
   const char* label;
 };
 
 const Stage kStages[] = {
-    {0, 0, "Dark (shutter closed), 0 %T"},
-    {30, 100, "Blank, 100 %T"},
-    {60, 50, "Sample A, 50 %T"},
-    {90, 10, "Sample B, 10 %T"},
-    {120, 1, "Sample C, 1 %T"},
+    {0, 0, "Dark (shutter closed), 0 %T"}, {30, 100, "Blank, 100 %T"}, {60, 50, "Sample A, 50 %T"},
+    {90, 10, "Sample B, 10 %T"},           {120, 1, "Sample C, 1 %T"},
 };
 
 // The same noise on every machine: xorshift and Box-Muller.

@@ -36,10 +36,10 @@
 #include <string>
 #include <vector>
 
-#include "edf_plus_file.h"
-#include "recordings/edf_reader.h"
 #include "core/host.h"
 #include "core/host_state.h"
+#include "edf_plus_file.h"
+#include "recordings/edf_reader.h"
 #include "recordings/memory_recording.h"
 
 namespace {
@@ -381,8 +381,8 @@ bool PlotCost(const std::string& in, const std::string& dir, int64_t samples, in
   auto run = [&](bool plot) {
     return InChild([&] {
       std::freopen("/dev/null", "w", stdout);
-      std::vector<const char*> argv = {VXHOST_EXE, "compute", in.c_str(), "--channel", "1", "--zero", "0.05",
-                                       "--hundred", "4.8", "--overwrite", "-o", out.c_str()};
+      std::vector<const char*> argv = {VXHOST_EXE, "compute",   in.c_str(), "--channel",   "1",  "--zero",
+                                       "0.05",     "--hundred", "4.8",      "--overwrite", "-o", out.c_str()};
       if (plot) argv.insert(argv.end(), {"--plot", png.c_str()});
       argv.push_back(nullptr);
       execv(VXHOST_EXE, const_cast<char* const*>(argv.data()));
@@ -432,26 +432,34 @@ int main(int argc, char** argv) {
   bool keep = false;
   int repeat = 3;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--sizes") && i + 1 < argc) sizes = ParseSizes(argv[++i]);
-    else if (!std::strcmp(argv[i], "--csv-up-to") && i + 1 < argc) csvUpTo = static_cast<int64_t>(std::strtod(argv[++i], nullptr));
-    else if (!std::strcmp(argv[i], "--dark") && i + 1 < argc) dark = static_cast<int64_t>(std::strtod(argv[++i], nullptr));
-    else if (!std::strcmp(argv[i], "--dir") && i + 1 < argc) dir = argv[++i];
-    else if (!std::strcmp(argv[i], "--keep")) keep = true;
-    else if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc) repeat = std::max(1, std::atoi(argv[++i]));
+    if (!std::strcmp(argv[i], "--sizes") && i + 1 < argc)
+      sizes = ParseSizes(argv[++i]);
+    else if (!std::strcmp(argv[i], "--csv-up-to") && i + 1 < argc)
+      csvUpTo = static_cast<int64_t>(std::strtod(argv[++i], nullptr));
+    else if (!std::strcmp(argv[i], "--dark") && i + 1 < argc)
+      dark = static_cast<int64_t>(std::strtod(argv[++i], nullptr));
+    else if (!std::strcmp(argv[i], "--dir") && i + 1 < argc)
+      dir = argv[++i];
+    else if (!std::strcmp(argv[i], "--keep"))
+      keep = true;
+    else if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc)
+      repeat = std::max(1, std::atoi(argv[++i]));
     else {
-      std::fprintf(stderr, "usage: bench_compute [--sizes 1e6,1e7,1e8] [--csv-up-to N] [--dark N] [--dir DIR] [--keep] [--repeat N]\n");
+      std::fprintf(
+          stderr,
+          "usage: bench_compute [--sizes 1e6,1e7,1e8] [--csv-up-to N] [--dark N] [--dir DIR] [--keep] [--repeat N]\n");
       return 2;
     }
   }
   ::mkdir(dir.c_str(), 0777);
-  std::printf("vxhost compute against equal work; %d signals at %d/s, the computed one from signal 1\n", kSignals, kRate);
+  std::printf("vxhost compute against equal work; %d signals at %d/s, the computed one from signal 1\n", kSignals,
+              kRate);
   bool allMet = true;
   for (int64_t requested : sizes) {
     const int64_t samples = requested / kRate * kRate;
     for (bool discontinuous : {false, true}) {
       const std::string kind = discontinuous ? "EDF+D" : "EDF";
-      const std::string input =
-          dir + "/sweep-4x1kHz-" + std::to_string(samples) + (discontinuous ? "-d" : "") + ".edf";
+      const std::string input = dir + "/sweep-4x1kHz-" + std::to_string(samples) + (discontinuous ? "-d" : "") + ".edf";
       if (!Exists(input)) {
         std::printf("generating %s\n", input.c_str());
         Generate(input, samples, discontinuous);
@@ -467,7 +475,8 @@ int main(int argc, char** argv) {
       };
       add("vxhost compute -> EDF+", [&] { return Vxhost(input, edfOut, "3"); });
       add("vxhost compute --threads 1 -> EDF+", [&] { return Vxhost(input, edfOut, "1"); });
-      add("plain program -> EDF+ (one thread)", [&] { return InChild([&] { return PlainEdfProgram(input, edfOut); }); });
+      add("plain program -> EDF+ (one thread)",
+          [&] { return InChild([&] { return PlainEdfProgram(input, edfOut); }); });
       add("selector 8 alone (its Main1 calls)", [&] {
         // The child's timing comes back through a shared page.
         auto* calls = static_cast<double*>(
@@ -503,8 +512,8 @@ int main(int argc, char** argv) {
       const double ofSelector8 = alone.seconds / pipelined.seconds, ofPlain = plain.seconds / pipelined.seconds;
       double peak = 0;
       for (const Row& r : rows) peak = std::max(peak, r.m.peakMiB);
-      std::printf("  -> EDF+ at %.2f x selector 8 alone (goal >= 0.8), %.2f x the plain program (goal >= 2)", ofSelector8,
-                  ofPlain);
+      std::printf("  -> EDF+ at %.2f x selector 8 alone (goal >= 0.8), %.2f x the plain program (goal >= 2)",
+                  ofSelector8, ofPlain);
       allMet &= ofSelector8 >= 0.8 && ofPlain >= 2;
       if (withCsv) {
         std::printf("; -> CSV at %.2f x the printf loop (goal >= 3)", printfLoop.seconds / csv.seconds);
@@ -555,9 +564,10 @@ int main(int argc, char** argv) {
     if (f) std::fclose(f);
     const int64_t size = SizeOf(out);
     const double share = size > 0 ? 100.0 * annotationBytes * (samples / kRate) / size : 0;
-    std::printf("  %.2f s, peak %.1f MiB (goal < 64); output %.1f MB, %lld annotations, annotation signals %.1f %% of "
-                "the file (goal < 10 %%)\n",
-                m.seconds, m.peakMiB, size / 1e6, annotations, share);
+    std::printf(
+        "  %.2f s, peak %.1f MiB (goal < 64); output %.1f MB, %lld annotations, annotation signals %.1f %% of "
+        "the file (goal < 10 %%)\n",
+        m.seconds, m.peakMiB, size / 1e6, annotations, share);
     allMet &= m.status == 0 && m.peakMiB < 64 && share < 10;
     if (!keep) std::remove(out.c_str());
   }

@@ -14,11 +14,11 @@
 // The recordings pass 2 GiB on this 32-bit target.
 #define _FILE_OFFSET_BITS 64
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -68,7 +68,8 @@ bool Generate(const std::string& path, int64_t records) {
       const double t = 0.5 + 99.5 * (phase < 1 ? phase : 2 - phase);
       noise = noise * 1664525u + 1013904223u;
       const double volts = kDark + (kBlank - kDark) * t / 100 + 0.002 * ((noise >> 8) / 16777216.0 - 0.5);
-      chunk[static_cast<size_t>(i)] = static_cast<int16_t>(std::lround((volts - kLow) / (kHigh - kLow) * 65535) - 32768);
+      chunk[static_cast<size_t>(i)] =
+          static_cast<int16_t>(std::lround((volts - kLow) / (kHigh - kLow) * 65535) - 32768);
     }
     ok = std::fwrite(chunk.data(), sizeof(int16_t), static_cast<size_t>(n), f) == static_cast<size_t>(n);
   }

@@ -20,11 +20,11 @@
 #include <cmath>
 #include <memory>
 
-#include "ui/events/input_source.h"
 #include "core/host_state.h"
 #include "recordings/memory_recording.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/tbhost.h"
+#include "ui/events/input_source.h"
 
 namespace {
 

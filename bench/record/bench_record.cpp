@@ -131,10 +131,14 @@ int main(int argc, char** argv) {
   bool keep = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--seconds" && i + 1 < argc) seconds = std::atoll(argv[++i]);
-    else if (a == "--repeat" && i + 1 < argc) repeat = std::atoi(argv[++i]);
-    else if (a == "--dir" && i + 1 < argc) dir = argv[++i];
-    else if (a == "--keep") keep = true;
+    if (a == "--seconds" && i + 1 < argc)
+      seconds = std::atoll(argv[++i]);
+    else if (a == "--repeat" && i + 1 < argc)
+      repeat = std::atoi(argv[++i]);
+    else if (a == "--dir" && i + 1 < argc)
+      dir = argv[++i];
+    else if (a == "--keep")
+      keep = true;
     else {
       std::fprintf(stderr, "usage: bench_record [--seconds N] [--repeat N] [--dir DIR] [--keep]\n");
       return 2;
@@ -175,8 +179,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double samples = static_cast<double>(seconds) * kRate * kSignals;
-  std::printf("highest --speed that keeps up: %g (%lld s of 4 x 1 kHz in %.2f s, %.1f M samples/s of every signal, "
-              "peak RSS %.1f MiB); %g fell behind\n",
-              good, static_cast<long long>(seconds), best.seconds, samples / best.seconds / 1e6, best.peakMiB, bad);
+  std::printf(
+      "highest --speed that keeps up: %g (%lld s of 4 x 1 kHz in %.2f s, %.1f M samples/s of every signal, "
+      "peak RSS %.1f MiB); %g fell behind\n",
+      good, static_cast<long long>(seconds), best.seconds, samples / best.seconds / 1e6, best.peakMiB, bad);
   return 0;
 }

@@ -97,7 +97,8 @@ Tally RunCalibration(const Calibration& calibration, unsigned threads) {
         if (BitsOf(block[i]) == BitsOf(TransformSample(settings, static_cast<double>(input[i])))) continue;
         if (mine.mismatches++ == 0 || start + i < mine.firstMismatch) mine.firstMismatch = start + i;
       }
-      if ((start / kChunk) % 16 == 0) mine.worstLogDistance = std::max(mine.worstLogDistance, WorstLogDistance(copy, input));
+      if ((start / kChunk) % 16 == 0)
+        mine.worstLogDistance = std::max(mine.worstLogDistance, WorstLogDistance(copy, input));
     }
     std::lock_guard<std::mutex> lock(merge);
     total.mismatches += mine.mismatches;
@@ -117,8 +118,10 @@ int main(int argc, char** argv) {
   unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
   size_t count = sizeof kCalibrations / sizeof kCalibrations[0];
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) threads = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
-    else if (!std::strcmp(argv[i], "--calibrations") && i + 1 < argc) count = std::min(count, static_cast<size_t>(std::atoi(argv[++i])));
+    if (!std::strcmp(argv[i], "--threads") && i + 1 < argc)
+      threads = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
+    else if (!std::strcmp(argv[i], "--calibrations") && i + 1 < argc)
+      count = std::min(count, static_cast<size_t>(std::atoi(argv[++i])));
     else {
       std::fprintf(stderr, "usage: all_float_inputs [--threads N] [--calibrations K]\n");
       return 2;

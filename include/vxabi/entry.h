@@ -39,7 +39,7 @@ enum Selector {
   kSelGetFunctionInfo = 17
 };
 
-enum { kInterfaceVersion = 65539 };    /* 0x00010003 */
+enum { kInterfaceVersion = 65539 }; /* 0x00010003 */
 enum { kNotifyRefreshCoefficients = 100 };
 /* The most channels a host may have: the ring computation's row arrays hold
  * one row per channel, indexed by channel - 1. */
@@ -48,89 +48,89 @@ enum { kRingRows = kMaxChannels };
 
 #pragma pack(push, 2)
 
-typedef struct SetExtensionIdParams {   /* selector 0 */
-  SInt16 extensionId;                   /*   0 */
+typedef struct SetExtensionIdParams { /* selector 0 */
+  SInt16 extensionId;                 /*   0 */
 } SetExtensionIdParams;
 
-typedef struct NewInstanceParams {      /* selector 6 */
-  UInt8 unused0[4];                     /*   0 */
-  SInt16 channel;                       /*   4 */
-  UInt8 flag;                           /*   6 set to 1 by the extension */
+typedef struct NewInstanceParams { /* selector 6 */
+  UInt8 unused0[4];                /*   0 */
+  SInt16 channel;                  /*   4 */
+  UInt8 flag;                      /*   6 set to 1 by the extension */
 } NewInstanceParams;
 
-typedef struct GetFunctionNameParams {  /* selector 7 */
-  Handle instance;                      /*   0 */
-  unsigned char* name;                  /*   4 the host's 256-byte buffer */
+typedef struct GetFunctionNameParams { /* selector 7 */
+  Handle instance;                     /*   0 */
+  unsigned char* name;                 /*   4 the host's 256-byte buffer */
 } GetFunctionNameParams;
 
-typedef struct ComputeBlockParams {     /* selector 8 */
-  Handle instance;                      /*   0 */
-  VXSampleHandle source;                /*   4 recorded samples of channel in block */
-  VXSampleHandle destination;           /*   8 */
-  SInt16 channel;                       /*  12 */
-  SInt16 block;                         /*  14 */
-  SInt16 first;                         /*  16 */
-  SInt16 end;                           /*  18 not included */
-  UInt8 flag;                           /*  20 passed on, not read */
+typedef struct ComputeBlockParams { /* selector 8 */
+  Handle instance;                  /*   0 */
+  VXSampleHandle source;            /*   4 recorded samples of channel in block */
+  VXSampleHandle destination;       /*   8 */
+  SInt16 channel;                   /*  12 */
+  SInt16 block;                     /*  14 */
+  SInt16 first;                     /*  16 */
+  SInt16 end;                       /*  18 not included */
+  UInt8 flag;                       /*  20 passed on, not read */
 } ComputeBlockParams;
 
-typedef struct RunSetupDialogParams {   /* selector 9 */
-  Handle instance;                      /*   0 */
-  SInt16 channel;                       /*   4 */
+typedef struct RunSetupDialogParams { /* selector 9 */
+  Handle instance;                    /*   0 */
+  SInt16 channel;                     /*   4 */
 } RunSetupDialogParams;
 
-typedef struct HandleMessageParams {    /* selector 10 */
-  Handle instance;                      /*   0 */
-  const MessageRecord* message;         /*   4 */
+typedef struct HandleMessageParams { /* selector 10 */
+  Handle instance;                   /*   0 */
+  const MessageRecord* message;      /*   4 */
 } HandleMessageParams;
 
-typedef struct GetOutputUnitsParams {   /* selector 11 */
-  Handle instance;                      /*   0 */
-  SInt16 value4;                        /*   4 not read */
-  SInt16 value6;                        /*   6 not read */
-  ChannelUnits units;                   /*   8 filled */
+typedef struct GetOutputUnitsParams { /* selector 11 */
+  Handle instance;                    /*   0 */
+  SInt16 value4;                      /*   4 not read */
+  SInt16 value6;                      /*   6 not read */
+  ChannelUnits units;                 /*   8 filled */
 } GetOutputUnitsParams;
 
-typedef struct IsSourceValidParams {    /* selector 12 */
-  Handle instance;                      /*   0 */
-  SInt16 block;                         /*   4 */
-  SInt16 value6;                        /*   6 not read */
+typedef struct IsSourceValidParams { /* selector 12 */
+  Handle instance;                   /*   0 */
+  SInt16 block;                      /*   4 */
+  SInt16 value6;                     /*   6 not read */
 } IsSourceValidParams;
 
 typedef struct GetOutputConversionParams { /* selector 13 */
-  Handle instance;                      /*   0 */
-  SInt16 request;                       /*   4 */
-  SInt16 value6;                        /*   6 not read */
-  UInt8 flag;                           /*   8 set to 0 by the extension */
-  UInt8 unused9;                        /*   9 */
-  UnitConversion* conversion;           /*  10 unaligned */
+  Handle instance;                         /*   0 */
+  SInt16 request;                          /*   4 */
+  SInt16 value6;                           /*   6 not read */
+  UInt8 flag;                              /*   8 set to 0 by the extension */
+  UInt8 unused9;                           /*   9 */
+  UnitConversion* conversion;              /*  10 unaligned */
 } GetOutputConversionParams;
 
 typedef struct HandleNotificationParams { /* selector 14 */
-  Handle instance;                      /*   0 */
-  SInt16 code;                          /*   4 */
-  SInt32 value;                         /*   6 unaligned, not read */
+  Handle instance;                        /*   0 */
+  SInt16 code;                            /*   4 */
+  SInt32 value;                           /*   6 unaligned, not read */
 } HandleNotificationParams;
 
-typedef struct ComputeRingParams {      /* selector 15 */
-  Handle instance;                      /*   0 */
-  SInt16 start;                         /*   4 not computed itself */
-  SInt16 end;                           /*   6 computed */
-  SInt16 length;                        /*   8 */
-  SInt16 channel;                       /*  10 */
-  float* rawRows[kRingRows];            /*  12 indexed by channel - 1 */
-  float* computedRows[kRingRows];       /* 140 */
+typedef struct ComputeRingParams { /* selector 15 */
+  Handle instance;                 /*   0 */
+  SInt16 start;                    /*   4 not computed itself */
+  SInt16 end;                      /*   6 computed */
+  SInt16 length;                   /*   8 */
+  SInt16 channel;                  /*  10 */
+  float* rawRows[kRingRows];       /*  12 indexed by channel - 1 */
+  float* computedRows[kRingRows];  /* 140 */
 } ComputeRingParams;
 
-typedef struct UsesChannelParams {      /* selector 16 */
-  Handle instance;                      /*   0 */
-  SInt16 channel;                       /*   4 */
-  SInt16 kind;                          /*   6 0 computed, 1 recorded */
+typedef struct UsesChannelParams { /* selector 16 */
+  Handle instance;                 /*   0 */
+  SInt16 channel;                  /*   4 */
+  SInt16 kind;                     /*   6 0 computed, 1 recorded */
 } UsesChannelParams;
 
-typedef struct GetFunctionInfoParams {  /* selector 17 */
-  Handle instance;                      /*   0 */
-  FunctionInfoRecord* info;             /*   4 */
+typedef struct GetFunctionInfoParams { /* selector 17 */
+  Handle instance;                     /*   0 */
+  FunctionInfoRecord* info;            /*   4 */
 } GetFunctionInfoParams;
 
 #pragma pack(pop)

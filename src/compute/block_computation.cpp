@@ -12,9 +12,8 @@ void WriteZeros(VXSampleHandle destination, SInt16 first, SInt16 end) {
 
 }  // namespace
 
-void AbsorbanceExtension::ComputeBlock(VXSampleHandle source, VXSampleHandle destination,
-                                       SInt16 channel, SInt16 block, SInt16 first, SInt16 end,
-                                       UInt8 flag, InstanceHandle instance) {
+void AbsorbanceExtension::ComputeBlock(VXSampleHandle source, VXSampleHandle destination, SInt16 channel, SInt16 block,
+                                       SInt16 first, SInt16 end, UInt8 flag, InstanceHandle instance) {
   SettingsHandle settings = SettingsOf(instance);
   if (settings == nullptr) {
     WriteZeros(destination, first, end);
@@ -40,9 +39,8 @@ void AbsorbanceExtension::ComputeBlock(VXSampleHandle source, VXSampleHandle des
   }
 }
 
-void AbsorbanceExtension::ComputeRing(SInt16 start, SInt16 end, SInt16 length, SInt16 channel,
-                                      float** rawRows, float** computedRows,
-                                      InstanceHandle instance) {
+void AbsorbanceExtension::ComputeRing(SInt16 start, SInt16 end, SInt16 length, SInt16 channel, float** rawRows,
+                                      float** computedRows, InstanceHandle instance) {
   // The row arrays hold one row per channel 1..32; a channel outside them
   // has no row to read or write.
   auto hasRow = [](SInt16 c) { return c >= 1 && c <= kRingRows; };
@@ -61,8 +59,7 @@ void AbsorbanceExtension::ComputeRing(SInt16 start, SInt16 end, SInt16 length, S
     } else {
       SInt16 sourceChannel = (*settings)->sourceChannel;
       if (!hasRow(sourceChannel)) return;
-      float* input = (*settings)->sourceIsComputed != 0 ? computedRows[sourceChannel - 1]
-                                                        : rawRows[sourceChannel - 1];
+      float* input = (*settings)->sourceIsComputed != 0 ? computedRows[sourceChannel - 1] : rawRows[sourceChannel - 1];
       computedRows[channel - 1][i] = TransformSample(settings, static_cast<double>(input[i]));
     }
     if (i == end) break;

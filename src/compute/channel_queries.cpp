@@ -45,8 +45,7 @@ void AbsorbanceExtension::HandleNotification(SInt16 code, SInt32 value, Instance
   if (code == kNotifyRefreshCoefficients) ComputeCoefficients(-1, settings);
 }
 
-void AbsorbanceExtension::GetOutputUnits(SInt16 value6, SInt16 value4, ChannelUnits* units,
-                                         InstanceHandle instance) {
+void AbsorbanceExtension::GetOutputUnits(SInt16 value6, SInt16 value4, ChannelUnits* units, InstanceHandle instance) {
   // The absorbance or %T scaling travels in the output conversion instead.
   HostGetDefaultUnits(kDefaultUnitsKind, kDefaultUnitsVariant, units);
 }
@@ -57,8 +56,7 @@ YesNo AbsorbanceExtension::IsSourceValid(SInt16 value6, SInt16 block, InstanceHa
   SInt16 sourceChannel = (*settings)->sourceChannel;
   if (sourceChannel <= 0) return 0;
   if (sourceChannel > HostGetInfo(kInfoChannelCount)) return 0;
-  if ((*settings)->sourceIsComputed != 0)
-    return StoreComputedBlockHasData((*settings)->sourceChannel, block) != 0;
+  if ((*settings)->sourceIsComputed != 0) return StoreComputedBlockHasData((*settings)->sourceChannel, block) != 0;
   return StoreSourceBlockHasData((*settings)->sourceChannel, block) != 0;
 }
 
@@ -70,8 +68,7 @@ YesNo AbsorbanceExtension::UsesChannel(SInt16 channel, SInt16 kind, InstanceHand
   return kind == kUsesRecordedData;
 }
 
-YesNo AbsorbanceExtension::GetOutputConversion(SInt16 value6, SInt16 request, UInt8* flag,
-                                               UnitConversion* conversion,
+YesNo AbsorbanceExtension::GetOutputConversion(SInt16 value6, SInt16 request, UInt8* flag, UnitConversion* conversion,
                                                InstanceHandle instance) {
   *flag = 0;
   SettingsHandle settings = SettingsOf(instance);

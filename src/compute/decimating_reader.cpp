@@ -16,8 +16,7 @@ enum { kIdleValue = 15 };
 class BlockCursor {
  public:
   BlockCursor(SInt16 channel, bool fromRecorded, ReadStopCallback stopCallback, SInt32 userData)
-      : channel_(channel), fromRecorded_(fromRecorded), stopCallback_(stopCallback),
-        userData_(userData) {}
+      : channel_(channel), fromRecorded_(fromRecorded), stopCallback_(stopCallback), userData_(userData) {}
 
   // Every block is released in the family it was locked in, also when a
   // host entry throws in the middle of the read.
@@ -66,8 +65,8 @@ class BlockCursor {
   SInt32 length_ = 0;
 };
 
-void ReadPicked(BlockCursor& cursor, VXSampleHandle destination, SInt32* pointCount,
-                SInt32 startTick, SInt32* tickCount, Fixed step, SInt16 firstBlock) {
+void ReadPicked(BlockCursor& cursor, VXSampleHandle destination, SInt32* pointCount, SInt32 startTick,
+                SInt32* tickCount, Fixed step, SInt16 firstBlock) {
   cursor.Open(firstBlock);
   for (SInt32 j = 0; j < *pointCount; ++j) {
     SInt32 tick = startTick + FixMul(j, step);
@@ -83,8 +82,8 @@ void ReadPicked(BlockCursor& cursor, VXSampleHandle destination, SInt32* pointCo
   cursor.Close();
 }
 
-void ReadWindowed(BlockCursor& cursor, VXSampleHandle destination, SInt32* pointCount,
-                  SInt32 startTick, SInt32* tickCount, Fixed step, SInt16 firstBlock, SInt16 mode) {
+void ReadWindowed(BlockCursor& cursor, VXSampleHandle destination, SInt32* pointCount, SInt32 startTick,
+                  SInt32* tickCount, Fixed step, SInt16 firstBlock, SInt16 mode) {
   const SInt32 lastTick = startTick + *tickCount - 1;
   cursor.Open(firstBlock);
   for (SInt32 j = 0; j < *pointCount; ++j) {
@@ -130,9 +129,9 @@ void ReadWindowed(BlockCursor& cursor, VXSampleHandle destination, SInt32* point
   cursor.Close();
 }
 
-void ReadCopied(VXSampleHandle destination, SInt32* pointCount, SInt16 channel, SInt32 startTick,
-                SInt32* tickCount, bool fromRecorded, ReadStopCallback stopCallback,
-                SInt32 userData, SInt16 firstBlock, SInt16 lastBlock) {
+void ReadCopied(VXSampleHandle destination, SInt32* pointCount, SInt16 channel, SInt32 startTick, SInt32* tickCount,
+                bool fromRecorded, ReadStopCallback stopCallback, SInt32 userData, SInt16 firstBlock,
+                SInt16 lastBlock) {
   SInt32 done = 0;
   for (SInt32 b = firstBlock; b <= lastBlock; ++b) {
     SInt16 block = static_cast<SInt16>(b);
@@ -166,9 +165,8 @@ void ReadCopied(VXSampleHandle destination, SInt32* pointCount, SInt16 channel, 
 
 }  // namespace
 
-void ReadDecimated(VXSampleHandle destination, SInt32* pointCount, SInt16 channel,
-                   SInt32 startTick, SInt32* tickCount, SInt16 mode, UInt8 fromRecorded,
-                   ReadStopCallback stopCallback, SInt32 userData) {
+void ReadDecimated(VXSampleHandle destination, SInt32* pointCount, SInt16 channel, SInt32 startTick, SInt32* tickCount,
+                   SInt16 mode, UInt8 fromRecorded, ReadStopCallback stopCallback, SInt32 userData) {
   SInt16 m = static_cast<SInt16>(static_cast<SInt32>(std::fabs(static_cast<double>(mode))));
   SInt16 firstBlock = StoreTickToBlock(startTick);
   SInt16 lastBlock = StoreTickToBlock(startTick + *tickCount - 1);
@@ -180,8 +178,8 @@ void ReadDecimated(VXSampleHandle destination, SInt32* pointCount, SInt16 channe
   switch (m) {
     case kDecimatePick:
       if (sameCount)
-        ReadCopied(destination, pointCount, channel, startTick, tickCount, recorded, stopCallback,
-                   userData, firstBlock, lastBlock);
+        ReadCopied(destination, pointCount, channel, startTick, tickCount, recorded, stopCallback, userData, firstBlock,
+                   lastBlock);
       else
         ReadPicked(cursor, destination, pointCount, startTick, tickCount, step, firstBlock);
       break;
@@ -189,8 +187,8 @@ void ReadDecimated(VXSampleHandle destination, SInt32* pointCount, SInt16 channe
     case kDecimateMinimum:
     case kDecimateMaximum:
       if (sameCount)
-        ReadCopied(destination, pointCount, channel, startTick, tickCount, recorded, stopCallback,
-                   userData, firstBlock, lastBlock);
+        ReadCopied(destination, pointCount, channel, startTick, tickCount, recorded, stopCallback, userData, firstBlock,
+                   lastBlock);
       else
         ReadWindowed(cursor, destination, pointCount, startTick, tickCount, step, firstBlock, m);
       break;

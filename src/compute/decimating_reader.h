@@ -24,8 +24,7 @@ typedef UInt8 (*ReadStopCallback)(SInt32 count, SInt32 userData);
 // block is locked at any moment and none once it returns. After an early stop
 // pointCount and tickCount hold how far it got; otherwise they are unchanged.
 // A mode whose absolute value is not one of DecimationMode reads nothing.
-void ReadDecimated(VXSampleHandle destination, SInt32* pointCount, SInt16 channel,
-                   SInt32 startTick, SInt32* tickCount, SInt16 mode, UInt8 fromRecorded,
-                   ReadStopCallback stopCallback, SInt32 userData);
+void ReadDecimated(VXSampleHandle destination, SInt32* pointCount, SInt16 channel, SInt32 startTick, SInt32* tickCount,
+                   SInt16 mode, UInt8 fromRecorded, ReadStopCallback stopCallback, SInt32 userData);
 
 #endif

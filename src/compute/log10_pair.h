@@ -56,8 +56,7 @@ inline __m128d Log10Pair(__m128d v) {
   const __m128i hx = _mm_add_epi32(bits, _mm_and_si128(_mm_set1_epi32(0x3ff00000 - 0x3fe6a09e), highWords));
   const __m128i k32 = _mm_sub_epi32(_mm_srli_epi32(hx, 20), _mm_set1_epi32(0x3ff));
   const __m128i mHigh = _mm_add_epi32(_mm_and_si128(hx, _mm_set1_epi32(0x000fffff)), _mm_set1_epi32(0x3fe6a09e));
-  const __m128d m = _mm_castsi128_pd(
-      _mm_or_si128(_mm_and_si128(mHigh, highWords), _mm_andnot_si128(highWords, bits)));
+  const __m128d m = _mm_castsi128_pd(_mm_or_si128(_mm_and_si128(mHigh, highWords), _mm_andnot_si128(highWords, bits)));
   const __m128d k = _mm_cvtepi32_pd(_mm_shuffle_epi32(k32, _MM_SHUFFLE(3, 1, 3, 1)));
 
   const __m128d one = _mm_set1_pd(1.0);

@@ -54,14 +54,15 @@ inline __m128 StoredFromLog(__m128d log10, const Coefficients& c) {
 inline __m128 TransformPair(__m128 x, const Coefficients& c, int* doubtful) {
   const __m128d v = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(x), c.inputScale), c.inputOffset);
   const __m128d positive = _mm_cmpgt_pd(v, _mm_setzero_pd());
-  const __m128d normal = _mm_and_pd(_mm_cmpge_pd(v, _mm_set1_pd(0x1p-1022)),
-                                    _mm_cmple_pd(v, _mm_set1_pd(1.7976931348623157e308)));
+  const __m128d normal =
+      _mm_and_pd(_mm_cmpge_pd(v, _mm_set1_pd(0x1p-1022)), _mm_cmple_pd(v, _mm_set1_pd(1.7976931348623157e308)));
   const __m128d log10 = Log10Pair(v);
   const __m128 low = StoredFromLog(_mm_mul_pd(log10, _mm_set1_pd(1.0 - kBracket)), c);
   const __m128 high = StoredFromLog(_mm_mul_pd(log10, _mm_set1_pd(1.0 + kBracket)), c);
   const __m128 unsettled = _mm_or_ps(_mm_cmpneq_ps(low, high), _mm_cmpeq_ps(low, _mm_setzero_ps()));
   // Lanes of the doubles' masks (64 bits) as floats' masks (low 32 bits).
-  const __m128 positiveLanes = _mm_shuffle_ps(_mm_castpd_ps(positive), _mm_castpd_ps(positive), _MM_SHUFFLE(2, 0, 2, 0));
+  const __m128 positiveLanes =
+      _mm_shuffle_ps(_mm_castpd_ps(positive), _mm_castpd_ps(positive), _MM_SHUFFLE(2, 0, 2, 0));
   const __m128 normalLanes = _mm_shuffle_ps(_mm_castpd_ps(normal), _mm_castpd_ps(normal), _MM_SHUFFLE(2, 0, 2, 0));
   const __m128 fallback = _mm_and_ps(positiveLanes, _mm_or_ps(unsettled, _mm_xor_ps(normalLanes, positiveLanes)));
   *doubtful = _mm_movemask_ps(fallback) & 3;

@@ -74,8 +74,7 @@ void RefreshReferenceField(DialogRef dialog, SInt16 item, const unsigned char* e
   SelectDialogItemText(dialog, item, 0, kWholeTextEnd);
 }
 
-Boolean IdleBranch(DialogRef dialog, SetupDialogState* state, EventRecord* event,
-                   DialogItemIndex* itemHit) {
+Boolean IdleBranch(DialogRef dialog, SetupDialogState* state, EventRecord* event, DialogItemIndex* itemHit) {
   SetPortDialogPort(dialog);
   Point p;
   GetMouse(&p);
@@ -173,8 +172,7 @@ Boolean RangeDrag(DialogRef dialog, SetupDialogState* state, EventRecord* event,
   return true;
 }
 
-Boolean MouseBranch(DialogRef dialog, SetupDialogState* state, EventRecord* event,
-                    DialogItemIndex* itemHit) {
+Boolean MouseBranch(DialogRef dialog, SetupDialogState* state, EventRecord* event, DialogItemIndex* itemHit) {
   SetPortDialogPort(dialog);
   Point p = event->where;
   GlobalToLocal(&p);
@@ -200,8 +198,7 @@ Boolean MouseBranch(DialogRef dialog, SetupDialogState* state, EventRecord* even
 
 void SetRangeFromRect(SetupDialogState* state, const Rect& rect) {
   state->rangeFirst = PreviewIndex((rect.left - state->xOffset) / state->xScale, state->previewCount);
-  state->rangeLast =
-      PreviewIndex((rect.right - 1 - state->xOffset) / state->xScale, state->previewCount);
+  state->rangeLast = PreviewIndex((rect.right - 1 - state->xOffset) / state->xScale, state->previewCount);
 }
 
 Boolean ForwardToStandardFilter(DialogRef dialog, EventRecord* event, DialogItemIndex* itemHit) {

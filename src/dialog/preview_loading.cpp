@@ -98,15 +98,13 @@ void ReadPreviewPoints(SetupDialogState* state, LocalDataType** settings) {
   {
     auto busy = BusyScope();
     SInt32 tickCount = length;
-    ReadDecimated(state->previewRaw, &state->previewCount, (*settings)->sourceChannel,
-                  state->selectionStart, &tickCount, kDecimatePick,
-                  (*settings)->sourceIsComputed == 0 ? 1 : 0, nullptr, 0);
+    ReadDecimated(state->previewRaw, &state->previewCount, (*settings)->sourceChannel, state->selectionStart,
+                  &tickCount, kDecimatePick, (*settings)->sourceIsComputed == 0 ? 1 : 0, nullptr, 0);
   }
   state->previewComputed = reinterpret_cast<float**>(HostNewHandle(4 * state->previewCount));
   if (state->previewComputed == nullptr) return;
   for (SInt32 i = 0; i < state->previewCount; ++i)
-    (*state->previewComputed)[i] =
-        TransformSample(settings, static_cast<double>((*state->previewRaw)[i]));
+    (*state->previewComputed)[i] = TransformSample(settings, static_cast<double>((*state->previewRaw)[i]));
 }
 
 }  // namespace

@@ -8,13 +8,7 @@
 namespace {
 
 // The host's option bits; what each means is the host's own.
-enum : SInt32 {
-  kScaleOption4 = 4,
-  kScaleOption8 = 8,
-  kScaleOption32 = 32,
-  kScaleOption64 = 64,
-  kScaleOption128 = 128
-};
+enum : SInt32 { kScaleOption4 = 4, kScaleOption8 = 8, kScaleOption32 = 32, kScaleOption64 = 64, kScaleOption128 = 128 };
 enum { kScaleBoundsValue = 16 };
 
 }  // namespace

@@ -24,10 +24,16 @@ enum { kWholeTextEnd = 32767 };
 enum { kReadoutFont = applFont, kReadoutSize = 9 };
 
 const unsigned char kEmpty[] = "";
-const unsigned char kZeroPercentT[] = "\x04" "0 %T";
-const unsigned char kHundredPercentT[] = "\x06" "100 %T";
+const unsigned char kZeroPercentT[] =
+    "\x04"
+    "0 %T";
+const unsigned char kHundredPercentT[] =
+    "\x06"
+    "100 %T";
 const unsigned char kInfinity[] = "\x01\xB0";  // MacRoman's infinity sign
-const unsigned char kZero[] = "\x01" "0";
+const unsigned char kZero[] =
+    "\x01"
+    "0";
 
 void DrawHostItemOne(DialogRef dialog, SInt16 item) { HostUserItemProcOne(dialog, item); }
 void DrawHostItemTwo(DialogRef dialog, SInt16 item) { HostUserItemProcTwo(dialog, item); }
@@ -44,11 +50,16 @@ void InstallItemProcedures(DialogRef dialog) {
     SInt16 item;
     VXUserItemProc procedure;
   } procedures[] = {
-      {kItemHostDrawnOne, DrawHostItemOne},      {kItemSeparatorOne, DrawSeparator},
-      {kItemSeparatorTwo, DrawSeparator},        {kItemSeparatorThree, DrawSeparator},
-      {kItemPlot, DrawPreviewPlot},              {kItemScale, DrawScaleItem},
-      {kItemMarkers, DrawRangeMarkers},          {kItemHostDrawnTwo, DrawHostItemTwo},
-      {kItemSourceReadout, DrawRangeReadout},    {kItemOutputReadout, DrawRangeReadout},
+      {kItemHostDrawnOne, DrawHostItemOne},
+      {kItemSeparatorOne, DrawSeparator},
+      {kItemSeparatorTwo, DrawSeparator},
+      {kItemSeparatorThree, DrawSeparator},
+      {kItemPlot, DrawPreviewPlot},
+      {kItemScale, DrawScaleItem},
+      {kItemMarkers, DrawRangeMarkers},
+      {kItemHostDrawnTwo, DrawHostItemTwo},
+      {kItemSourceReadout, DrawRangeReadout},
+      {kItemOutputReadout, DrawRangeReadout},
       {kItemCalibrationText, DrawCalibrationText},
   };
   for (const auto& p : procedures) HostSetItemDrawProc(dialog, p.item, p.procedure);
@@ -95,10 +106,8 @@ void SetUpItems(DialogRef dialog, SetupDialogState* state, SInt16 channel) {
   state->markerRect = HostGetItemRect(dialog, kItemMarkers);
   SetRect(&state->dragRect, 0, 0, 0, 0);
   SetupTextBox(state->markerRect, kReadoutFont, kReadoutSize, &state->markerBox);
-  SetupTextBox(HostGetItemRect(dialog, kItemSourceReadout), kReadoutFont, kReadoutSize,
-               &state->rawReadoutBox);
-  SetupTextBox(HostGetItemRect(dialog, kItemOutputReadout), kReadoutFont, kReadoutSize,
-               &state->computedReadoutBox);
+  SetupTextBox(HostGetItemRect(dialog, kItemSourceReadout), kReadoutFont, kReadoutSize, &state->rawReadoutBox);
+  SetupTextBox(HostGetItemRect(dialog, kItemOutputReadout), kReadoutFont, kReadoutSize, &state->computedReadoutBox);
   // The mapping a drag needs exists before the plot is first drawn.
   SetPlotHorizontalMapping(state);
   state->yOffset = state->yScale = 0.0;
@@ -115,9 +124,7 @@ void SetUpItems(DialogRef dialog, SetupDialogState* state, SInt16 channel) {
   state->nextIdleTick = TickCount();
 }
 
-bool Accepted(const SetupDialogState* state) {
-  return WorkingCopy(state)->calibrationStatus == kCalibrationAccepted;
-}
+bool Accepted(const SetupDialogState* state) { return WorkingCopy(state)->calibrationStatus == kCalibrationAccepted; }
 
 void TakeRangeMean(DialogRef dialog, SetupDialogState* state, SInt16 button) {
   // Without a range there is no mean to take (the buttons are disabled).
@@ -148,8 +155,7 @@ void ShowView(DialogRef dialog, SetupDialogState* state, UInt8 output) {
   // The output view needs output points and an accepted calibration. A
   // host that reports the switch while it is disabled may have turned it on
   // already: the switches are put back to the view shown.
-  if (output && (!Accepted(state) ||
-                 (state->status == kPreviewShown && state->previewComputed == nullptr))) {
+  if (output && (!Accepted(state) || (state->status == kPreviewShown && state->previewComputed == nullptr))) {
     HostSetItemFlag(dialog, kItemSourceView, true);
     HostSetItemFlag(dialog, kItemOutputView, false);
     HostSetItemFlag(dialog, kItemOutputReadout, false);
@@ -233,13 +239,11 @@ void HandleItem(DialogRef dialog, SetupDialogState* state, SInt16 itemHit) {
 void WriteBack(VarnixExtensionBase& extension, SetupDialogState* state, SInt16 channel) {
   const SInt16 ownerChannel = (*state->owner)->channel;
   if (state->showComputed == 1 && state->scale != nullptr)
-    HostSetChannelRange(static_cast<SInt16>(ownerChannel - 1), state->computedRange[1],
-                        state->computedRange[0]);
+    HostSetChannelRange(static_cast<SInt16>(ownerChannel - 1), state->computedRange[1], state->computedRange[0]);
   const LocalDataType* copy = WorkingCopy(state);
-  HostBroadcastMessageValue(static_cast<UInt16>(extension.GetMessageId(kChangeUnitsMessage)),
-                            channel, copy->outputMode);
-  HostBroadcastMessageData(extension.GetMessageId(kChangeConversionMessage), channel,
-                           &copy->conversion);
+  HostBroadcastMessageValue(static_cast<UInt16>(extension.GetMessageId(kChangeUnitsMessage)), channel,
+                            copy->outputMode);
+  HostBroadcastMessageData(extension.GetMessageId(kChangeConversionMessage), channel, &copy->conversion);
 }
 
 }  // namespace

@@ -36,8 +36,7 @@ const SInt32 kWindowHelpFlags = 8;
 
 void VarnixExtensionBase::AttachWindowHelp(DialogRef dialog, SInt16 resourceId, SInt16 value) {
   Str255Value name = GetExtensionName();
-  HostAttachWindowHelp(GetDialogWindow(dialog), name.text, kDialogResourceType, resourceId, value,
-                       kWindowHelpFlags);
+  HostAttachWindowHelp(GetDialogWindow(dialog), name.text, kDialogResourceType, resourceId, value, kWindowHelpFlags);
 }
 
 DialogRef VarnixExtensionBase::NewDialog(SInt16 resourceId) {

@@ -67,18 +67,16 @@ class ComputedFunctionBase : public VarnixExtensionBase {
   virtual void GetFunctionName(unsigned char* name, InstanceHandle instance) = 0;
   virtual void GetFunctionInfo(FunctionInfoRecord* info, InstanceHandle instance) = 0;
   virtual void HandleNotification(SInt16 code, SInt32 value, InstanceHandle instance) = 0;
-  virtual void ComputeBlock(VXSampleHandle source, VXSampleHandle destination, SInt16 channel,
-                            SInt16 block, SInt16 first, SInt16 end, UInt8 flag,
-                            InstanceHandle instance) = 0;
-  virtual void GetOutputUnits(SInt16 value6, SInt16 value4, ChannelUnits* units,
-                              InstanceHandle instance) = 0;
+  virtual void ComputeBlock(VXSampleHandle source, VXSampleHandle destination, SInt16 channel, SInt16 block,
+                            SInt16 first, SInt16 end, UInt8 flag, InstanceHandle instance) = 0;
+  virtual void GetOutputUnits(SInt16 value6, SInt16 value4, ChannelUnits* units, InstanceHandle instance) = 0;
   virtual YesNo IsSourceValid(SInt16 value6, SInt16 block, InstanceHandle instance) = 0;
-  virtual YesNo GetOutputConversion(SInt16 value6, SInt16 request, UInt8* flag,
-                                    UnitConversion* conversion, InstanceHandle instance) = 0;
+  virtual YesNo GetOutputConversion(SInt16 value6, SInt16 request, UInt8* flag, UnitConversion* conversion,
+                                    InstanceHandle instance) = 0;
   virtual YesNo RunSetupDialog(SInt16 channel, InstanceHandle instance) = 0;
   virtual void HandleMessage(const MessageRecord* message, InstanceHandle instance) = 0;
-  virtual void ComputeRing(SInt16 start, SInt16 end, SInt16 length, SInt16 channel,
-                           float** rawRows, float** computedRows, InstanceHandle instance) {}
+  virtual void ComputeRing(SInt16 start, SInt16 end, SInt16 length, SInt16 channel, float** rawRows,
+                           float** computedRows, InstanceHandle instance) {}
   virtual YesNo UsesChannel(SInt16 channel, SInt16 kind, InstanceHandle instance) = 0;
 
   // The channel's settings, or null when the instance or its settings handle
@@ -97,15 +95,12 @@ class ComputedFunctionBase : public VarnixExtensionBase {
 void ShowCatchAllMessage();
 
 template <typename Settings>
-SInt32 ComputedFunctionBase<Settings>::Dispatch(SInt32 selector, void* params,
-                                                const HostServiceTable* host) {
+SInt32 ComputedFunctionBase<Settings>::Dispatch(SInt32 selector, void* params, const HostServiceTable* host) {
   try {
     SInt32 result = VarnixExtensionBase::Dispatch(selector, params, host);
     if (selector < kSelHook5 || selector > kSelGetFunctionInfo) return result;
 
-    auto instance = [params] {
-      return reinterpret_cast<InstanceHandle>(ParamField<Handle>(params, 0));
-    };
+    auto instance = [params] { return reinterpret_cast<InstanceHandle>(ParamField<Handle>(params, 0)); };
     // A yes answer makes the result 1; a no leaves the 0 of the inner level.
     auto yesNo = [&result](YesNo answer) {
       if (IsYes(answer)) result = 1;
@@ -115,13 +110,12 @@ SInt32 ComputedFunctionBase<Settings>::Dispatch(SInt32 selector, void* params,
         result = OnSelector5();
         break;
       case kSelNewInstance:
-        result = static_cast<SInt32>(reinterpret_cast<std::size_t>(NewInstance(
-            ParamField<SInt16>(params, offsetof(NewInstanceParams, channel)),
-            ParamFieldAddress<UInt8>(params, offsetof(NewInstanceParams, flag)))));
+        result = static_cast<SInt32>(reinterpret_cast<std::size_t>(
+            NewInstance(ParamField<SInt16>(params, offsetof(NewInstanceParams, channel)),
+                        ParamFieldAddress<UInt8>(params, offsetof(NewInstanceParams, flag)))));
         break;
       case kSelGetFunctionName:
-        GetFunctionName(ParamField<unsigned char*>(params, offsetof(GetFunctionNameParams, name)),
-                        instance());
+        GetFunctionName(ParamField<unsigned char*>(params, offsetof(GetFunctionNameParams, name)), instance());
         break;
       case kSelComputeBlock:
         ComputeBlock(ParamField<VXSampleHandle>(params, offsetof(ComputeBlockParams, source)),
@@ -133,37 +127,30 @@ SInt32 ComputedFunctionBase<Settings>::Dispatch(SInt32 selector, void* params,
                      ParamField<UInt8>(params, offsetof(ComputeBlockParams, flag)), instance());
         break;
       case kSelRunSetupDialog:
-        yesNo(RunSetupDialog(ParamField<SInt16>(params, offsetof(RunSetupDialogParams, channel)),
-                             instance()));
+        yesNo(RunSetupDialog(ParamField<SInt16>(params, offsetof(RunSetupDialogParams, channel)), instance()));
         break;
       case kSelHandleMessage:
-        HandleMessage(
-            ParamField<const MessageRecord*>(params, offsetof(HandleMessageParams, message)),
-            instance());
+        HandleMessage(ParamField<const MessageRecord*>(params, offsetof(HandleMessageParams, message)), instance());
         break;
       case kSelGetOutputUnits:
         GetOutputUnits(ParamField<SInt16>(params, offsetof(GetOutputUnitsParams, value6)),
                        ParamField<SInt16>(params, offsetof(GetOutputUnitsParams, value4)),
-                       ParamFieldAddress<ChannelUnits>(params, offsetof(GetOutputUnitsParams, units)),
-                       instance());
+                       ParamFieldAddress<ChannelUnits>(params, offsetof(GetOutputUnitsParams, units)), instance());
         break;
       case kSelIsSourceValid:
         yesNo(IsSourceValid(ParamField<SInt16>(params, offsetof(IsSourceValidParams, value6)),
-                            ParamField<SInt16>(params, offsetof(IsSourceValidParams, block)),
-                            instance()));
+                            ParamField<SInt16>(params, offsetof(IsSourceValidParams, block)), instance()));
         break;
       case kSelGetOutputConversion:
-        yesNo(GetOutputConversion(
-            ParamField<SInt16>(params, offsetof(GetOutputConversionParams, value6)),
-            ParamField<SInt16>(params, offsetof(GetOutputConversionParams, request)),
-            ParamFieldAddress<UInt8>(params, offsetof(GetOutputConversionParams, flag)),
-            ParamField<UnitConversion*>(params, offsetof(GetOutputConversionParams, conversion)),
-            instance()));
+        yesNo(GetOutputConversion(ParamField<SInt16>(params, offsetof(GetOutputConversionParams, value6)),
+                                  ParamField<SInt16>(params, offsetof(GetOutputConversionParams, request)),
+                                  ParamFieldAddress<UInt8>(params, offsetof(GetOutputConversionParams, flag)),
+                                  ParamField<UnitConversion*>(params, offsetof(GetOutputConversionParams, conversion)),
+                                  instance()));
         break;
       case kSelHandleNotification:
         HandleNotification(ParamField<SInt16>(params, offsetof(HandleNotificationParams, code)),
-                           ParamField<SInt32>(params, offsetof(HandleNotificationParams, value)),
-                           instance());
+                           ParamField<SInt32>(params, offsetof(HandleNotificationParams, value)), instance());
         break;
       case kSelComputeRing:
         ComputeRing(ParamField<SInt16>(params, offsetof(ComputeRingParams, start)),
@@ -171,17 +158,14 @@ SInt32 ComputedFunctionBase<Settings>::Dispatch(SInt32 selector, void* params,
                     ParamField<SInt16>(params, offsetof(ComputeRingParams, length)),
                     ParamField<SInt16>(params, offsetof(ComputeRingParams, channel)),
                     ParamFieldAddress<float*>(params, offsetof(ComputeRingParams, rawRows)),
-                    ParamFieldAddress<float*>(params, offsetof(ComputeRingParams, computedRows)),
-                    instance());
+                    ParamFieldAddress<float*>(params, offsetof(ComputeRingParams, computedRows)), instance());
         break;
       case kSelUsesChannel:
         yesNo(UsesChannel(ParamField<SInt16>(params, offsetof(UsesChannelParams, channel)),
-                          ParamField<SInt16>(params, offsetof(UsesChannelParams, kind)),
-                          instance()));
+                          ParamField<SInt16>(params, offsetof(UsesChannelParams, kind)), instance()));
         break;
       case kSelGetFunctionInfo:
-        GetFunctionInfo(ParamField<FunctionInfoRecord*>(params, offsetof(GetFunctionInfoParams, info)),
-                        instance());
+        GetFunctionInfo(ParamField<FunctionInfoRecord*>(params, offsetof(GetFunctionInfoParams, info)), instance());
         break;
     }
     return result;
@@ -200,18 +184,16 @@ class AbsorbanceExtension : public ComputedFunctionBase<LocalDataType**> {
   void GetFunctionName(unsigned char* name, InstanceHandle instance) override;
   void GetFunctionInfo(FunctionInfoRecord* info, InstanceHandle instance) override;
   void HandleNotification(SInt16 code, SInt32 value, InstanceHandle instance) override;
-  void ComputeBlock(VXSampleHandle source, VXSampleHandle destination, SInt16 channel,
-                    SInt16 block, SInt16 first, SInt16 end, UInt8 flag,
-                    InstanceHandle instance) override;
-  void GetOutputUnits(SInt16 value6, SInt16 value4, ChannelUnits* units,
-                      InstanceHandle instance) override;
+  void ComputeBlock(VXSampleHandle source, VXSampleHandle destination, SInt16 channel, SInt16 block, SInt16 first,
+                    SInt16 end, UInt8 flag, InstanceHandle instance) override;
+  void GetOutputUnits(SInt16 value6, SInt16 value4, ChannelUnits* units, InstanceHandle instance) override;
   YesNo IsSourceValid(SInt16 value6, SInt16 block, InstanceHandle instance) override;
-  YesNo GetOutputConversion(SInt16 value6, SInt16 request, UInt8* flag,
-                            UnitConversion* conversion, InstanceHandle instance) override;
+  YesNo GetOutputConversion(SInt16 value6, SInt16 request, UInt8* flag, UnitConversion* conversion,
+                            InstanceHandle instance) override;
   YesNo RunSetupDialog(SInt16 channel, InstanceHandle instance) override;
   void HandleMessage(const MessageRecord* message, InstanceHandle instance) override;
-  void ComputeRing(SInt16 start, SInt16 end, SInt16 length, SInt16 channel, float** rawRows,
-                   float** computedRows, InstanceHandle instance) override;
+  void ComputeRing(SInt16 start, SInt16 end, SInt16 length, SInt16 channel, float** rawRows, float** computedRows,
+                   InstanceHandle instance) override;
   YesNo UsesChannel(SInt16 channel, SInt16 kind, InstanceHandle instance) override;
 };
 

@@ -10,9 +10,9 @@
 
 #include "host/host_table_pointer.h"
 
-#define VX_DEFINE_HOST_CALL(offset, Result, Name, Params, Args)                      \
-  inline Result Name Params {                                                        \
-    static_assert((offset) % 4 == 0 && (offset) / 4 < kHostTableSlots, #Name);       \
+#define VX_DEFINE_HOST_CALL(offset, Result, Name, Params, Args)                       \
+  inline Result Name Params {                                                         \
+    static_assert((offset) % 4 == 0 && (offset) / 4 < kHostTableSlots, #Name);        \
     return reinterpret_cast<Name##Proc>(gHostServiceTable->entry[(offset) / 4]) Args; \
   }
 VX_HOST_ENTRIES(VX_DEFINE_HOST_CALL)

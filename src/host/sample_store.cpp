@@ -15,25 +15,19 @@ VXStoreRef ObtainStore() {
 
 }  // namespace
 
-SInt32 StoreBlockPosToTick(const BlockPos* position) {
-  return HostBlockPosToTick(ObtainStore(), position);
-}
+SInt32 StoreBlockPosToTick(const BlockPos* position) { return HostBlockPosToTick(ObtainStore(), position); }
 SInt16 StoreTickToBlock(SInt32 tick) { return HostTickToBlock(ObtainStore(), tick); }
 VXSampleHandle StoreLockSourceBlock(SInt16 channel, SInt16 block) {
   return HostLockSourceBlock(ObtainStore(), channel, block);
 }
-void StoreUnlockSourceBlock(SInt16 channel, SInt16 block) {
-  HostUnlockSourceBlock(ObtainStore(), channel, block);
-}
+void StoreUnlockSourceBlock(SInt16 channel, SInt16 block) { HostUnlockSourceBlock(ObtainStore(), channel, block); }
 Boolean StoreComputedBlockHasData(SInt16 channel, SInt16 block) {
   return HostComputedBlockHasData(ObtainStore(), channel, block);
 }
 VXSampleHandle StoreLockComputedBlock(SInt16 channel, SInt16 block) {
   return HostLockComputedBlock(ObtainStore(), channel, block);
 }
-void StoreUnlockComputedBlock(SInt16 channel, SInt16 block) {
-  HostUnlockComputedBlock(ObtainStore(), channel, block);
-}
+void StoreUnlockComputedBlock(SInt16 channel, SInt16 block) { HostUnlockComputedBlock(ObtainStore(), channel, block); }
 SInt16 StoreBlockLength(SInt16 block) { return HostGetBlockLength(ObtainStore(), block); }
 void StoreGetComputedUnits(SInt16 channel, SInt16 block, ChannelUnits* units) {
   HostGetComputedUnits(ObtainStore(), channel, block, units);

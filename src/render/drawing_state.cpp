@@ -13,8 +13,7 @@ void BeginDialogText(DialogRef dialog, ThemeDrawingState* slot) {
   const Boolean active = IsWindowHilited(window);
   const Boolean isColor = IsPortColor(port);
   const SInt16 depth = isColor ? GetPixDepth(GetPortPixMap(port)) : 1;
-  SetThemeTextColor(active ? kThemeTextColorDialogActive : kThemeTextColorDialogInactive, depth,
-                    isColor);
+  SetThemeTextColor(active ? kThemeTextColorDialogActive : kThemeTextColorDialogInactive, depth, isColor);
 }
 
 void EndDialogText(ThemeDrawingState* slot) {
@@ -51,8 +50,8 @@ Rect CenterRect(const Rect& inner, const Rect& outer) {
   // C++ integer division truncates toward zero, as the layout wants.
   const int left = (outer.left + outer.right - width) / 2;
   const int top = (outer.top + outer.bottom - height) / 2;
-  return Rect{static_cast<SInt16>(top), static_cast<SInt16>(left),
-              static_cast<SInt16>(top + height), static_cast<SInt16>(left + width)};
+  return Rect{static_cast<SInt16>(top), static_cast<SInt16>(left), static_cast<SInt16>(top + height),
+              static_cast<SInt16>(left + width)};
 }
 
 void ClearTextBox(TextBoxContext* context) {

@@ -16,9 +16,9 @@
 
 // What SaveDrawingState keeps for RestoreDrawingState; the caller's local.
 struct DrawingStateSave {
-  OSStatus saveResult;          // 0: the theme state was saved and normalized
-  ThemeDrawingState themeState; // owned until RestoreDrawingState releases it
-  RGBColor backColor;           // saved only when saveResult is not 0
+  OSStatus saveResult;           // 0: the theme state was saved and normalized
+  ThemeDrawingState themeState;  // owned until RestoreDrawingState releases it
+  RGBColor backColor;            // saved only when saveResult is not 0
 };
 
 // The drawing context of one often-redrawn item (the marker column and the

@@ -41,6 +41,5 @@ void DrawSeparator(DialogRef dialog, SInt16 item) {
   Rect r = HostGetItemRect(dialog, item);
   r.top = static_cast<SInt16>(r.bottom - kSeparatorHeight);
   r.right = static_cast<SInt16>(r.right + 1);
-  DrawThemeSeparator(&r, IsWindowHilited(GetDialogWindow(dialog)) ? kThemeStateActive
-                                                                  : kThemeStateInactive);
+  DrawThemeSeparator(&r, IsWindowHilited(GetDialogWindow(dialog)) ? kThemeStateActive : kThemeStateInactive);
 }

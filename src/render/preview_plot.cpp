@@ -72,9 +72,8 @@ void DrawPlot(DialogRef dialog, SetupDialogState* state) {
   HostGetScaleMapping(state->scale, &units, &labels, &state->yOffset, &state->yScale);
   ClipRect(&state->plotRect);
   DrawGrid(*state);
-  float** points = state->showComputed != 0 && state->previewComputed != nullptr
-                       ? state->previewComputed
-                       : state->previewRaw;
+  float** points =
+      state->showComputed != 0 && state->previewComputed != nullptr ? state->previewComputed : state->previewRaw;
   DrawPreviewTrace(points, state);
 }
 
@@ -135,8 +134,7 @@ void DrawPreviewTrace(float** points, const SetupDialogState* state) {
       const SInt16 g = StoreBlockGroup(b);
       if (g != group) {
         group = g;
-        next = static_cast<SInt32>(
-            roundtol((BlockStartTick(b) - state->selectionStart) / state->ticksPerPoint));
+        next = static_cast<SInt32>(roundtol((BlockStartTick(b) - state->selectionStart) / state->ticksPerPoint));
         break;
       }
     }
@@ -151,8 +149,7 @@ void DrawPreviewPlot(DialogRef dialog, SInt16 item) {
   {
     DrawingStateScope saved;
     EraseRect(&state->plotRect);
-    if (state->status == kPreviewShown &&
-        (state->previewRaw == nullptr || state->scale == nullptr))
+    if (state->status == kPreviewShown && (state->previewRaw == nullptr || state->scale == nullptr))
       state->status = kPreviewNoData;
     if (state->status > kPreviewShown) {
       DrawStatusMessage(*state);

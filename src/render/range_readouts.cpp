@@ -29,13 +29,10 @@ void DrawRangeMarkers(DialogRef dialog, SInt16 item) {
   // screen. A pixel or two apart they still overlap the mean's marker, which
   // is drawn last so that it stays whole on top of them.
   if (maximum < minimum) {
-    HostDrawIndicator(kMarkerIcons, kMaximumIcon, r.left,
-                      static_cast<SInt16>(maximum - kIconRowOffset), kIconMode);
-    HostDrawIndicator(kMarkerIcons, kMinimumIcon, r.left,
-                      static_cast<SInt16>(minimum - kIconRowOffset), kIconMode);
+    HostDrawIndicator(kMarkerIcons, kMaximumIcon, r.left, static_cast<SInt16>(maximum - kIconRowOffset), kIconMode);
+    HostDrawIndicator(kMarkerIcons, kMinimumIcon, r.left, static_cast<SInt16>(minimum - kIconRowOffset), kIconMode);
   }
-  HostDrawIndicator(kMarkerIcons, kMeanIcon, r.left, static_cast<SInt16>(mean - kIconRowOffset),
-                    kIconMode);
+  HostDrawIndicator(kMarkerIcons, kMeanIcon, r.left, static_cast<SInt16>(mean - kIconRowOffset), kIconMode);
 }
 
 void DrawRangeReadout(DialogRef dialog, SInt16 item) {
@@ -51,8 +48,8 @@ void DrawRangeReadout(DialogRef dialog, SInt16 item) {
   if (source) {
     HostFormatValue(static_cast<double>(state->rangeMean), &state->sourceUnits, true, true, value);
   } else if (WorkingCopy(state)->calibrationStatus == kCalibrationAccepted) {
-    HostFormatValueEx(static_cast<double>(state->rangeComputedMean), &state->outputConversion,
-                      false, true, true, value);
+    HostFormatValueEx(static_cast<double>(state->rangeComputedMean), &state->outputConversion, false, true, true,
+                      value);
   }
   HostDrawStringAt(value, r.left, static_cast<SInt16>(r.top + kReadoutBaseline), 0);
 }

@@ -6,7 +6,9 @@
 #include "settings/extension_strings.h"
 #include "settings/pstr.h"
 
-const unsigned char kOutOfMemoryMessage[] = "\x19" "Absorbance: Out of memory";
+const unsigned char kOutOfMemoryMessage[] =
+    "\x19"
+    "Absorbance: Out of memory";
 static_assert(sizeof kOutOfMemoryMessage == 27, "count byte 25, the text, the terminator");
 
 const unsigned char kNoBreakSpace[] = "\x01\xCA";
@@ -15,9 +17,15 @@ const unsigned char kPercentT[] = "\x02%T";
 namespace {
 
 const unsigned char kEmptyText[] = "";
-const unsigned char kZeroPercentT[] = "\x03" "0%T";
-const unsigned char kHundredPercentT[] = "\x05" "100%T";
-const unsigned char kFunctionInfoName[] = "\x0A" "Absorbance";
+const unsigned char kZeroPercentT[] =
+    "\x03"
+    "0%T";
+const unsigned char kHundredPercentT[] =
+    "\x05"
+    "100%T";
+const unsigned char kFunctionInfoName[] =
+    "\x0A"
+    "Absorbance";
 
 enum { kSuffixFieldSize = 26, kTextEntryLimit = 11 };
 enum { kDefaultDecimalPlaces = 2, kDefaultCalibrationStatus = 11 };
@@ -43,8 +51,7 @@ void SetDefaultSettings(SInt16 channel, LocalDataType** settings) {
 }
 
 LocalDataType** EnsureSettings(ChannelInstance* instance) {
-  if (instance->settingsHandle != nullptr)
-    return reinterpret_cast<LocalDataType**>(instance->settingsHandle);
+  if (instance->settingsHandle != nullptr) return reinterpret_cast<LocalDataType**>(instance->settingsHandle);
   instance->settingsHandle = HostNewHandle(sizeof(LocalDataType));
   if (instance->settingsHandle != nullptr)
     SetDefaultSettings(instance->channel, reinterpret_cast<LocalDataType**>(instance->settingsHandle));
@@ -75,6 +82,5 @@ void AbsorbanceExtension::GetFunctionName(unsigned char* name, InstanceHandle in
 void AbsorbanceExtension::GetFunctionInfo(FunctionInfoRecord* info, InstanceHandle instance) {
   unsigned char* record = reinterpret_cast<unsigned char*>(info);
   record[0] = 1;
-  std::memcpy(record + offsetof(FunctionInfoRecord, name), kFunctionInfoName,
-              sizeof kFunctionInfoName - 1);
+  std::memcpy(record + offsetof(FunctionInfoRecord, name), kFunctionInfoName, sizeof kFunctionInfoName - 1);
 }

@@ -116,8 +116,7 @@ SInt32 SwapConversionBlock(void* block, SInt32 unused, SInt32 size) {
   if (SInt32 failure = CheckSize(size)) return failure;
   if (size == kDiskRecordSize) return 0;
   if (size != kMessageBlockSize) return blockUnknownErr;
-  for (std::size_t offset : {offsetof(VXSetUnitConvertPtr3, UOffset),
-                             offsetof(VXSetUnitConvertPtr3, UScale)}) {
+  for (std::size_t offset : {offsetof(VXSetUnitConvertPtr3, UOffset), offsetof(VXSetUnitConvertPtr3, UScale)}) {
     Write(block, offset, SwapDoubleBytes(Read<DoubleBytes>(block, offset)));
   }
   SwapTwoBytes(block, offsetof(VXSetUnitConvertPtr3, UDecPlaces));

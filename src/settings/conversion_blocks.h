@@ -17,8 +17,7 @@ enum {
 // inverse); a 126-byte record is left as it is.
 SInt32 SwapConversionBlock(void* block, SInt32 unused, SInt32 size);
 // Appends a one-line description of the block to text, which the host owns.
-SInt32 DescribeConversionBlock(SInt32 unused1, const void* block, SInt32 size, SInt32 unused4,
-                               CFMutableStringRef text);
+SInt32 DescribeConversionBlock(SInt32 unused1, const void* block, SInt32 size, SInt32 unused4, CFMutableStringRef text);
 // The 8 bytes of a double, carried as bytes: on this platform a double
 // returned by value passes through the x87 stack, which would quieten a
 // signalling NaN, and a byte-reversed double is often one.

@@ -25,8 +25,7 @@ SInt16 PStrCompare(const unsigned char* a, const unsigned char* b) {
   return 0;
 }
 
-unsigned char* PStrJoinLimited(SInt32 limit, unsigned char* result, const unsigned char* a,
-                               const unsigned char* b) {
+unsigned char* PStrJoinLimited(SInt32 limit, unsigned char* result, const unsigned char* a, const unsigned char* b) {
   static const unsigned char kEmpty[1] = {0};
   if (a == nullptr) a = kEmpty;
   if (b == nullptr) b = kEmpty;

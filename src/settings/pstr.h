@@ -19,8 +19,7 @@ void PStrCopyLimited(unsigned char* destination, const unsigned char* source, UI
 SInt16 PStrCompare(const unsigned char* a, const unsigned char* b);
 // result = a followed by b, cut to limit bytes (count byte included; limits
 // above 256 act as 256). Null a or b count as empty; result may be a or b.
-unsigned char* PStrJoinLimited(SInt32 limit, unsigned char* result, const unsigned char* a,
-                               const unsigned char* b);
+unsigned char* PStrJoinLimited(SInt32 limit, unsigned char* result, const unsigned char* a, const unsigned char* b);
 unsigned char* PStrJoin(unsigned char* result, const unsigned char* a, const unsigned char* b);
 
 #endif

@@ -26,12 +26,12 @@ void ApplyMessageBlock(const unsigned char* block, UnitConversion* conversion) {
   target[offsetof(UnitConversion, UCvtOn)] = block[offsetof(VXSetUnitConvertPtr3, UCvtOn)];
   std::memcpy(target + offsetof(UnitConversion, UOffset), block + offsetof(VXSetUnitConvertPtr3, UOffset), 8);
   std::memcpy(target + offsetof(UnitConversion, UScale), block + offsetof(VXSetUnitConvertPtr3, UScale), 8);
-  PStrCopyLimited(target + offsetof(UnitConversion, USuffixStr),
-                  block + offsetof(VXSetUnitConvertPtr3, USuffixStr), kStringFieldLimit);
+  PStrCopyLimited(target + offsetof(UnitConversion, USuffixStr), block + offsetof(VXSetUnitConvertPtr3, USuffixStr),
+                  kStringFieldLimit);
   std::memcpy(target + offsetof(UnitConversion, UDecPlaces), block + offsetof(VXSetUnitConvertPtr3, UDecPlaces), 2);
   std::memcpy(target + offsetof(UnitConversion, UCvtValid), block + offsetof(VXSetUnitConvertPtr3, UCvtValid), 2);
-  PStrCopyLimited(target + offsetof(UnitConversion, UnitName),
-                  block + offsetof(VXSetUnitConvertPtr3, UnitName), kStringFieldLimit);
+  PStrCopyLimited(target + offsetof(UnitConversion, UnitName), block + offsetof(VXSetUnitConvertPtr3, UnitName),
+                  kStringFieldLimit);
   std::memcpy(target + offsetof(UnitConversion, TextEntry), block + offsetof(VXSetUnitConvertPtr3, TextEntry),
               sizeof conversion->TextEntry);
 }

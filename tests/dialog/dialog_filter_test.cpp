@@ -143,8 +143,12 @@ TEST_F(DialogFilterTest, ArrowKeysMoveBetweenTheReferenceFieldsAtTheSameCharacte
   DialogRef setup = GetNewDialog(3610, nullptr, reinterpret_cast<WindowRef>(-1));
   ASSERT_NE(setup, nullptr);
   SetWRefCon(GetDialogWindow(setup), reinterpret_cast<SInt32>(state));
-  TBSetDialogItemText(setup, kItemZeroReading, reinterpret_cast<const unsigned char*>("\x05" "0.050"));
-  TBSetDialogItemText(setup, kItemFullReading, reinterpret_cast<const unsigned char*>("\x05" "4.800"));
+  TBSetDialogItemText(setup, kItemZeroReading,
+                      reinterpret_cast<const unsigned char*>("\x05"
+                                                             "0.050"));
+  TBSetDialogItemText(setup, kItemFullReading,
+                      reinterpret_cast<const unsigned char*>("\x05"
+                                                             "4.800"));
   const struct {
     SInt16 from;
     UInt8 key;
@@ -201,8 +205,13 @@ TEST_F(DialogFilterTest, TwoSecondsWithoutEventsPutTheFieldsBackToTheirEntries) 
   ++liveDialogs;
   SetWRefCon(GetDialogWindow(setup), reinterpret_cast<SInt32>(state));
   // Fourteen characters typed; the entry kept ten.
-  TBSetDialogItemText(setup, kItemZeroReading, reinterpret_cast<const unsigned char*>("\x0E" "0.050000000001"));
-  std::memcpy(WorkingCopy(state)->conversion.TextEntry[0], "\x0A" "0.05000000", 11);
+  TBSetDialogItemText(setup, kItemZeroReading,
+                      reinterpret_cast<const unsigned char*>("\x0E"
+                                                             "0.050000000001"));
+  std::memcpy(WorkingCopy(state)->conversion.TextEntry[0],
+              "\x0A"
+              "0.05000000",
+              11);
   TBUseVirtualClock(true);
   TBSetTickCount(1000);
   EventRecord key = KeyEvent(keyUp, '1');

@@ -15,8 +15,7 @@
 namespace {
 
 RGBColor Rgb(UInt32 rgb) {
-  return RGBColor{static_cast<UInt16>(((rgb >> 16) & 0xFF) * 0x101),
-                  static_cast<UInt16>(((rgb >> 8) & 0xFF) * 0x101),
+  return RGBColor{static_cast<UInt16>(((rgb >> 16) & 0xFF) * 0x101), static_cast<UInt16>(((rgb >> 8) & 0xFF) * 0x101),
                   static_cast<UInt16>((rgb & 0xFF) * 0x101)};
 }
 
@@ -71,8 +70,8 @@ void DialogTest::SetUp() {
     drawnTexts.push_back(DrawnText{Text(text), *r, 0, 0, just});
     TETextBox(text + 1, text[0], r, teJustLeft);
   };
-  host.HostGetScaleMapping = [this](VXScaleRef, ScaleUnits* units, ScaleLabels* labels,
-                                    double* offset, double* factor) {
+  host.HostGetScaleMapping = [this](VXScaleRef, ScaleUnits* units, ScaleLabels* labels, double* offset,
+                                    double* factor) {
     std::memset(units, 0, sizeof *units);
     std::memset(labels, 0, sizeof *labels);
     labels->firstLabel = scale.firstLabel;
@@ -97,8 +96,8 @@ void DialogTest::SetUp() {
     if (withUnit && units->unitName[0] != 0) s += " " + Text(units->unitName);
     SetText(text, s);
   };
-  host.HostFormatValueEx = [](double value, const ScaleUnits* units, Boolean inUnits, Boolean withUnit,
-                              Boolean convert, unsigned char* text) {
+  host.HostFormatValueEx = [](double value, const ScaleUnits* units, Boolean inUnits, Boolean withUnit, Boolean convert,
+                              unsigned char* text) {
     double v = inUnits ? value : value * units->units.unitScale;
     int decimals = 2;
     std::string suffix;
@@ -112,12 +111,8 @@ void DialogTest::SetUp() {
   // The selection: valid, a range when it has ticks, a point otherwise.
   host.HostGetSelection = [this] { return selection; };
   host.HostGetAltSelection = [this] { return selection; };
-  host.HostSelectionIsValid = [](const SelectionRecord* s) -> Boolean {
-    return (s->flags & kSelectionValid) != 0;
-  };
-  host.HostSelectionIsPrimary = [](const SelectionRecord* s) -> Boolean {
-    return (s->flags & kSelectionPrimary) != 0;
-  };
+  host.HostSelectionIsValid = [](const SelectionRecord* s) -> Boolean { return (s->flags & kSelectionValid) != 0; };
+  host.HostSelectionIsPrimary = [](const SelectionRecord* s) -> Boolean { return (s->flags & kSelectionPrimary) != 0; };
   host.HostSelectionHasRange = [](const SelectionRecord* s) -> Boolean { return s->endTick > s->startTick; };
   host.HostSelectionHasPoint = [](const SelectionRecord* s) -> Boolean { return s->endTick == s->startTick; };
   host.HostGetBlockGroup = [](VXStoreRef, SInt16) -> SInt16 { return 1; };
@@ -181,12 +176,10 @@ void DialogTest::SetPreview(const std::vector<float>& raw, bool withComputed) {
   state->previewComputed = nullptr;
   if (!withComputed) return;
   state->previewComputed = reinterpret_cast<float**>(host.MakeHandle(4 * raw.size(), 0));
-  for (std::size_t i = 0; i < raw.size(); ++i)
-    (*state->previewComputed)[i] = TransformSample(state->settings, raw[i]);
+  for (std::size_t i = 0; i < raw.size(); ++i) (*state->previewComputed)[i] = TransformSample(state->settings, raw[i]);
 }
 
-void DialogTest::AddStoreBlocks(int count, SInt16 length, int channel,
-                                const std::function<float(SInt32)>& f) {
+void DialogTest::AddStoreBlocks(int count, SInt16 length, int channel, const std::function<float(SInt32)>& f) {
   if (host.blocks.empty()) host.blocks.push_back(FakeHost::Block{});
   host.AddBlocks(count, length, channel, f);
 }
@@ -200,8 +193,8 @@ void DialogTest::SelectTicks(SInt32 start, SInt32 end, bool valid) {
 
 UInt32 DialogTest::At(int x, int y) const {
   PixMapHandle pm = GetPortPixMap(GetWindowPort(window));
-  const unsigned char* row = reinterpret_cast<const unsigned char*>(GetPixBaseAddr(pm)) +
-                             static_cast<std::ptrdiff_t>(y) * GetPixRowBytes(pm);
+  const unsigned char* row =
+      reinterpret_cast<const unsigned char*>(GetPixBaseAddr(pm)) + static_cast<std::ptrdiff_t>(y) * GetPixRowBytes(pm);
   const unsigned char* p = row + 4 * x;
   return (static_cast<UInt32>(p[1]) << 16) | (static_cast<UInt32>(p[2]) << 8) | p[3];
 }

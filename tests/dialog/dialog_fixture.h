@@ -20,8 +20,8 @@ UInt32 TraceRgb(int channel);
 // The values of a scale the host would have: the mapping and labels that
 // HostGetScaleMapping answers, the range, and the axis point.
 struct FakeScale {
-  double offset = 0.0;      // pixel row of value 0
-  double factor = -100.0;   // pixels per value
+  double offset = 0.0;     // pixel row of value 0
+  double factor = -100.0;  // pixels per value
   double firstLabel = -0.5;
   double labelInterval = 0.25;
   double upper = 0.9765625;
@@ -71,8 +71,8 @@ class DialogTest : public ExtensionTest {
   // are the extension's and live only for the call.
   struct DrawnText {
     std::string text;
-    Rect rect;        // HostDrawStringInRect
-    SInt16 h, v;      // HostDrawStringAt
+    Rect rect;    // HostDrawStringInRect
+    SInt16 h, v;  // HostDrawStringAt
     SInt16 justification;
   };
   std::vector<DrawnText> drawnTexts;

@@ -105,8 +105,14 @@ TEST_F(DialogRefreshTest, ATypedReadingInTheSourceViewRedrawsOnlyTheTextOkAndThe
 }
 
 TEST_F(DialogRefreshTest, ReadingsAreWrittenBackWhenAskedTo) {
-  std::memcpy(WorkingCopy(state)->conversion.TextEntry[0], "\x04" "0.05", 5);
-  std::memcpy(WorkingCopy(state)->conversion.TextEntry[2], "\x03" "4.8", 4);
+  std::memcpy(WorkingCopy(state)->conversion.TextEntry[0],
+              "\x04"
+              "0.05",
+              5);
+  std::memcpy(WorkingCopy(state)->conversion.TextEntry[2],
+              "\x03"
+              "4.8",
+              4);
   Refresh(true, true);
   EXPECT_EQ(textsSet, (std::map<SInt16, std::string>{{7, "0.05"}, {11, "4.8"}}));
 }

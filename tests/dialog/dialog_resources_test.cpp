@@ -21,8 +21,7 @@ TEST_F(DialogResourcesTest, EveryStatusMessageFitsThePlotsStatusBoxAtNinePoints)
   OpenWindow(Rect{40, 40, 640, 640});
   TextFont(applFont);
   TextSize(9);
-  for (SInt16 status : {kPreviewNoSelection, kPreviewNoData, kPreviewTooLong, kPreviewTooShort,
-                        kPreviewUnitsChange}) {
+  for (SInt16 status : {kPreviewNoSelection, kPreviewNoData, kPreviewTooLong, kPreviewTooShort, kPreviewUnitsChange}) {
     const Str255Value text = GetExtensionString(kFunctionStringList, status);
     const std::string words(reinterpret_cast<const char*>(text.text) + 1, text.text[0]);
     SCOPED_TRACE(words);

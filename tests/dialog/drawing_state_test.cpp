@@ -1,7 +1,7 @@
 // The drawing-state brackets leave the port as they found it, also when the
 // toolbox cannot save a state or a region; CenterRect's odd pixel.
-#include "dialog_fixture.h"
 #include "render/drawing_state.h"
+#include "dialog_fixture.h"
 #include "toolbox/tbhost.h"
 
 namespace {
@@ -18,9 +18,7 @@ RGBColor BackNow() {
   GetBackColor(&c);
   return c;
 }
-bool Same(const RGBColor& a, const RGBColor& b) {
-  return a.red == b.red && a.green == b.green && a.blue == b.blue;
-}
+bool Same(const RGBColor& a, const RGBColor& b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
 Rect ClipNow() {
   RgnHandle clip = NewRgn();
   GetClip(clip);

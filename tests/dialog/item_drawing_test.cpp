@@ -1,7 +1,7 @@
 // The smaller items: range markers on the plot's rows, the two readouts,
 // the calibration text, the scale's axis line and the separators.
-#include "dialog_fixture.h"
 #include "render/item_drawing.h"
+#include "dialog_fixture.h"
 #include "settings/extension_strings.h"
 
 namespace {
@@ -150,8 +150,7 @@ TEST_F(ItemDrawingTest, TheCalibrationTextIsTheEntryOfTheStatusAndEmptyForZero) 
     drawnTexts.clear();
     WorkingCopy(state)->calibrationStatus = status;
     DrawCalibrationText(dialog, kItemCalibrationText);
-    const std::string expected =
-        status == 0 ? "" : PStrBytes(GetExtensionString(3600, status).text).substr(1);
+    const std::string expected = status == 0 ? "" : PStrBytes(GetExtensionString(3600, status).text).substr(1);
     if (status != 0) {
       EXPECT_FALSE(expected.empty());
     }

@@ -61,11 +61,12 @@ EventRecord NullEvent() {
 void ModalTest::SetUp() {
   DialogTest::SetUp();
   gStandardFilterCalls = 0;
-  TBSetMisuseProc([](const char* call, const char* problem, void* context) {
-    static_cast<ModalTest*>(context)->misuse.push_back(std::string(call) + ": " + problem);
-  }, this);
-  TBSetDialogDisposedProc([](DialogRef, void* context) { --static_cast<ModalTest*>(context)->liveDialogs; },
-                          this);
+  TBSetMisuseProc(
+      [](const char* call, const char* problem, void* context) {
+        static_cast<ModalTest*>(context)->misuse.push_back(std::string(call) + ": " + problem);
+      },
+      this);
+  TBSetDialogDisposedProc([](DialogRef, void* context) { --static_cast<ModalTest*>(context)->liveDialogs; }, this);
 
   host.HostNewPtr = [this](SInt32 size) -> Ptr {
     void* p = std::malloc(static_cast<std::size_t>(size));
@@ -78,8 +79,14 @@ void ModalTest::SetUp() {
     std::free(p);
   };
   auto begin = host.HostBeginResources, end = host.HostEndResources;
-  host.HostBeginResources = [this, begin](SInt16 id) { ++resourcesOpen; begin(id); };
-  host.HostEndResources = [this, end](SInt16 id) { --resourcesOpen; end(id); };
+  host.HostBeginResources = [this, begin](SInt16 id) {
+    ++resourcesOpen;
+    begin(id);
+  };
+  host.HostEndResources = [this, end](SInt16 id) {
+    --resourcesOpen;
+    end(id);
+  };
   host.HostBeginBusy = [this] { ++busyOpen; };
   host.HostEndBusy = [this] { --busyOpen; };
   host.HostBeginModal = [this](DialogRef) { ++modalOpen; };
@@ -247,8 +254,7 @@ void ModalTest::Filter(EventRecord event, SInt16 otherwise) {
 }
 
 void ModalTest::Drag(Point from, std::vector<Point> path, bool isDouble) {
-  steps.push_back([this, from, path, isDouble](DialogRef dialog, ModalFilterUPP filter,
-                                               DialogItemIndex* itemHit) {
+  steps.push_back([this, from, path, isDouble](DialogRef dialog, ModalFilterUPP filter, DialogItemIndex* itemHit) {
     track.assign(path.begin(), path.end());
     current = from;
     doubleClick = isDouble;

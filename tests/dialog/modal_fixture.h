@@ -60,9 +60,9 @@ class ModalTest : public DialogTest {
   DialogRef lastDialog = nullptr;
 
   // ---- what the host does -----------------------------------------------------
-  SInt16 channelFunction = 0;      // HostGetChannelFunction's answer
-  SInt16 ourFunction = 5;          // HostFindFunctionByName("Absorbance")
-  bool deliverMessages = true;     // broadcasts come back as selector 10
+  SInt16 channelFunction = 0;   // HostGetChannelFunction's answer
+  SInt16 ourFunction = 5;       // HostFindFunctionByName("Absorbance")
+  bool deliverMessages = true;  // broadcasts come back as selector 10
   double channelRange[2] = {0.5, -0.5};
 
   // The host's standard modal filter: takes nothing, counts its calls.

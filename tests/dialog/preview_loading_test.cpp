@@ -27,9 +27,7 @@ class PreviewLoadingTest : public DialogTest {
     LoadPreview(state);
   }
   // The block's recorded unit factor, which its units report.
-  void SetUnitScale(int block, double unitScale) {
-    host.blocks[block].recordedUnitScale[kChannel] = unitScale;
-  }
+  void SetUnitScale(int block, double unitScale) { host.blocks[block].recordedUnitScale[kChannel] = unitScale; }
 };
 
 TEST_F(PreviewLoadingTest, WithoutASelectionThereIsNoBlockAndTheDefaultUnits) {
@@ -67,9 +65,8 @@ struct LengthCase {
 
 TEST_F(PreviewLoadingTest, TheSelectionsLengthDecidesWhetherAndHowDenselyItIsRead) {
   const LengthCase cases[] = {
-      {16000, kPreviewShown, 500, 32.0}, {16001, kPreviewTooLong, 0, 0.0},
-      {600, kPreviewShown, 500, 1.2},    {10, kPreviewShown, 10, 1.0},
-      {9, kPreviewTooShort, 0, 0.0},
+      {16000, kPreviewShown, 500, 32.0}, {16001, kPreviewTooLong, 0, 0.0}, {600, kPreviewShown, 500, 1.2},
+      {10, kPreviewShown, 10, 1.0},      {9, kPreviewTooShort, 0, 0.0},
   };
   for (const LengthCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.ticks) + " ticks");
@@ -102,8 +99,7 @@ TEST_F(PreviewLoadingTest, TheSelectionsLengthDecidesWhetherAndHowDenselyItIsRea
     auto end = std::find(names.begin(), names.end(), "HostEndBusy");
     ASSERT_NE(begin, names.end());
     EXPECT_LT(begin, end);
-    EXPECT_EQ(std::count(begin, end, "HostLockSourceBlock"),
-              std::count(begin, end, "HostUnlockSourceBlock"));
+    EXPECT_EQ(std::count(begin, end, "HostLockSourceBlock"), std::count(begin, end, "HostUnlockSourceBlock"));
   }
 }
 

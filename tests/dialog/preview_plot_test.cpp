@@ -173,8 +173,7 @@ TEST(StatusBox, OneTwoOrThreeLinesByTheTextsWidth) {
   const Rect plot{10, 20, 110, 320};  // 300 wide, 290 for the text
   const struct {
     SInt16 textWidth, width, height;
-  } cases[] = {{150, 156, 14}, {350, 290, 25}, {700, 290, 38},
-               {290, 296, 14}, {580, 290, 25}, {581, 290, 38}};
+  } cases[] = {{150, 156, 14}, {350, 290, 25}, {700, 290, 38}, {290, 296, 14}, {580, 290, 25}, {581, 290, 38}};
   for (const auto& c : cases) {
     const StatusBoxSize box = StatusBoxFor(c.textWidth, plot);
     EXPECT_EQ(box.width, c.width) << c.textWidth;

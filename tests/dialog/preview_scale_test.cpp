@@ -48,11 +48,11 @@ TEST_F(PreviewScaleTest, TheScaleSpansTheItemsColumnsAndThePlotsRowsAndOpensOnTh
   EXPECT_EQ(state->computedRange[0], -0.5);
   EXPECT_EQ(state->computedRange[1], 0.5);
 
-  const std::vector<std::string> expected = {
-      "HostGetItemRect",    "HostNewScale",          "HostSetScaleOption",      "HostSetScaleOption",
-      "HostSetScaleOption", "HostSetScaleBounds",    "HostGetChannelRange",     "HostSetScaleRange",
-      "HostSetScaleOption", "HostSetScaleOption",    "HostGetChannelInfo",      "HostSetScaleChannelInfo",
-      "HostSetScaleUnits"};
+  const std::vector<std::string> expected = {"HostGetItemRect",     "HostNewScale",       "HostSetScaleOption",
+                                             "HostSetScaleOption",  "HostSetScaleOption", "HostSetScaleBounds",
+                                             "HostGetChannelRange", "HostSetScaleRange",  "HostSetScaleOption",
+                                             "HostSetScaleOption",  "HostGetChannelInfo", "HostSetScaleChannelInfo",
+                                             "HostSetScaleUnits"};
   EXPECT_EQ(host.Names(), expected);
 
   const RecordedCall created = host.CallsTo("HostNewScale").at(0);
@@ -114,8 +114,8 @@ TEST_F(PreviewScaleTest, AMappingCountsAsChangedWhenEitherValueDiffersOrIsNaN) {
   const struct {
     double offset, factor;
     bool changed;
-  } cases[] = {{120.0, -80.0, false}, {121.0, -80.0, true}, {120.0, -80.5, true},
-               {nan, -80.0, true},    {120.0, nan, true}};
+  } cases[] = {
+      {120.0, -80.0, false}, {121.0, -80.0, true}, {120.0, -80.5, true}, {nan, -80.0, true}, {120.0, nan, true}};
   for (const auto& c : cases) EXPECT_EQ(ScaleMappingChanged(scaleRef, c.offset, c.factor), c.changed);
   scale.offset = nan;
   EXPECT_TRUE(ScaleMappingChanged(scaleRef, nan, -80.0)) << "NaN against NaN";

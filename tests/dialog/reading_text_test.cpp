@@ -19,14 +19,14 @@ TEST(RoundAwayDecimals, DropsDecimalsWithCarriesUntilTheTextFits) {
   const struct {
     const char *text, *expected;
   } cases[] = {
-      {"12.34", "12.34"},               // fits already
+      {"12.34", "12.34"},  // fits already
       {"-1234.56789", "-1234.5679"},
-      {"99999.99999", "100000.000"},    // the carry runs through every digit
-      {"-9.9999999999", "-10.000000"},  // and past a sign
-      {"1234567890.5", "1234567891"},   // no decimals left, no separator
-      {"12345678901.5", "12345678902"}, // as short as it gets
-      {"-0,123456789", "-0,1234568"},   // a comma before the decimals
-      {"1.5e-07xxxxx", "1.5e-07xxxxx"}, // not a plain number: left alone
+      {"99999.99999", "100000.000"},     // the carry runs through every digit
+      {"-9.9999999999", "-10.000000"},   // and past a sign
+      {"1234567890.5", "1234567891"},    // no decimals left, no separator
+      {"12345678901.5", "12345678902"},  // as short as it gets
+      {"-0,123456789", "-0,1234568"},    // a comma before the decimals
+      {"1.5e-07xxxxx", "1.5e-07xxxxx"},  // not a plain number: left alone
       {"12.34 mmHg", "12.34 mmHg"},
       {"-", "-"},
   };

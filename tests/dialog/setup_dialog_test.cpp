@@ -37,8 +37,14 @@ class SetupDialogTest : public ModalTest {
   }
   InstanceRef Calibrated(SInt16 channel) {
     InstanceRef owner = ChannelWithSettings(channel, kOutputTransmittance, 100.0 / 4.75, -100.0 * 0.05 / 4.75);
-    std::memcpy(SettingsOf(owner).conversion.TextEntry[0], "\x04" "0.05", 5);
-    std::memcpy(SettingsOf(owner).conversion.TextEntry[2], "\x04" "4.80", 5);
+    std::memcpy(SettingsOf(owner).conversion.TextEntry[0],
+                "\x04"
+                "0.05",
+                5);
+    std::memcpy(SettingsOf(owner).conversion.TextEntry[2],
+                "\x04"
+                "4.80",
+                5);
     return owner;
   }
   std::vector<std::string> SentKinds() const {
@@ -167,7 +173,7 @@ TEST_F(SetupDialogTest, ReportsOfDisabledItemsChangeNothing) {
 TEST_F(SetupDialogTest, TheRangeMeanButtonsTakeTurnsAsTheDefault) {
   InstanceRef owner = Channel(1);
   DragPoints(20, 200);
-  Hit(kItemZeroFromRange);  // 6 taken: 10 becomes the default
+  Hit(kItemZeroFromRange);                  // 6 taken: 10 becomes the default
   Drag(Point{150, Column(100)}, {}, true);  // a double-click takes the default
   Then([&](DialogRef d) {
     EXPECT_EQ(ItemText(d, kItemFullReading), "0.05") << "the mean of point 100 alone";
@@ -215,7 +221,10 @@ TEST_F(SetupDialogTest, ARangeMeanWithALongUnitStillFitsTheEntry) {
   host.HostGetSourceUnits = [](VXStoreRef, SInt16, SInt16, ChannelUnits* units) {
     std::memset(units, 0, sizeof *units);
     units->unitScale = -250.0;
-    std::memcpy(units->unitName, "\x04" "mmHg", 5);
+    std::memcpy(units->unitName,
+                "\x04"
+                "mmHg",
+                5);
   };
   InstanceRef owner = Channel(1);
   DragPoints(20, 200);
@@ -272,8 +281,8 @@ TEST_F(SetupDialogTest, ShortMemoryForTheCopyIsReportedAndTheRecordReleased) {
   host.HostNewHandle = [](SInt32) -> Handle { return nullptr; };
   EXPECT_EQ(RunDialog(1, owner), 0);
   EXPECT_EQ(host.errorMessages, std::vector<std::string>{"Absorbance: Out of memory"});
-  EXPECT_EQ(host.Names(), (std::vector<std::string>{"HostNewPtr", "HostNewHandle", "HostShowErrorMessage",
-                                                    "HostDisposePtr"}));
+  EXPECT_EQ(host.Names(),
+            (std::vector<std::string>{"HostNewPtr", "HostNewHandle", "HostShowErrorMessage", "HostDisposePtr"}));
 }
 
 TEST_F(SetupDialogTest, WithoutADialogEverythingIsReleasedAndNothingShown) {
@@ -320,15 +329,37 @@ const struct {
   const char* entry;
   void (*arm)(FakeHost&);
 } kThrowCases[] = {
-    {"HostLockSourceBlock", [](FakeHost& h) { h.HostLockSourceBlock = [](VXStoreRef, SInt16, SInt16) -> VXSampleHandle { Boom(); return nullptr; }; }},
-    {"HostGetNewDialog", [](FakeHost& h) { h.HostGetNewDialog = [](SInt16) -> DialogRef { Boom(); return nullptr; }; }},
-    {"HostGetScaleMapping", [](FakeHost& h) { h.HostGetScaleMapping = [](VXScaleRef, ScaleUnits*, ScaleLabels*, double*, double*) { Boom(); }; }},
-    {"HostEvaluateConversion", [](FakeHost& h) { h.HostEvaluateConversion = [](UnitConversion*, const ChannelUnits*, SInt16*) -> Boolean { Boom(); return 0; }; }},
+    {"HostLockSourceBlock",
+     [](FakeHost& h) {
+       h.HostLockSourceBlock = [](VXStoreRef, SInt16, SInt16) -> VXSampleHandle {
+         Boom();
+         return nullptr;
+       };
+     }},
+    {"HostGetNewDialog",
+     [](FakeHost& h) {
+       h.HostGetNewDialog = [](SInt16) -> DialogRef {
+         Boom();
+         return nullptr;
+       };
+     }},
+    {"HostGetScaleMapping",
+     [](FakeHost& h) {
+       h.HostGetScaleMapping = [](VXScaleRef, ScaleUnits*, ScaleLabels*, double*, double*) { Boom(); };
+     }},
+    {"HostEvaluateConversion",
+     [](FakeHost& h) {
+       h.HostEvaluateConversion = [](UnitConversion*, const ChannelUnits*, SInt16*) -> Boolean {
+         Boom();
+         return 0;
+       };
+     }},
     {"HostBeginModal", [](FakeHost& h) { h.HostBeginModal = [](DialogRef) { Boom(); }; }},
     {"HostModalDialog", [](FakeHost& h) { h.HostModalDialog = [](ModalFilterUPP, SInt16*) { Boom(); }; }},
     {"HostTrackMouse", [](FakeHost& h) { h.HostTrackMouse = [](double, Point*) { Boom(); }; }},
     {"HostDisposeScale", [](FakeHost& h) { h.HostDisposeScale = [](VXScaleRef) { Boom(); }; }},
-    {"HostBroadcastMessageData", [](FakeHost& h) { h.HostBroadcastMessageData = [](SInt16, SInt32, const void*) { Boom(); }; }},
+    {"HostBroadcastMessageData",
+     [](FakeHost& h) { h.HostBroadcastMessageData = [](SInt16, SInt32, const void*) { Boom(); }; }},
 };
 
 class SetupDialogThrowTest : public SetupDialogTest, public ::testing::WithParamInterface<int> {};

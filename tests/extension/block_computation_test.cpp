@@ -53,9 +53,7 @@ class BlockComputationTest : public ExtensionTest {
 TEST_F(BlockComputationTest, WithoutSettingsExactlyTheStretchBecomesZeros) {
   InstanceRef bare = NewInstance(2);
   host.calls.clear();
-  const struct {
-    SInt16 first, end;
-  } stretches[] = {{2, 6}, {0, 16}, {5, 5}, {6, 2}, {15, 16}};
+  const struct { SInt16 first, end; } stretches[] = {{2, 6}, {0, 16}, {5, 5}, {6, 2}, {15, 16}};
   for (InstanceRef which : {static_cast<InstanceRef>(nullptr), bare}) {
     for (const auto& s : stretches) {
       SCOPED_TRACE(std::to_string(s.first) + ".." + std::to_string(s.end));
@@ -112,9 +110,7 @@ TEST_F(BlockComputationTest, TheSourceFamilyAndChannelChooseTheInputAndItsLock) 
 
 TEST_F(BlockComputationTest, AbsorbanceStretchesGiveTheSampleBySampleFloatsAndTouchNothingElse) {
   InstanceRef absorbance = ChannelWithSettings(2, kOutputAbsorbance, 4.0, -45.0);  // some %T <= 0
-  const struct {
-    SInt16 first, end;
-  } stretches[] = {{3, 14}, {0, 16}, {5, 6}, {1, 4}, {8, 16}};
+  const struct { SInt16 first, end; } stretches[] = {{3, 14}, {0, 16}, {5, 6}, {1, 4}, {8, 16}};
   for (const auto& s : stretches) {
     SCOPED_TRACE(std::to_string(s.first) + ".." + std::to_string(s.end));
     BlockCall call = MakeCall(absorbance, 1, s.first, s.end);
@@ -171,8 +167,7 @@ class RingTest : public BlockComputationTest {
 
   // Runs selector 15 for channel 2 (whose computed row is `output`) and
   // answers the positions that changed.
-  std::set<int> Walk(InstanceRef which, SInt16 start, SInt16 end, SInt16 length = 8,
-                     SInt16 channel = 2) {
+  std::set<int> Walk(InstanceRef which, SInt16 start, SInt16 end, SInt16 length = 8, SInt16 channel = 2) {
     ComputeRingParams params{};
     params.instance = reinterpret_cast<Handle>(which);
     params.start = start;
@@ -200,12 +195,8 @@ TEST_F(RingTest, TheWalkStartsAfterStartWrapsAtTheLengthAndEndsWithEnd) {
     SInt16 start, end;
     std::set<int> positions;
   } cases[] = {
-      {5, 2, {6, 7, 0, 1, 2}},
-      {3, 3, {0, 1, 2, 3, 4, 5, 6, 7}},
-      {2, 3, {3}},
-      {7, 0, {0}},
-      {0, 7, {1, 2, 3, 4, 5, 6, 7}},
-      {6, 5, {7, 0, 1, 2, 3, 4, 5}},
+      {5, 2, {6, 7, 0, 1, 2}},       {3, 3, {0, 1, 2, 3, 4, 5, 6, 7}}, {2, 3, {3}}, {7, 0, {0}},
+      {0, 7, {1, 2, 3, 4, 5, 6, 7}}, {6, 5, {7, 0, 1, 2, 3, 4, 5}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.start) + " -> " + std::to_string(c.end));

@@ -43,8 +43,8 @@ TEST_F(ChannelQueriesTest, SourceChecksStopAtTheFirstFalseAndAskOnlyTheChosenFam
       {3, 0, 2, 0, {"HostGetInfo", "HostSourceBlockHasData"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE("source " + std::to_string(c.sourceChannel) + " computed " +
-                 std::to_string(c.computed) + " block " + std::to_string(c.block));
+    SCOPED_TRACE("source " + std::to_string(c.sourceChannel) + " computed " + std::to_string(c.computed) + " block " +
+                 std::to_string(c.block));
     SettingsOf(instance).sourceChannel = c.sourceChannel;
     SettingsOf(instance).sourceIsComputed = c.computed;
     host.calls.clear();
@@ -70,12 +70,12 @@ TEST_F(ChannelQueriesTest, UsesChannelMatchesTheSourceChannelAndTheKindOfItsFami
     SInt16 channel, kind;
     SInt32 uses;
   } cases[] = {
-      {0, 1, 1, 1}, {0, 1, 0, 0}, {1, 1, 0, 1}, {1, 1, 1, 0}, {0, 2, 1, 0}, {1, 2, 0, 0},
+      {0, 1, 1, 1}, {0, 1, 0, 0}, {1, 1, 0, 1},  {1, 1, 1, 0},  {0, 2, 1, 0}, {1, 2, 0, 0},
       {0, 1, 2, 0}, {1, 1, 2, 0}, {0, 1, -1, 0}, {1, 1, -1, 0}, {7, 1, 0, 1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE("computed " + std::to_string(c.computed) + " channel " + std::to_string(c.channel) +
-                 " kind " + std::to_string(c.kind));
+    SCOPED_TRACE("computed " + std::to_string(c.computed) + " channel " + std::to_string(c.channel) + " kind " +
+                 std::to_string(c.kind));
     SettingsOf(instance).sourceIsComputed = c.computed;
     UsesChannelParams params{reinterpret_cast<Handle>(instance), c.channel, c.kind};
     EXPECT_EQ(Call(kSelUsesChannel, &params), c.uses);
@@ -106,8 +106,8 @@ TEST_F(ChannelQueriesTest, OutputUnitsAreTheHostsDefaultsWrittenIntoTheParameter
 
 // The host's record after selector 13, as bytes over its fill: only UCvtOn,
 // UOffset, UScale, the suffix's count + 1 bytes and UDecPlaces are written.
-std::vector<unsigned char> PresetBytes(unsigned char fill, double offset, double scale,
-                                       const std::string& suffix, SInt16 places) {
+std::vector<unsigned char> PresetBytes(unsigned char fill, double offset, double scale, const std::string& suffix,
+                                       SInt16 places) {
   std::vector<unsigned char> bytes(122, fill);
   std::memcpy(&bytes[0], &offset, 8);
   std::memcpy(&bytes[8], &scale, 8);

@@ -13,8 +13,8 @@ TEST_F(ChannelSettingsTest, NewInstanceSetsTheFlagThenFillsALockedEightByteHandl
   NewInstanceParams params{};
   params.channel = 5;
   params.flag = 0;
-  Handle handle = reinterpret_cast<Handle>(static_cast<std::uintptr_t>(
-      static_cast<UInt32>(Call(kSelNewInstance, &params))));
+  Handle handle =
+      reinterpret_cast<Handle>(static_cast<std::uintptr_t>(static_cast<UInt32>(Call(kSelNewInstance, &params))));
   ASSERT_NE(handle, nullptr);
   EXPECT_EQ(params.flag, 1);
   EXPECT_EQ(host.Names(), (std::vector<std::string>{"HostNewHandle", "HostLockHandle", "HostUnlockHandle"}));
@@ -51,16 +51,16 @@ std::vector<unsigned char> DefaultRecordBytes(SInt16 channel, SInt16 mode, unsig
     bytes[at] = static_cast<unsigned char>(text.size());
     for (std::size_t k = 0; k < text.size(); ++k) bytes[at + 1 + k] = static_cast<unsigned char>(text[k]);
   };
-  put16(0, channel);   // sourceChannel
-  bytes[2] = 0;        // sourceIsComputed
-  put16(4, mode);      // outputMode
-  put16(48, 2);        // UDecPlaces
+  put16(0, channel);      // sourceChannel
+  bytes[2] = 0;           // sourceIsComputed
+  put16(4, mode);         // outputMode
+  put16(48, 2);           // UDecPlaces
   putText(54, "\xCA%T");  // UnitName
-  putText(80, "");     // TextEntry[0]
+  putText(80, "");        // TextEntry[0]
   putText(92, "0%T");
   putText(104, "");
   putText(116, "100%T");
-  put16(128, 11);      // calibrationStatus
+  put16(128, 11);  // calibrationStatus
   return bytes;
 }
 

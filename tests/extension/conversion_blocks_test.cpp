@@ -19,8 +19,7 @@ class ConversionBlocksTest : public ExtensionTest {
     ExtensionTest::SetUp();
     Call(kSelRegisterMessages, nullptr);
     swap = reinterpret_cast<VXMessageSwapProc>(host.CallsTo("HostRegisterMessageSwapper").at(0).Ptr(1));
-    describe = reinterpret_cast<VXMessageDescribeProc>(
-        host.CallsTo("HostRegisterMessageDescriber").at(0).Ptr(1));
+    describe = reinterpret_cast<VXMessageDescribeProc>(host.CallsTo("HostRegisterMessageDescriber").at(0).Ptr(1));
     text = CFStringCreateMutable(kCFAllocatorDefault, 0);
   }
   void TearDown() override {
@@ -81,9 +80,14 @@ TEST_F(ConversionBlocksTest, SizesOutsideTheTwoFormsAreRefusedAndLeaveBlockAndTe
     SInt32 result;
     const char* text;
   } cases[] = {
-      {-1, blockTooSmallErr, ""},   {0, blockTooSmallErr, ""},     {121, blockTooSmallErr, ""},
-      {127, blockTooLargeErr, ""},  {1000, blockTooLargeErr, ""},  {123, blockUnknownErr, "unrecognised block"},
-      {124, blockUnknownErr, "unrecognised block"}, {125, blockUnknownErr, "unrecognised block"},
+      {-1, blockTooSmallErr, ""},
+      {0, blockTooSmallErr, ""},
+      {121, blockTooSmallErr, ""},
+      {127, blockTooLargeErr, ""},
+      {1000, blockTooLargeErr, ""},
+      {123, blockUnknownErr, "unrecognised block"},
+      {124, blockUnknownErr, "unrecognised block"},
+      {125, blockUnknownErr, "unrecognised block"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("size " + std::to_string(c.size));
@@ -142,8 +146,14 @@ VXDiskSetUnitConvertRec DiskRecord(double offset, double scale) {
   record.D_UDecPlaces = 3;
   record.D_UCvtValid = 0;
   std::memcpy(record.D_UnitName, "\x02%T", 3);
-  std::memcpy(record.D_TextEntry[1], "\x03" "0%T", 4);
-  std::memcpy(record.D_TextEntry[3], "\x05" "100%T", 6);
+  std::memcpy(record.D_TextEntry[1],
+              "\x03"
+              "0%T",
+              4);
+  std::memcpy(record.D_TextEntry[3],
+              "\x05"
+              "100%T",
+              6);
   return record;
 }
 
@@ -159,8 +169,14 @@ TEST_F(ConversionBlocksTest, ADiskRecordIsDescribedWithItsStringsAndTextEntries)
 TEST_F(ConversionBlocksTest, MacRomanNoBreakSpacesAreDescribedAsUnicodeNoBreakSpaces) {
   VXDiskSetUnitConvertRec record = DiskRecord(-20, 0.5);
   std::memcpy(record.D_USuffixStr, "\x03\xCA%T", 4);
-  std::memcpy(record.D_UnitName, "\x02\xCA" "A", 3);
-  std::memcpy(record.D_TextEntry[0], "\x02" "1\xCA", 3);
+  std::memcpy(record.D_UnitName,
+              "\x02\xCA"
+              "A",
+              3);
+  std::memcpy(record.D_TextEntry[0],
+              "\x02"
+              "1\xCA",
+              3);
   record.D_UCvtOn = 255;
   record.D_UDecPlaces = -1;
   EXPECT_EQ(describe(0, &record, 126, 0, text), 0);
@@ -195,15 +211,9 @@ TEST_F(ConversionBlocksTest, AStringsCountIsCutAtTheEndOfTheRecordNotAtTheEndOfI
       {"DUC.D_USuffixStr=", 22, 40, 40},    // past its field, inside the record
       {"DUC.D_USuffixStr=", 22, 103, 103},  // up to the record's last byte
       {"DUC.D_USuffixStr=", 22, 104, 103},  // one past the record
-      {"DUC.D_USuffixStr=", 22, 255, 103},
-      {"D_UnitName=", 52, 60, 60},
-      {"D_UnitName=", 52, 73, 73},
-      {"D_UnitName=", 52, 74, 73},
-      {"D_TextEntry[0]=", 78, 47, 47},
-      {"D_TextEntry[0]=", 78, 48, 47},
-      {"D_TextEntry[2]=", 102, 23, 23},
-      {"D_TextEntry[2]=", 102, 24, 23},
-      {"D_TextEntry[3]=", 114, 11, 11},
+      {"DUC.D_USuffixStr=", 22, 255, 103}, {"D_UnitName=", 52, 60, 60},      {"D_UnitName=", 52, 73, 73},
+      {"D_UnitName=", 52, 74, 73},         {"D_TextEntry[0]=", 78, 47, 47},  {"D_TextEntry[0]=", 78, 48, 47},
+      {"D_TextEntry[2]=", 102, 23, 23},    {"D_TextEntry[2]=", 102, 24, 23}, {"D_TextEntry[3]=", 114, 11, 11},
       {"D_TextEntry[3]=", 114, 12, 11},
   };
   for (const auto& c : cases) {

@@ -34,12 +34,11 @@ class DecimatingReaderTest : public ExtensionTest {
     std::vector<float> points;
   };
 
-  Read Run(SInt32 startTick, SInt32 tickCount, SInt32 pointCount, SInt16 mode,
-           UInt8 fromRecorded = 1, ReadStopCallback stop = nullptr, SInt32 userData = 0) {
+  Read Run(SInt32 startTick, SInt32 tickCount, SInt32 pointCount, SInt16 mode, UInt8 fromRecorded = 1,
+           ReadStopCallback stop = nullptr, SInt32 userData = 0) {
     Read read{pointCount, tickCount, std::vector<float>(2 * static_cast<std::size_t>(pointCount) + 4, -7.0f)};
     float* points = read.points.data();
-    ReadDecimated(&points, &read.pointCount, 3, startTick, &read.tickCount, mode, fromRecorded, stop,
-                  userData);
+    ReadDecimated(&points, &read.pointCount, 3, startTick, &read.tickCount, mode, fromRecorded, stop, userData);
     EXPECT_LE(host.mostSampleLocksAtOnce, 1) << "one block locked at a time";
     return read;
   }
@@ -48,9 +47,8 @@ class DecimatingReaderTest : public ExtensionTest {
 TEST_F(DecimatingReaderTest, AsManyPointsAsTicksInOneBlockIsOneCopyAndOneIdle) {
   MakeBlocks({1000});
   Read read = Run(40, 300, 300, 1);
-  EXPECT_EQ(host.Names(), (std::vector<std::string>{"HostTickToBlock", "HostTickToBlock",
-                                                    "HostLockSourceBlock", "HostGetBlockLength",
-                                                    "HostBlockPosToTick", "HostCopyBytes",
+  EXPECT_EQ(host.Names(), (std::vector<std::string>{"HostTickToBlock", "HostTickToBlock", "HostLockSourceBlock",
+                                                    "HostGetBlockLength", "HostBlockPosToTick", "HostCopyBytes",
                                                     "HostUnlockSourceBlock", "HostIdleProgress"}));
   std::vector<RecordedCall> copies = host.CallsTo("HostCopyBytes");
   EXPECT_EQ(copies[0].Int(2), 1200);
@@ -203,8 +201,8 @@ TEST_F(DecimatingReaderTest, ExtremesIgnoreNaNWhileTheMeanTakesIt) {
   MakeBlocks({12});
   float nan = std::numeric_limits<float>::quiet_NaN();
   std::vector<float>& samples = host.blocks[0].recorded[3];
-  samples[2] = nan;   // window 1: NaN then 3
-  samples[4] = nan;   // window 2: both NaN
+  samples[2] = nan;  // window 1: NaN then 3
+  samples[4] = nan;  // window 2: both NaN
   samples[5] = nan;
   Read mean = Run(0, 12, 6, 2);
   Read pairs = Run(0, 12, 6, 10);
@@ -230,9 +228,7 @@ UInt8 StopWhenAsked(SInt32 count, SInt32 userData) {
   return ++request->calls == request->stopAt ? 1 : 0;
 }
 
-SInt32 UserData(StopRequest* request) {
-  return static_cast<SInt32>(reinterpret_cast<std::uintptr_t>(request));
-}
+SInt32 UserData(StopRequest* request) { return static_cast<SInt32>(reinterpret_cast<std::uintptr_t>(request)); }
 
 TEST_F(DecimatingReaderTest, StoppingAtTheFirstBlockChangeOfAPairsReadReportsTwicePointsDone) {
   MakeBlocks({10, 10, 10});
@@ -255,9 +251,9 @@ TEST_F(DecimatingReaderTest, EarlyStopsReportHowFarEachPathGot) {
     SInt32 pointsDone, ticksDone;
     std::vector<SInt32> counts;  // what the callback was told
   } cases[] = {
-      {1, 36, 12, 2, 7, 21, {4, 7}},          // pick, step 3: stopped reading point 7 at tick 21
-      {2, 36, 12, 1, 3, 10, {3}},             // window of point 3 (ticks 9, 10, 11) at tick 10
-      {3, 30, 30, 2, 20, 20, {10, 20}},       // copy: the copied count
+      {1, 36, 12, 2, 7, 21, {4, 7}},     // pick, step 3: stopped reading point 7 at tick 21
+      {2, 36, 12, 1, 3, 10, {3}},        // window of point 3 (ticks 9, 10, 11) at tick 10
+      {3, 30, 30, 2, 20, 20, {10, 20}},  // copy: the copied count
       {1, 35, 35, 4, 35, 35, {10, 20, 30, 35}},
   };
   for (const auto& c : cases) {
@@ -281,9 +277,9 @@ UInt8 NoteTheQuestion(SInt32 count, SInt32 userData) {
 TEST_F(DecimatingReaderTest, EachBlockChangeIdlesAsksTheStopFunctionThenMovesOnByOneBlock) {
   MakeBlocks({4, 4});
   const std::vector<std::string> opening = {"HostTickToBlock", "HostTickToBlock"};
-  const std::vector<std::string> change = {
-      "HostIdleProgress",      "stopCallback",        "HostGetLastBlock", "HostUnlockSourceBlock",
-      "HostLockSourceBlock",   "HostBlockPosToTick",  "HostGetBlockLength"};
+  const std::vector<std::string> change = {"HostIdleProgress",      "stopCallback",        "HostGetLastBlock",
+                                           "HostUnlockSourceBlock", "HostLockSourceBlock", "HostBlockPosToTick",
+                                           "HostGetBlockLength"};
   const struct {
     const char* path;
     SInt32 points;
@@ -292,11 +288,12 @@ TEST_F(DecimatingReaderTest, EachBlockChangeIdlesAsksTheStopFunctionThenMovesOnB
   } cases[] = {
       {"pick", 4, 1, {}},
       {"windowed", 4, 2, {}},
-      {"copy", 8, 1,
-       {"HostLockSourceBlock", "HostGetBlockLength", "HostBlockPosToTick", "HostCopyBytes",
-        "HostUnlockSourceBlock", "HostIdleProgress", "stopCallback", "HostLockSourceBlock",
-        "HostGetBlockLength", "HostCopyBytes", "HostUnlockSourceBlock", "HostIdleProgress",
-        "stopCallback"}},
+      {"copy",
+       8,
+       1,
+       {"HostLockSourceBlock", "HostGetBlockLength", "HostBlockPosToTick", "HostCopyBytes", "HostUnlockSourceBlock",
+        "HostIdleProgress", "stopCallback", "HostLockSourceBlock", "HostGetBlockLength", "HostCopyBytes",
+        "HostUnlockSourceBlock", "HostIdleProgress", "stopCallback"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -310,8 +307,7 @@ TEST_F(DecimatingReaderTest, EachBlockChangeIdlesAsksTheStopFunctionThenMovesOnB
       expected.insert(expected.end(), c.calls.begin(), c.calls.end());
     }
     host.calls.clear();
-    Run(0, 8, c.points, c.mode, 1, &NoteTheQuestion,
-        static_cast<SInt32>(reinterpret_cast<std::uintptr_t>(&host)));
+    Run(0, 8, c.points, c.mode, 1, &NoteTheQuestion, static_cast<SInt32>(reinterpret_cast<std::uintptr_t>(&host)));
     ASSERT_EQ(host.Names(), expected);
 
     std::vector<long long> blocks;  // of every lock and unlock, in order

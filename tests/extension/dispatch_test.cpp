@@ -24,8 +24,8 @@ struct LifeCycleCase {
 
 TEST_F(DispatchTest, LifeCycleAndUnknownSelectorsAnswerTheirFixedResultsWithoutAParameterRecord) {
   const LifeCycleCase cases[] = {
-      {1, 65539, false}, {2, 1, false},   {3, 0, false},     {4, 0, true},         {5, 0, false},
-      {-1, 0, false},    {18, 0, false},  {32767, 0, false}, {-32768, 0, false},
+      {1, 65539, false}, {2, 1, false},  {3, 0, false},     {4, 0, true},       {5, 0, false},
+      {-1, 0, false},    {18, 0, false}, {32767, 0, false}, {-32768, 0, false},
   };
   for (const LifeCycleCase& c : cases) {
     SCOPED_TRACE("selector " + std::to_string(c.selector));
@@ -140,10 +140,10 @@ class ProbeFunction : public ComputedFunctionBase<LocalDataType**> {
   void HandleNotification(SInt16 code, SInt32 value, InstanceHandle instance) override {
     Log("HandleNotification", {Int(code), Int(value), Ref(instance)});
   }
-  void ComputeBlock(VXSampleHandle source, VXSampleHandle destination, SInt16 channel, SInt16 block,
-                    SInt16 first, SInt16 end, UInt8 flag, InstanceHandle instance) override {
-    Log("ComputeBlock", {Ref(source), Ref(destination), Int(channel), Int(block), Int(first), Int(end),
-                         Int(flag), Ref(instance)});
+  void ComputeBlock(VXSampleHandle source, VXSampleHandle destination, SInt16 channel, SInt16 block, SInt16 first,
+                    SInt16 end, UInt8 flag, InstanceHandle instance) override {
+    Log("ComputeBlock",
+        {Ref(source), Ref(destination), Int(channel), Int(block), Int(first), Int(end), Int(flag), Ref(instance)});
   }
   void GetOutputUnits(SInt16 a, SInt16 b, ChannelUnits* units, InstanceHandle instance) override {
     Log("GetOutputUnits", {Int(a), Int(b), Ref(units), Ref(instance)});
@@ -164,10 +164,10 @@ class ProbeFunction : public ComputedFunctionBase<LocalDataType**> {
   void HandleMessage(const MessageRecord* message, InstanceHandle instance) override {
     Log("HandleMessage", {Ref(message), Ref(instance)});
   }
-  void ComputeRing(SInt16 start, SInt16 end, SInt16 length, SInt16 channel, float** rawRows,
-                   float** computedRows, InstanceHandle instance) override {
-    Log("ComputeRing", {Int(start), Int(end), Int(length), Int(channel), Ref(rawRows),
-                        Ref(computedRows), Ref(instance)});
+  void ComputeRing(SInt16 start, SInt16 end, SInt16 length, SInt16 channel, float** rawRows, float** computedRows,
+                   InstanceHandle instance) override {
+    Log("ComputeRing",
+        {Int(start), Int(end), Int(length), Int(channel), Ref(rawRows), Ref(computedRows), Ref(instance)});
   }
   YesNo UsesChannel(SInt16 channel, SInt16 kind, InstanceHandle instance) override {
     Log("UsesChannel", {Int(channel), Int(kind), Ref(instance)});
@@ -181,8 +181,7 @@ class ProbeFunction : public ComputedFunctionBase<LocalDataType**> {
     const unsigned char* base = static_cast<const unsigned char*>(record);
     if (base != nullptr && at >= base && at < base + 268) return "@" + std::to_string(at - base);
     char text[16];
-    std::snprintf(text, sizeof text, "%08lx",
-                  static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(pointer)));
+    std::snprintf(text, sizeof text, "%08lx", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(pointer)));
     return text;
   }
   void Log(const char* name, std::initializer_list<std::string> args) {
@@ -228,8 +227,18 @@ TEST_F(DispatchTest, EachSelectorPassesItsRecordsFieldsInTheTablesOrder) {
        {"ComputeBlock(01020304,05060708,-2,-32768,-1,32767,250," + instance + ")"}},
       {9, [&] { put16(4, 0xFFF9); }, {"RunSetupDialog(-7," + instance + ")"}},
       {10, [&] { put32(4, 0x0D0E0F10u); }, {"HandleMessage(0d0e0f10," + instance + ")"}},
-      {11, [&] { put16(4, 0xFFFB); put16(6, 0x0006); }, {"GetOutputUnits(6,-5,@8," + instance + ")"}},
-      {12, [&] { put16(4, 0xFFFC); put16(6, 0x0009); }, {"IsSourceValid(9,-4," + instance + ")"}},
+      {11,
+       [&] {
+         put16(4, 0xFFFB);
+         put16(6, 0x0006);
+       },
+       {"GetOutputUnits(6,-5,@8," + instance + ")"}},
+      {12,
+       [&] {
+         put16(4, 0xFFFC);
+         put16(6, 0x0009);
+       },
+       {"IsSourceValid(9,-4," + instance + ")"}},
       {13,
        [&] {
          put16(4, 0xFFF8);
@@ -251,7 +260,12 @@ TEST_F(DispatchTest, EachSelectorPassesItsRecordsFieldsInTheTablesOrder) {
          put16(10, 0xFFF0);
        },
        {"ComputeRing(-1,5,8,-16,@12,@140," + instance + ")"}},
-      {16, [&] { put16(4, 0xFFFA); put16(6, 0xFFFF); }, {"UsesChannel(-6,-1," + instance + ")"}},
+      {16,
+       [&] {
+         put16(4, 0xFFFA);
+         put16(6, 0xFFFF);
+       },
+       {"UsesChannel(-6,-1," + instance + ")"}},
       {17, [&] { put32(4, 0x31323334u); }, {"GetFunctionInfo(31323334," + instance + ")"}},
       {-1, [] {}, {}},
       {18, [] {}, {}},
@@ -273,8 +287,8 @@ TEST_F(DispatchTest, EachSelectorPassesItsRecordsFieldsInTheTablesOrder) {
 
 TEST_F(DispatchTest, FlagAnswersCountByTheirLowByteAlone) {
   const YesNo answers[] = {0x0, 0x1, 0x100, 0x101, 0xFFFFFF00u, 0x80, 0x7FFFFF01};
-  const SInt16 selectors[] = {kSelIsAvailable, kSelRunSetupDialog, kSelIsSourceValid,
-                              kSelGetOutputConversion, kSelUsesChannel};
+  const SInt16 selectors[] = {kSelIsAvailable, kSelRunSetupDialog, kSelIsSourceValid, kSelGetOutputConversion,
+                              kSelUsesChannel};
   unsigned char params[268] = {};
   ProbeFunction probe;
   for (YesNo answer : answers) {
@@ -323,8 +337,7 @@ TEST_F(DispatchTest, ASecondTableTakesOverEveryHostCall) {
   EXPECT_EQ(host.calls.size(), firstCalls) << "nothing went through the first table";
   EXPECT_EQ(second.Names(),
             (std::vector<std::string>{"HostGetHandleState", "HostLockHandle", "HostGetDefaultUnits",
-                                      "HostSetHandleState", "HostLockSourceBlock",
-                                      "HostUnlockSourceBlock"}));
+                                      "HostSetHandleState", "HostLockSourceBlock", "HostUnlockSourceBlock"}));
   EXPECT_EQ(second.problems, std::vector<std::string>());
   EXPECT_EQ(second.OpenSampleLocks(), 0);
 }
@@ -356,8 +369,7 @@ TEST_F(DispatchTest, TheAssignedIdentifierReachesEveryHostServiceThatTakesIt) {
     gAbsorbanceExtension.GetExtensionName();
     std::vector<long long> ids;
     for (const RecordedCall& call : host.calls) {
-      if (call.name == "HostBeginResources" || call.name == "HostEndResources" ||
-          call.name == "HostGetExtensionName")
+      if (call.name == "HostBeginResources" || call.name == "HostEndResources" || call.name == "HostGetExtensionName")
         ids.push_back(call.Int(0));
       if (call.name == "HostGetMessageId") ids.push_back(call.Int(1));
     }
@@ -366,7 +378,12 @@ TEST_F(DispatchTest, TheAssignedIdentifierReachesEveryHostServiceThatTakesIt) {
 }
 
 TEST_F(DispatchTest, TheExtensionNameIsTheHostsTextForTheIdentifier) {
-  host.HostGetExtensionName = [](SInt16, unsigned char* name) { std::memcpy(name, "\x05" "Probe", 6); };
+  host.HostGetExtensionName = [](SInt16, unsigned char* name) {
+    std::memcpy(name,
+                "\x05"
+                "Probe",
+                6);
+  };
   Str255Value name = gAbsorbanceExtension.GetExtensionName();
   EXPECT_EQ(PStrBytes(name.text), P("Probe"));
   ASSERT_EQ(host.Names(), std::vector<std::string>{"HostGetExtensionName"});
@@ -387,8 +404,8 @@ TEST_F(DispatchTest, MessageIdentifiersArePassedOnWithTheSameSixteenBits) {
   const struct {
     const char* entry;
     std::size_t count;
-  } registrations[] = {{"HostRegisterMessageSwapper", 1}, {"HostRegisterMessageName", 2},
-                       {"HostRegisterMessageDescriber", 1}};
+  } registrations[] = {
+      {"HostRegisterMessageSwapper", 1}, {"HostRegisterMessageName", 2}, {"HostRegisterMessageDescriber", 1}};
   for (const auto& r : registrations) {
     SCOPED_TRACE(r.entry);
     std::vector<RecordedCall> calls = host.CallsTo(r.entry);
@@ -426,15 +443,24 @@ TEST_F(DispatchTest, AnExceptionFromAHostEntryEndsTheCallWithTheCatchAllMessageA
 
     // Selectors that would answer non-zero answer 0 instead.
     host.errorMessages.clear();
-    host.HostGetInfo = [&](SInt16) -> SInt32 { thrower(); return 8; };
+    host.HostGetInfo = [&](SInt16) -> SInt32 {
+      thrower();
+      return 8;
+    };
     IsSourceValidParams valid{instanceHandle, 0, 0};
     EXPECT_EQ(Call(kSelIsSourceValid, &valid), 0);
     host.HostGetInfo = nullptr;
-    host.HostNewHandle = [&](SInt32) -> Handle { thrower(); return nullptr; };
+    host.HostNewHandle = [&](SInt32) -> Handle {
+      thrower();
+      return nullptr;
+    };
     NewInstanceParams make{};
     EXPECT_EQ(Call(kSelNewInstance, &make), 0);
     host.HostNewHandle = [&](SInt32 size) { return host.MakeHandle(size, 0); };
-    host.HostGetMessageId = [&](SInt16, SInt16) -> SInt16 { thrower(); return 0; };
+    host.HostGetMessageId = [&](SInt16, SInt16) -> SInt16 {
+      thrower();
+      return 0;
+    };
     EXPECT_EQ(Call(kSelRegisterMessages, nullptr), 0);
     host.HostGetMessageId = nullptr;
     EXPECT_EQ(host.errorMessages, std::vector<std::string>(3, CatchAllText()));

@@ -20,9 +20,7 @@ typedef ChannelInstance** InstanceRef;
 inline std::string PStrBytes(const unsigned char* text) {
   return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(text[0]) + 1);
 }
-inline std::string P(const std::string& text) {
-  return std::string(1, static_cast<char>(text.size())) + text;
-}
+inline std::string P(const std::string& text) { return std::string(1, static_cast<char>(text.size())) + text; }
 
 // The extension's resource file, opened once per process.
 SInt16 ExtensionResourceFile();

@@ -97,8 +97,7 @@ bool FakeHost::IsLocked(Handle handle) const {
   return found != handles_.end() && (found->second.state & kHandleLockedBit) != 0;
 }
 
-void FakeHost::AddBlocks(int count, SInt16 length, int channel,
-                         const std::function<float(SInt32)>& f) {
+void FakeHost::AddBlocks(int count, SInt16 length, int channel, const std::function<float(SInt32)>& f) {
   SInt32 tick = blocks.empty() ? 0 : blocks.back().startTick + blocks.back().length;
   for (int b = 0; b < count; ++b) {
     Block block;
@@ -121,8 +120,7 @@ void FakeHost::CheckStore(VXStoreRef store, const char* entry) {
   if (store != kFakeStore) problems.push_back(std::string(entry) + ": a store this host never gave");
 }
 
-VXSampleHandle FakeHost::LockSamples(bool computed, VXStoreRef store, SInt16 channel,
-                                     SInt16 block) {
+VXSampleHandle FakeHost::LockSamples(bool computed, VXStoreRef store, SInt16 channel, SInt16 block) {
   CheckStore(store, computed ? "HostLockComputedBlock" : "HostLockSourceBlock");
   ++sampleLocks_[std::make_tuple(computed, channel, block)];
   mostSampleLocksAtOnce = std::max(mostSampleLocksAtOnce, OpenSampleLocks());
@@ -192,9 +190,7 @@ void FakeHost::InstallDefaults() {
     std::memset(units, 0, sizeof *units);
     units->unitScale = unitScale;
   };
-  HostGetDefaultUnits = [this, fillUnits](SInt16, SInt16, ChannelUnits* units) {
-    fillUnits(units, defaultUnitScale);
-  };
+  HostGetDefaultUnits = [this, fillUnits](SInt16, SInt16, ChannelUnits* units) { fillUnits(units, defaultUnitScale); };
   auto unitScaleOf = [this](bool computed, SInt16 channel, SInt16 block) {
     if (block < 0 || block >= static_cast<SInt16>(blocks.size())) return 1.0;
     auto& scales = computed ? blocks[block].computedUnitScale : blocks[block].recordedUnitScale;
@@ -206,8 +202,8 @@ void FakeHost::InstallDefaults() {
     CheckStore(store, "HostGetSourceUnits");
     fillUnits(units, unitScaleOf(false, channel, block));
   };
-  HostGetComputedUnits = [this, fillUnits, unitScaleOf](VXStoreRef store, SInt16 channel,
-                                                        SInt16 block, ChannelUnits* units) {
+  HostGetComputedUnits = [this, fillUnits, unitScaleOf](VXStoreRef store, SInt16 channel, SInt16 block,
+                                                        ChannelUnits* units) {
     CheckStore(store, "HostGetComputedUnits");
     fillUnits(units, unitScaleOf(true, channel, block));
   };

@@ -98,7 +98,7 @@ class FakeHost {
     SInt16 length = 0;
     std::map<int, std::vector<float>> recorded;  // by channel
     std::map<int, std::vector<float>> computed;
-    std::map<int, double> recordedUnitScale;     // default 1.0
+    std::map<int, double> recordedUnitScale;  // default 1.0
     std::map<int, double> computedUnitScale;
   };
   std::vector<Block> blocks;

@@ -32,10 +32,9 @@ TEST(FreshLoad, IdentifierIsZeroAndTheStoreIsFetchedUntilTheHostGivesOne) {
   host.HostGetLastBlock = nullptr;
   StoreLastBlock();
   StoreBlockLength(0);
-  EXPECT_EQ(host.Names(), (std::vector<std::string>{"HostGetDataStore", "HostGetLastBlock",
-                                                    "HostGetDataStore", "HostGetLastBlock",
-                                                    "HostGetDataStore", "HostGetLastBlock",
-                                                    "HostGetBlockLength"}));
+  EXPECT_EQ(host.Names(),
+            (std::vector<std::string>{"HostGetDataStore", "HostGetLastBlock", "HostGetDataStore", "HostGetLastBlock",
+                                      "HostGetDataStore", "HostGetLastBlock", "HostGetBlockLength"}));
   for (const RecordedCall& call : host.CallsTo("HostGetDataStore")) EXPECT_EQ(call.Int(0), 1);
   std::vector<const void*> stores;
   for (const RecordedCall& call : host.calls)

@@ -18,11 +18,15 @@ class NewDialogTest : public ExtensionTest {
   void SetUp() override {
     ExtensionTest::SetUp();
     host.HostGetExtensionName = [](SInt16, unsigned char* name) {
-      std::memcpy(name, "\x0A" "Absorbance", 11);
+      std::memcpy(name,
+                  "\x0A"
+                  "Absorbance",
+                  11);
     };
     // The name's buffer is the extension's and lives only for the call.
-    host.HostAttachWindowHelp = [this](WindowRef, ConstStr255Param name, OSType, SInt16, SInt16,
-                                       SInt32) { namesSeen.push_back(PStrBytes(name)); };
+    host.HostAttachWindowHelp = [this](WindowRef, ConstStr255Param name, OSType, SInt16, SInt16, SInt32) {
+      namesSeen.push_back(PStrBytes(name));
+    };
   }
   void TearDown() override {
     for (DialogRef d : made) DisposeDialog(d);
@@ -45,15 +49,15 @@ class NewDialogTest : public ExtensionTest {
 struct HelpCase {
   bool throughNewDialog;  // else AttachWindowHelp on a dialog made here
   SInt16 resourceId;
-  SInt16 value;           // NewDialog always passes 0
+  SInt16 value;  // NewDialog always passes 0
 };
 
 TEST_F(NewDialogTest, TheDialogsWindowReachesTheHostWithTheNameTheResourceAndTheValues) {
   HostMakesDialogs();
   const HelpCase cases[] = {{true, 3610, 0}, {true, -1, 0}, {false, 3610, 5}, {false, 200, -2}};
   for (const HelpCase& c : cases) {
-    SCOPED_TRACE(std::string(c.throughNewDialog ? "NewDialog" : "AttachWindowHelp") +
-                 " resource " + std::to_string(c.resourceId) + " value " + std::to_string(c.value));
+    SCOPED_TRACE(std::string(c.throughNewDialog ? "NewDialog" : "AttachWindowHelp") + " resource " +
+                 std::to_string(c.resourceId) + " value " + std::to_string(c.value));
     host.calls.clear();
     namesSeen.clear();
     DialogRef dialog;

@@ -65,9 +65,9 @@ TEST(PStrCompare, CountsFirstThenTheFirstDifferingUnsignedByte) {
     std::string a, b;
     SInt16 result;
   } cases[] = {
-      {"abc", "abd", -1}, {"ab", "abc", -1}, {"b", "a", 1},   {"", "", 0},
-      {"abc", "abc", 0},  {"z", "aa", -1},   {"\xC8", "\x64", 100}, {"\x64", "\xC8", -100},
-      {std::string(255, 'a'), "", 255},
+      {"abc", "abd", -1},    {"ab", "abc", -1},      {"b", "a", 1},
+      {"", "", 0},           {"abc", "abc", 0},      {"z", "aa", -1},
+      {"\xC8", "\x64", 100}, {"\x64", "\xC8", -100}, {std::string(255, 'a'), "", 255},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("'" + c.a + "' vs '" + c.b + "'");

@@ -29,8 +29,7 @@ TEST_F(SampleStoreTest, StoreOperationsPassTheKeptStoreAndTheirArgumentsUnchange
   EXPECT_EQ(StoreBlockGroup(-9), -18);
   ChannelUnits units;
   StoreGetComputedUnits(4, -1, &units);
-  ASSERT_EQ(host.Names(), (std::vector<std::string>{"HostTickToBlock", "HostGetBlockGroup",
-                                                    "HostGetComputedUnits"}));
+  ASSERT_EQ(host.Names(), (std::vector<std::string>{"HostTickToBlock", "HostGetBlockGroup", "HostGetComputedUnits"}));
   for (const RecordedCall& call : host.calls) EXPECT_EQ(call.Ptr(0), kFakeStore);
   EXPECT_EQ(host.calls[0].Int(1), -70000);
   EXPECT_EQ(host.calls[2].Int(1), 4);

@@ -23,11 +23,10 @@ std::vector<unsigned char> BytesOf(const void* p, std::size_t n) {
 
 TEST_F(SettingsMessagesTest, RegistrationAsksAnIdentifierBeforeEachOfTheFourRegistrations) {
   ASSERT_EQ(Call(kSelRegisterMessages, nullptr), 0);
-  EXPECT_EQ(host.Names(), (std::vector<std::string>{
-                              "HostGetMessageId", "HostRegisterMessageSwapper",
-                              "HostGetMessageId", "HostRegisterMessageName",
-                              "HostGetMessageId", "HostRegisterMessageName",
-                              "HostGetMessageId", "HostRegisterMessageDescriber"}));
+  EXPECT_EQ(host.Names(),
+            (std::vector<std::string>{"HostGetMessageId", "HostRegisterMessageSwapper", "HostGetMessageId",
+                                      "HostRegisterMessageName", "HostGetMessageId", "HostRegisterMessageName",
+                                      "HostGetMessageId", "HostRegisterMessageDescriber"}));
   std::vector<long long> kinds;
   for (const RecordedCall& call : host.CallsTo("HostGetMessageId")) kinds.push_back(call.Int(0));
   EXPECT_EQ(kinds, (std::vector<long long>{8199, 8195, 8199, 8199}));
@@ -74,10 +73,22 @@ VXSetUnitConvertPtr3 SampleBlock() {
   block.UDecPlaces = 3;
   block.UCvtValid = -1;
   std::memcpy(block.UnitName, "\x02mV", 3);
-  std::memcpy(block.TextEntry[0], "\x04" "0.25", 5);
-  std::memcpy(block.TextEntry[1], "\x03" "0%T", 4);
-  std::memcpy(block.TextEntry[2], "\x0B" "12345678901", 12);
-  std::memcpy(block.TextEntry[3], "\x05" "100%T", 6);
+  std::memcpy(block.TextEntry[0],
+              "\x04"
+              "0.25",
+              5);
+  std::memcpy(block.TextEntry[1],
+              "\x03"
+              "0%T",
+              4);
+  std::memcpy(block.TextEntry[2],
+              "\x0B"
+              "12345678901",
+              12);
+  std::memcpy(block.TextEntry[3],
+              "\x05"
+              "100%T",
+              6);
   return block;
 }
 
@@ -106,8 +117,8 @@ TEST_F(SettingsMessagesTest, AMessageBlockReachesTheConversionFieldByFieldAndIsO
   // Outside the conversion, and in the unused byte and the tails of the two
   // strings, the record is as it was.
   std::vector<unsigned char> after = BytesOf(&SettingsOf(instance), 164);
-  for (std::size_t at : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{4},
-                         std::size_t{5}, std::size_t{6 + 45}})
+  for (std::size_t at : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{4}, std::size_t{5},
+                         std::size_t{6 + 45}})
     EXPECT_EQ(after[at], before[at]) << "byte " << at;
   for (std::size_t at = 128; at < 164; ++at) EXPECT_EQ(after[at], before[at]) << "byte " << at;
   for (std::size_t at = 6 + 16 + 4; at < 6 + 42; ++at) EXPECT_EQ(after[at], before[at]) << "byte " << at;
@@ -168,14 +179,13 @@ TEST_F(SettingsMessagesTest, WrongSizesFormatsAndKindsChangeNothingButStillCreat
     UInt16 format;
     SInt16 value;
   } cases[] = {
-      {8199, 22, 126}, {8199, 22, 121}, {8199, 22, 0},   {8199, 22, -122},
-      {8199, 14, 122}, {8199, 14, 125}, {8199, 14, 127}, {8199, 0, 122},
-      {8199, 13, 126}, {8199, 23, 122}, {0, 22, 122},    {8196, 22, 122},
-      {8198, 0, 2},    {0xFFFF, 22, 122}, {0x2007 + 0x100, 22, 122},
+      {8199, 22, 126}, {8199, 22, 121}, {8199, 22, 0},  {8199, 22, -122},  {8199, 14, 122},
+      {8199, 14, 125}, {8199, 14, 127}, {8199, 0, 122}, {8199, 13, 126},   {8199, 23, 122},
+      {0, 22, 122},    {8196, 22, 122}, {8198, 0, 2},   {0xFFFF, 22, 122}, {0x2007 + 0x100, 22, 122},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE("kind " + std::to_string(c.kind) + " format " + std::to_string(c.format) +
-                 " value " + std::to_string(c.value));
+    SCOPED_TRACE("kind " + std::to_string(c.kind) + " format " + std::to_string(c.format) + " value " +
+                 std::to_string(c.value));
     host.newMemoryFill = 0x77;
     InstanceRef instance = NewInstance(6);
     MessageRecord message{};

@@ -124,10 +124,8 @@ TEST(TransformSamples, RandomInputsGiveTheSameFloatsAsOneByOne) {
     SInt16 mode;
     double inputScale, inputOffset;
   } calibrations[] = {
-      {kOutputAbsorbance, 1.0, 0.0},
-      {kOutputAbsorbance, 100.0 / 4.75 / 1024.0, -100.0 * 0.05 / 4.75},
-      {kOutputAbsorbance, -3.7, 250.0},
-      {kOutputAbsorbance, 1e-3, 1e-6},
+      {kOutputAbsorbance, 1.0, 0.0},     {kOutputAbsorbance, 100.0 / 4.75 / 1024.0, -100.0 * 0.05 / 4.75},
+      {kOutputAbsorbance, -3.7, 250.0},  {kOutputAbsorbance, 1e-3, 1e-6},
       {kOutputTransmittance, 0.25, 0.5},
   };
   std::mt19937 random(23);

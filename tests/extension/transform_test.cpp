@@ -33,12 +33,12 @@ TEST_F(TransformTest, AbsorbanceOfPercentTransmittance) {
     double percentT;
     double output;
   } cases[] = {
-      {100.0, -0.8544921875},          // A = 0
-      {10.0, -0.244140625},            // A = 1
-      {0.1, 0.9765625},                // A = 3: the top of the normalized range
-      {1.0, 0.3662109375},             // A = 2
-      {kInf, -1073741824.0},           // A = -infinity, limited
-      {1000.0, -1.46484375},           // A = -1: outside the range, not clamped
+      {100.0, -0.8544921875},  // A = 0
+      {10.0, -0.244140625},    // A = 1
+      {0.1, 0.9765625},        // A = 3: the top of the normalized range
+      {1.0, 0.3662109375},     // A = 2
+      {kInf, -1073741824.0},   // A = -infinity, limited
+      {1000.0, -1.46484375},   // A = -1: outside the range, not clamped
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("%T " + std::to_string(c.percentT));
@@ -59,14 +59,9 @@ TEST_F(TransformTest, PercentTransmittanceMode) {
     double percentT;
     double output;
   } cases[] = {
-      {-20.0, -0.9765625},
-      {120.0, 0.9765625},
-      {0.0, -0.6975446428571428},
-      {100.0, 0.697544642857143},
-      {200.0, 2.0926339285714288},  // outside the range, not clamped
-      {1e12, 1073741824.0},
-      {kInf, 1073741824.0},
-      {-kInf, -1073741824.0},
+      {-20.0, -0.9765625},        {120.0, 0.9765625},          {0.0, -0.6975446428571428},
+      {100.0, 0.697544642857143}, {200.0, 2.0926339285714288},  // outside the range, not clamped
+      {1e12, 1073741824.0},       {kInf, 1073741824.0},        {-kInf, -1073741824.0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("%T " + std::to_string(c.percentT));
@@ -105,8 +100,10 @@ TEST_F(TransformTest, TheUnitsComeFromTheDefaultsForBlockZeroAndFromTheSourceFam
     SInt16 block;
     UInt8 computed;
     const char* entry;
-  } cases[] = {{0, 0, "HostGetDefaultUnits"}, {0, 1, "HostGetDefaultUnits"},
-               {3, 0, "HostGetSourceUnits"},  {3, 1, "HostGetComputedUnits"}};
+  } cases[] = {{0, 0, "HostGetDefaultUnits"},
+               {0, 1, "HostGetDefaultUnits"},
+               {3, 0, "HostGetSourceUnits"},
+               {3, 1, "HostGetComputedUnits"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.entry) + " block " + std::to_string(c.block));
     InstanceRef instance = ChannelWithSettings(5, kOutputAbsorbance, 1.0, 0.0);
@@ -134,8 +131,8 @@ TEST_F(TransformTest, TheRefreshPutsBackTheHandleStateItFound) {
   host.AddBlocks(1, 4, 1, [](SInt32) { return 0.0f; });
   InstanceRef instance = ChannelWithSettings(1, kOutputAbsorbance, 1.0, 0.0);
   Handle settings = SettingsHandleOf(instance);
-  for (SInt8 state : {static_cast<SInt8>(0), static_cast<SInt8>(-128), static_cast<SInt8>(0x40),
-                      static_cast<SInt8>(-64)}) {
+  for (SInt8 state :
+       {static_cast<SInt8>(0), static_cast<SInt8>(-128), static_cast<SInt8>(0x40), static_cast<SInt8>(-64)}) {
     SCOPED_TRACE("state " + std::to_string(state));
     host.HostSetHandleState(settings, state);
     host.calls.clear();
@@ -143,8 +140,8 @@ TEST_F(TransformTest, TheRefreshPutsBackTheHandleStateItFound) {
     params.instance = reinterpret_cast<Handle>(instance);
     params.code = kNotifyRefreshCoefficients;
     Call(kSelHandleNotification, &params);
-    ASSERT_EQ(host.Names(), (std::vector<std::string>{"HostGetHandleState", "HostLockHandle",
-                                                      "HostGetSourceUnits", "HostSetHandleState"}));
+    ASSERT_EQ(host.Names(), (std::vector<std::string>{"HostGetHandleState", "HostLockHandle", "HostGetSourceUnits",
+                                                      "HostSetHandleState"}));
     for (std::size_t k : {0, 1, 3}) EXPECT_EQ(host.calls[k].Ptr(0), settings);
     EXPECT_EQ(host.calls[2].Int(2), -1) << "the notification refreshes for block -1";
     EXPECT_EQ(host.calls[3].Int(1), state);

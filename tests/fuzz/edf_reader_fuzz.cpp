@@ -15,7 +15,10 @@
 namespace {
 
 bool LooksLikeEdfFamily(const uint8_t* data, size_t size) {
-  return size >= 8 && (std::memcmp(data, "0       ", 8) == 0 || std::memcmp(data, "\xFF" "BIOSEMI", 8) == 0);
+  return size >= 8 && (std::memcmp(data, "0       ", 8) == 0 || std::memcmp(data,
+                                                                            "\xFF"
+                                                                            "BIOSEMI",
+                                                                            8) == 0);
 }
 
 void ReadRecording(const std::string& bytes) {

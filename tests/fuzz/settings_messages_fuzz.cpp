@@ -60,9 +60,13 @@ struct Run {
   void Message() {
     MessageRecord message{};
     const uint8_t kind = in.Byte();
-    message.messageKind = kind < 96 ? UInt16{kChangeUnitsMessage} : kind < 224 ? UInt16{kChangeConversionMessage} : in.Word();
+    message.messageKind = kind < 96    ? UInt16{kChangeUnitsMessage}
+                          : kind < 224 ? UInt16{kChangeConversionMessage}
+                                       : in.Word();
     const uint8_t format = in.Byte();
-    message.payloadFormat = format < 112 ? UInt16{kPayloadMessageBlock} : format < 224 ? UInt16{kPayloadDiskRecord} : in.Word();
+    message.payloadFormat = format < 112   ? UInt16{kPayloadMessageBlock}
+                            : format < 224 ? UInt16{kPayloadDiskRecord}
+                                           : in.Word();
     SInt32 length = 0;
     const SInt32 size = BlockSize();
     std::unique_ptr<uint8_t[]> payload = Block(size, &length);
@@ -143,10 +147,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Run run(in);
   for (int k = 0; k < kMaxOperations && !in.empty(); ++k) {
     switch (in.Byte() % 4) {
-      case 0: run.Message(); break;
-      case 1: run.Describe(); break;
-      case 2: run.Swap(); break;
-      default: run.UseSettings(); break;
+      case 0:
+        run.Message();
+        break;
+      case 1:
+        run.Describe();
+        break;
+      case 2:
+        run.Swap();
+        break;
+      default:
+        run.UseSettings();
+        break;
     }
   }
   // What the host saw: no misuse, no lock left, no message (the catch-all

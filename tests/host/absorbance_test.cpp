@@ -71,8 +71,8 @@ void ExpectAbsorbance(const std::vector<std::vector<double>>& values) {
     if (a[k].size() != b[k].size()) return ::testing::AssertionFailure() << "block " << k + 1 << " lengths differ";
     for (size_t i = 0; i < a[k].size(); ++i)
       if (!(a[k][i] == b[k][i] || (std::isnan(a[k][i]) && std::isnan(b[k][i]))))
-        return ::testing::AssertionFailure() << "block " << k + 1 << ", sample " << i << ": " << a[k][i]
-                                             << " against " << b[k][i];
+        return ::testing::AssertionFailure()
+               << "block " << k + 1 << ", sample " << i << ": " << a[k][i] << " against " << b[k][i];
   }
   return ::testing::AssertionSuccess();
 }
@@ -138,8 +138,7 @@ TEST(RealBundle, ASetupFileBringsTheSameValuesBackAndIsWrittenIdentically) {
   std::vector<std::vector<double>> before;
   {
     auto host = RealHost();
-    ASSERT_EQ(host->setUpChannel(2, ChannelSetup{"95 mV", "205 mV", kOutputTransmittance, 1}),
-              kConversionAccepted);
+    ASSERT_EQ(host->setUpChannel(2, ChannelSetup{"95 mV", "205 mV", kOutputTransmittance, 1}), kConversionAccepted);
     ASSERT_EQ(host->setUpChannel(1, Calibration(kOutputAbsorbance)), kConversionAccepted);
     before = AllValues(*host, 1);
     host->saveSetup(first);
@@ -223,7 +222,8 @@ TEST(RealBundle, WrongPayloadSizesAndUnknownKindsChangeNothing) {
     const void* payload;
     size_t size;
   } ignored[] = {
-      {"a message block said to be 126 bytes", kChangeConversionMessage, kPayloadMessageBlock, 126, &block, sizeof block},
+      {"a message block said to be 126 bytes", kChangeConversionMessage, kPayloadMessageBlock, 126, &block,
+       sizeof block},
       {"a disk record said to be 122 bytes", kChangeConversionMessage, kPayloadDiskRecord, 122, &disk, sizeof disk},
       {"an unknown block format", kChangeConversionMessage, 99, 122, &block, sizeof block},
       {"a conversion with a value and no block", kChangeConversionMessage, 0, 122, nullptr, 0},
@@ -248,10 +248,10 @@ TEST(RealBundle, EachUnusableCalibrationGetsItsCodeAndTextAndChangesNothing) {
     const char *zero, *full;
     int16_t code;
   } cases[] = {
-      {"", "5.50 V", kZeroReadingMissing},         {"0.50 V", "", kFullReadingMissing},
-      {"", " ", kBothReadingsMissing},             {"zero", "5.5", kZeroReadingNotANumber},
-      {"0.5", "5,5", kFullReadingNotANumber},      {"0.5 mA", "5.5", kZeroReadingOtherUnit},
-      {"0.5", "5.5 A", kFullReadingOtherUnit},     {"5.5 V", "5.50", kReadingsEqual},
+      {"", "5.50 V", kZeroReadingMissing},     {"0.50 V", "", kFullReadingMissing},
+      {"", " ", kBothReadingsMissing},         {"zero", "5.5", kZeroReadingNotANumber},
+      {"0.5", "5,5", kFullReadingNotANumber},  {"0.5 mA", "5.5", kZeroReadingOtherUnit},
+      {"0.5", "5.5 A", kFullReadingOtherUnit}, {"5.5 V", "5.50", kReadingsEqual},
       {"1e-310", "2e-310", kLineNotFinite},
   };
   for (const auto& c : cases) {
@@ -322,7 +322,8 @@ TEST(RealBundle, ALongRecordingIsComputedBlockByBlockInFlatMemory) {
   o.residentBlocks = 4;
   Host host(o);
   host.loadBundle();
-  auto recording = vxhost_test::TransmittanceRecording(std::vector<std::vector<double>>(30, std::vector<double>(2000, 50)));
+  auto recording =
+      vxhost_test::TransmittanceRecording(std::vector<std::vector<double>>(30, std::vector<double>(2000, 50)));
   const MemoryRecording* file = recording.get();
   host.attachRecording(std::move(recording));
   ASSERT_EQ(host.setUpChannel(1, Calibration(kOutputAbsorbance)), kConversionAccepted);
@@ -377,7 +378,10 @@ TEST(RealBundle, BroadcastsThroughTheTableReachTheChannelAsSelector10) {
   sent.UCvtOn = 1;
   sent.UCvtValid = 1;
   sent.UDecPlaces = 4;
-  std::memcpy(sent.TextEntry[2], "\x06" "5.5 V", 7);
+  std::memcpy(sent.TextEntry[2],
+              "\x06"
+              "5.5 V",
+              7);
   const SInt16 unitsId = ENTRY(*host, HostGetMessageId, SInt16(kChangeUnitsMessage), host->extensionId());
   const SInt16 conversionId = ENTRY(*host, HostGetMessageId, SInt16(kChangeConversionMessage), host->extensionId());
   ENTRY(*host, HostBroadcastMessageValue, UInt16(unitsId), SInt32(1), SInt16(kOutputTransmittance));
@@ -414,7 +418,8 @@ TEST(RealBundle, OfferedSamplesAreComputedWithoutAReadAndKeptUntilThen) {
   o.residentBlocks = 2;
   Host host(o);
   host.loadBundle();
-  auto recording = vxhost_test::TransmittanceRecording(std::vector<std::vector<double>>(6, std::vector<double>(50, 10)));
+  auto recording =
+      vxhost_test::TransmittanceRecording(std::vector<std::vector<double>>(6, std::vector<double>(50, 10)));
   const MemoryRecording* file = recording.get();
   host.attachRecording(std::move(recording));
   ASSERT_EQ(host.setUpChannel(1, Calibration(kOutputAbsorbance)), kConversionAccepted);
@@ -457,7 +462,8 @@ TEST(RealBundle, ASampleExactlyAtTheZeroReadingHasNoValue) {
     auto r = std::make_unique<MemoryRecording>("levels");
     const float at = static_cast<float>(std::strtod(zero, nullptr));
     const float above = at + 1e-4f;
-    r->addSignal("Detector", "V", 100, -10, 10).addBlock(1, 0, {{at, above, static_cast<float>(std::strtod(full, nullptr))}});
+    r->addSignal("Detector", "V", 100, -10, 10)
+        .addBlock(1, 0, {{at, above, static_cast<float>(std::strtod(full, nullptr))}});
     host.attachRecording(std::move(r));
     ChannelSetup s;
     s.zeroReading = zero;

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/computation_stage.h"
+#include "photometer_fixture.h"
 #include "pipeline/block_line.h"
 #include "pipeline/block_source.h"
-#include "photometer_fixture.h"
+#include "pipeline/computation_stage.h"
 
 using namespace vxhost;
 
@@ -54,8 +54,7 @@ bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
 // The source and the computation of a job, set up from the request unless
 // asked not to; the store holds `windowBlocks` blocks at a time.
 struct Job {
-  Job(const ComputeRequest& request, bool setUp = true,
-      size_t windowBlocks = BlockComputation::kWindowBlocks)
+  Job(const ComputeRequest& request, bool setUp = true, size_t windowBlocks = BlockComputation::kWindowBlocks)
       : source(request.recording, 1L), computation(request, source, windowBlocks) {
     std::string refusal;
     if (setUp) {
@@ -130,7 +129,8 @@ TEST_F(ComputeLine, AWriteFaultStopsEveryStageWithTheSinksMessage) {
       PassBlocks(job.source, job.computation, {&other, &failing}, Line(pipelined, 2));
       ADD_FAILURE() << "the job went on";
     } catch (const RecordingError& e) {
-      EXPECT_EQ(std::string(e.what()), "out.edf: could not write data record 9 (is the disk full, or a file size limit reached?)");
+      EXPECT_EQ(std::string(e.what()),
+                "out.edf: could not write data record 9 (is the disk full, or a file size limit reached?)");
     }
     EXPECT_EQ(failing.taken, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
     if (!pipelined) {

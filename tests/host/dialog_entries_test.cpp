@@ -9,8 +9,8 @@
 
 #include "bundles/probe_scripts.h"
 #include "host_fixtures.h"
-#include "ui/dialogs/dialog_host.h"
 #include "toolbox/dialogs.h"
+#include "ui/dialogs/dialog_host.h"
 
 using namespace vxhost;
 using vxhost_test::ProbeBundle;
@@ -84,7 +84,11 @@ TEST_F(DialogEntries, TheItemFlagSetsARadioButtonOrCheckBoxAndFramesAUserItem) {
 }
 
 TEST_F(DialogEntries, ThePlaceholderCaretZeroTakesTheInsertion) {
-  const struct { const char* text; const char* insertion; std::string result; } cases[] = {
+  const struct {
+    const char* text;
+    const char* insertion;
+    std::string result;
+  } cases[] = {
       {"Setting up ^0", "Detector", "Setting up Detector"},
       {"^0 and ^0", "A", "A and A"},
       {"no placeholder", "A", "no placeholder"},
@@ -127,43 +131,56 @@ TEST_F(DialogEntries, WhatAnEntryCannotUseIsReportedAndChangesNothing) {
     const char* report;
     std::function<void()> call;
   } cases[] = {
-      {"HostGetItemRect: the dialog is null", [&] {
+      {"HostGetItemRect: the dialog is null",
+       [&] {
          const Rect r = ENTRY(host_, HostGetItemRect, DialogRef(nullptr), SInt16(1));
          EXPECT_TRUE(EmptyRect(&r));
        }},
       {"HostGetItemText: dialog ", [&] { EXPECT_EQ(ENTRY(host_, HostGetItemText, never, SInt16(1)).text[0], 0); }},
       {"HostSetItemText: item 14 is not in the dialog, which has items 1 to 13",
        [&] { ENTRY(host_, HostSetItemText, dialog_, SInt16(14), ConstStr255Param(text)); }},
-      {"HostGetItemValue: item 0 is not in the dialog", [&] { EXPECT_EQ(ENTRY(host_, HostGetItemValue, dialog_, SInt16(0)), 0); }},
-      {"HostSetItemValue: item -1 is not in the dialog", [&] { ENTRY(host_, HostSetItemValue, dialog_, SInt16(-1), SInt16(1)); }},
-      {"HostEnableItem: the dialog is null", [&] { ENTRY(host_, HostEnableItem, DialogRef(nullptr), SInt16(1), Boolean(0)); }},
-      {"HostSetItemFlag: item 99 is not in the dialog", [&] { ENTRY(host_, HostSetItemFlag, dialog_, SInt16(99), Boolean(1)); }},
+      {"HostGetItemValue: item 0 is not in the dialog",
+       [&] { EXPECT_EQ(ENTRY(host_, HostGetItemValue, dialog_, SInt16(0)), 0); }},
+      {"HostSetItemValue: item -1 is not in the dialog",
+       [&] { ENTRY(host_, HostSetItemValue, dialog_, SInt16(-1), SInt16(1)); }},
+      {"HostEnableItem: the dialog is null",
+       [&] { ENTRY(host_, HostEnableItem, DialogRef(nullptr), SInt16(1), Boolean(0)); }},
+      {"HostSetItemFlag: item 99 is not in the dialog",
+       [&] { ENTRY(host_, HostSetItemFlag, dialog_, SInt16(99), Boolean(1)); }},
       {"HostSetItemText: the text is null",
        [&] { ENTRY(host_, HostSetItemText, dialog_, SInt16(kProbeEdit), ConstStr255Param(nullptr)); }},
       {"HostSetItemDrawProc: item 4 is not a user item",
        [&] { ENTRY(host_, HostSetItemDrawProc, dialog_, SInt16(kProbeEdit), VXUserItemProc(nullptr)); }},
-      {"HostFlashButton: item 5 is not a push button", [&] { ENTRY(host_, HostFlashButton, dialog_, SInt16(kProbeNoOk)); }},
+      {"HostFlashButton: item 5 is not a push button",
+       [&] { ENTRY(host_, HostFlashButton, dialog_, SInt16(kProbeNoOk)); }},
       {"HostBeginModal: dialog ", [&] { ENTRY(host_, HostBeginModal, never); }},
       {"HostModalDialog: the place for the item hit is null",
        [&] { ENTRY(host_, HostModalDialog, ModalFilterUPP(nullptr), static_cast<SInt16*>(nullptr)); }},
-      {"HostModalDialog: called outside HostBeginModal .. HostEndModal", [&] {
+      {"HostModalDialog: called outside HostBeginModal .. HostEndModal",
+       [&] {
          // With no input attached either, nobody could close it: Cancel at once.
          SInt16 item = 0;
          ENTRY(host_, HostModalDialog, ModalFilterUPP(nullptr), &item);
          EXPECT_EQ(item, 2);
        }},
       {"HostSetCursorKind: cursor kind 6 is not one of the host's (0 to 5); the arrow is shown",
-       [&] { ENTRY(host_, HostSetCursorKind, SInt16(6)); EXPECT_EQ(host_.state().dialogs().cursor(), 0); }},
+       [&] {
+         ENTRY(host_, HostSetCursorKind, SInt16(6));
+         EXPECT_EQ(host_.state().dialogs().cursor(), 0);
+       }},
       {"HostIsDoubleClick: the event is null",
        [&] { EXPECT_FALSE(ENTRY(host_, HostIsDoubleClick, static_cast<const EventRecord*>(nullptr))); }},
-      {"HostTrackMouse: the place for the point is null", [&] { ENTRY(host_, HostTrackMouse, -1.0, static_cast<Point*>(nullptr)); }},
-      {"HostAttachWindowHelp: window ", [&] {
+      {"HostTrackMouse: the place for the point is null",
+       [&] { ENTRY(host_, HostTrackMouse, -1.0, static_cast<Point*>(nullptr)); }},
+      {"HostAttachWindowHelp: window ",
+       [&] {
          ENTRY(host_, HostAttachWindowHelp, reinterpret_cast<WindowRef>(&foreign), ConstStr255Param(text), OSType(0),
                SInt16(3610), SInt16(0), SInt32(8));
        }},
       {"HostSubstituteParamText: the insertion is null",
        [&] { ENTRY(host_, HostSubstituteParamText, static_cast<unsigned char*>(text), ConstStr255Param(nullptr)); }},
-      {"HostUserItemProcOne: item 14 is not in the dialog", [&] { ENTRY(host_, HostUserItemProcOne, dialog_, SInt16(14)); }},
+      {"HostUserItemProcOne: item 14 is not in the dialog",
+       [&] { ENTRY(host_, HostUserItemProcOne, dialog_, SInt16(14)); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.report);

@@ -11,12 +11,12 @@
 
 #include "bundles/probe_scripts.h"
 #include "host_fixtures.h"
-#include "ui/dialogs/dialog_host.h"
-#include "ui/script/script_source.h"
 #include "toolbox/appearance.h"
 #include "toolbox/events.h"
 #include "toolbox/qdoffscreen.h"
 #include "toolbox/tbhost.h"
+#include "ui/dialogs/dialog_host.h"
+#include "ui/script/script_source.h"
 
 using namespace vxhost;
 using vxhost_test::ProbeBundle;
@@ -88,17 +88,19 @@ std::string Field(const std::string& summary, const std::string& name) {
 TEST_F(DialogRuns, AScriptClicksDragsTypesAndTakesASnapshot) {
   const fs::path png = fs::temp_directory_path() / "vxhost_dialog_run.png";
   fs::remove(png);
-  const Outcome o = run(
-      "# the field has the focus with its text selected\n"
-      "type hello\n"
-      "item 5\n"
-      "item 5\n"
-      "item 6\n"
-      "choose 8 3\n"
-      "step 9 up 2\n"
-      "drag 10 0.1 0.3\n"
-      "snapshot " + png.string() + "\n"
-      "item 1\n");
+  const Outcome o =
+      run("# the field has the focus with its text selected\n"
+          "type hello\n"
+          "item 5\n"
+          "item 5\n"
+          "item 6\n"
+          "choose 8 3\n"
+          "step 9 up 2\n"
+          "drag 10 0.1 0.3\n"
+          "snapshot " +
+          png.string() +
+          "\n"
+          "item 1\n");
   EXPECT_TRUE(o.run.dialogShown);
   EXPECT_TRUE(o.run.confirmed());
   EXPECT_EQ(o.run.result, 1);
@@ -135,7 +137,11 @@ TEST_F(DialogRuns, AScriptClicksDragsTypesAndTakesASnapshot) {
 }
 
 TEST_F(DialogRuns, TheStandardFilterTakesReturnEnterEscapeAndCommandPeriod) {
-  const struct { const char* script; const char* hit; const char* hits; } cases[] = {
+  const struct {
+    const char* script;
+    const char* hit;
+    const char* hits;
+  } cases[] = {
       {"key return\n", "1", "1"},
       {"key enter\n", "1", "1"},
       {"key escape\n", "2", "2"},
@@ -155,12 +161,15 @@ TEST_F(DialogRuns, TheStandardFilterTakesReturnEnterEscapeAndCommandPeriod) {
 }
 
 TEST_F(DialogRuns, TheScaleZoomsOnClicksAndShiftsOnADrag) {
-  const struct { const char* script; const char* scale; } cases[] = {
-      {"click 240 150\n", "0.5000..-0.5000"},   // upper half: in
-      {"click 240 240\n", "2.0000..-2.0000"},   // lower half: out
+  const struct {
+    const char* script;
+    const char* scale;
+  } cases[] = {
+      {"click 240 150\n", "0.5000..-0.5000"},  // upper half: in
+      {"click 240 240\n", "2.0000..-2.0000"},  // lower half: out
       // 20 rows down over 119 rows per 2 units: the range moves up by 20 / 59.5.
       {"down 240 190\nmove 240 200\nmove 240 210\nup 240 210\n", "1.3361..-0.6639"},
-      {"click 100 190\n", "1.0000..-1.0000"},   // the plot: not the scale
+      {"click 100 190\n", "1.0000..-1.0000"},  // the plot: not the scale
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
@@ -173,7 +182,7 @@ TEST_F(DialogRuns, TheScaleZoomsOnClicksAndShiftsOnADrag) {
 TEST_F(DialogRuns, TheCursorFollowsTheMouseOverFieldPlotAndScale) {
   run("move 80 48\nmove 100 190\nmove 240 150\nmove 240 240\ndown 240 240\nmove 240 230\nup 240 230\n"
       "move 300 200\nitem 2\n");
-  const std::vector<int16_t> expected{kTextCursor,   kCrosshairCursor, kZoomInCursor,
+  const std::vector<int16_t> expected{kTextCursor,    kCrosshairCursor, kZoomInCursor,
                                       kZoomOutCursor, kShiftCursor,     kArrowCursor};
   std::vector<int16_t> seen;
   for (int16_t k : cursors_)
@@ -226,8 +235,12 @@ TEST_F(DialogRuns, ClosingTheInputCancelsWithoutAskingTheFilter) {
 }
 
 TEST_F(DialogRuns, AnActionTheDialogCannotTakeStopsTheScriptBeforeItRuns) {
-  const struct { const char* line; const char* message; } cases[] = {
-      {"click 400 10", "t.script:2: (400, 10) is outside the dialog, whose content is 400 x 300 (X 0 to 399, Y 0 to 299)"},
+  const struct {
+    const char* line;
+    const char* message;
+  } cases[] = {
+      {"click 400 10",
+       "t.script:2: (400, 10) is outside the dialog, whose content is 400 x 300 (X 0 to 399, Y 0 to 299)"},
       {"up 10 -1", "t.script:2: (10, -1) is outside the dialog"},
       {"item 14", "t.script:2: item 14 is not in the dialog, which has items 1 to 13"},
       {"choose 9 1", "t.script:2: item 9 is not a popup menu"},

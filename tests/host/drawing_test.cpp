@@ -11,9 +11,9 @@
 
 #include "host_fixtures.h"
 #include "port_fixture.h"
-#include "ui/drawing/host_drawing.h"
 #include "toolbox/resources.h"
 #include "toolbox/tbhost.h"
+#include "ui/drawing/host_drawing.h"
 
 using namespace vxhost;
 using vxhost_test::ProbeBundle;
@@ -148,7 +148,10 @@ TEST_F(Drawing, MarkerIconsPointAtTheirSeventhRowFromTheirTopLeft) {
   EXPECT_TRUE(reports().empty());
 
   const int ink = port_.inkIn(Rect{0, 0, 48, 64});
-  const struct { SInt16 set, index; const char* report; } bad[] = {
+  const struct {
+    SInt16 set, index;
+    const char* report;
+  } bad[] = {
       {8008, 0, "HostDrawIndicator: icon 0 is not in set 8008 (1 to 3)"},
       {8008, 4, "HostDrawIndicator: icon 4 is not in set 8008 (1 to 3)"},
       {8009, 1, "HostDrawIndicator: icon set 8009 is not one of the host's (8008)"},
@@ -282,8 +285,10 @@ TEST(IconSets, TheHostsMarkersDifferWithoutColourAndInRedGreenColourBlindness) {
   const uint32_t outline = set.icons[0].pixels[7 * 16 + 0];
   const uint32_t bodies[3] = {BodyColour(set.icons[0], outline), BodyColour(set.icons[1], outline),
                               BodyColour(set.icons[2], outline)};
-  const struct { const char* vision; const double (&m)[3][3]; } visions[] = {
-      {"normal", normal}, {"deuteranopia", deuteranopia}, {"protanopia", protanopia}};
+  const struct {
+    const char* vision;
+    const double (&m)[3][3];
+  } visions[] = {{"normal", normal}, {"deuteranopia", deuteranopia}, {"protanopia", protanopia}};
   // 30 units of CIELAB: apart at a glance even in marks this small.
   for (const auto& v : visions)
     for (int a = 0; a < 3; ++a)
@@ -293,8 +298,12 @@ TEST(IconSets, TheHostsMarkersDifferWithoutColourAndInRedGreenColourBlindness) {
 }
 
 TEST(IconSets, ABodyNotInTheFormNamesItsLine) {
-  const struct { const char* body; const char* message; } cases[] = {
-      {"colour K 000000\nicon 1\n  ..K\n  .K\n", "line 4 of the body: the row has 2 pixels; the icon's first row has 3"},
+  const struct {
+    const char* body;
+    const char* message;
+  } cases[] = {
+      {"colour K 000000\nicon 1\n  ..K\n  .K\n",
+       "line 4 of the body: the row has 2 pixels; the icon's first row has 3"},
       {"icon 2\n  ..\n", "line 1 of the body: icons are numbered 1, 2, ... in order; expected icon 1"},
       {"icon 1\n  .X\n", "line 2 of the body: pixel 'X' is no colour; define it first with: colour X RRGGBB"},
       {"colour K 00000\n", "line 1 of the body: write a colour as: colour KEY RRGGBB"},

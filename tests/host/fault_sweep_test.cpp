@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "host_fixtures.h"
-#include "ui/script/script_source.h"
 #include "toolbox/tbhost.h"
+#include "ui/script/script_source.h"
 
 using namespace vxhost;
 using vxhost_test::Quiet;
@@ -110,15 +110,15 @@ class FaultSweep : public ::testing::Test {
                                  },
                                  nullptr});
     // A calibration for a channel that has no settings yet: they are made.
-    calls.push_back(SelectorCall{kSelHandleMessage,
-                                 [this] {
-                                   s().ensureInstance(2);
-                                   message = MessageRecord{kPayloadMessageBlock, kChangeConversionMessage, {},
-                                                           sizeof block, &block};
-                                   messageParams = HandleMessageParams{InstanceOf(2), &message};
-                                   return &messageParams;
-                                 },
-                                 [this](int32_t) { s().disposeChannel(2); }, nullptr});
+    calls.push_back(SelectorCall{
+        kSelHandleMessage,
+        [this] {
+          s().ensureInstance(2);
+          message = MessageRecord{kPayloadMessageBlock, kChangeConversionMessage, {}, sizeof block, &block};
+          messageParams = HandleMessageParams{InstanceOf(2), &message};
+          return &messageParams;
+        },
+        [this](int32_t) { s().disposeChannel(2); }, nullptr});
     simple(kSelGetOutputUnits, [this] {
       unitsParams = GetOutputUnitsParams{};
       unitsParams.instance = InstanceOf(1);

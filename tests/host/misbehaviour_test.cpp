@@ -68,8 +68,10 @@ const Fault kFaults[] = {
     {kBusyNotEnded, "extension misbehaving: HostBeginBusy: without HostEndBusy", "when selector 9 returned"},
     {kEndBusyOnly, "extension misbehaving: HostEndBusy: ", "called without HostBeginBusy"},
     {kEndModalWithoutBegin, "extension misbehaving: HostEndModal: called without HostBeginModal", ""},
-    {kDisposeInModalState, "extension misbehaving: DisposeDialog: the dialog was disposed between HostBeginModal "
-                           "and HostEndModal", "end the modal state first"},
+    {kDisposeInModalState,
+     "extension misbehaving: DisposeDialog: the dialog was disposed between HostBeginModal "
+     "and HostEndModal",
+     "end the modal state first"},
     {kKeepDialog, "extension misbehaving: HostGetNewDialog: 1 dialog was never disposed",
      "when selector 9 returned; the host disposed of them"},
     {kExceptionEscapes, "extension misbehaving: Main1: selector 9 let an exception out",

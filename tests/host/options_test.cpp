@@ -15,7 +15,10 @@ struct Taken {
 
 CommandLine TestLine(Taken* t) {
   return CommandLine{
-      "test", "usage: vxhost test [--level N] [--quiet] FILE...\n", "\nDoes a test.\n", "\nThe end.\n",
+      "test",
+      "usage: vxhost test [--level N] [--quiet] FILE...\n",
+      "\nDoes a test.\n",
+      "\nThe end.\n",
       {{"--level", "N", "how much\nof it", [t](const std::string& v) { t->events.push_back("level=" + v); }},
        {"--quiet", nullptr, "say less", [t](const std::string&) { t->events.push_back("quiet"); }},
        {"-o", "OUT", "where", [t](const std::string& v) { t->events.push_back("o=" + v); }}},
@@ -25,8 +28,8 @@ CommandLine TestLine(Taken* t) {
 TEST(OptionTable, TakesOptionsAndOperandsInTheirOrder) {
   Taken t;
   ASSERT_TRUE(ParseCommandLine(TestLine(&t), {"a.edf", "--level", "3", "--quiet", "--level=-2", "-o", "x", "-", "b"}));
-  EXPECT_EQ(t.events, (std::vector<std::string>{"operand a.edf", "level=3", "quiet", "level=-2", "o=x",
-                                                "operand -", "operand b"}));
+  EXPECT_EQ(t.events, (std::vector<std::string>{"operand a.edf", "level=3", "quiet", "level=-2", "o=x", "operand -",
+                                                "operand b"}));
 }
 
 TEST(OptionTable, RefusesWhatItCannotTake) {

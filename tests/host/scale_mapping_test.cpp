@@ -50,9 +50,11 @@ TEST(ScaleMapping, TheRangeSpansTheRowsFromTheFirstToTheLast) {
 }
 
 TEST(ScaleMapping, RoundStepsAreOneTwoOrFiveTimesAPowerOfTen) {
-  const struct { double minimum, step; } cases[] = {
-      {0.4025, 0.5}, {17.6, 20}, {2.5, 5}, {1.0, 1.0}, {0.2, 0.2}, {0.21, 0.5},
-      {7.0, 10.0}, {0.0013, 0.002}, {5e-7, 5e-7}, {1234, 2000},
+  const struct {
+    double minimum, step;
+  } cases[] = {
+      {0.4025, 0.5}, {17.6, 20},  {2.5, 5},        {1.0, 1.0},   {0.2, 0.2},
+      {0.21, 0.5},   {7.0, 10.0}, {0.0013, 0.002}, {5e-7, 5e-7}, {1234, 2000},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(RoundStep(c.minimum), c.step) << c.minimum;
 }
@@ -109,7 +111,11 @@ TEST(ScaleMapping, AScaleTooShortOrUnusableGetsNoLabelsButAPositiveInterval) {
   EXPECT_EQ(none.count, 0);
   EXPECT_GT(none.intervalStored, 0);
   EXPECT_GT(none.firstStored, narrow.upper);
-  const struct { const char* what; ScaleRange range; Rect bounds; } unusable[] = {
+  const struct {
+    const char* what;
+    ScaleRange range;
+    Rect bounds;
+  } unusable[] = {
       {"reversed", ScaleRange{-1, 1}, kBounds},
       {"empty", ScaleRange{1, 1}, kBounds},
       {"NaN", ScaleRange{std::nan(""), 0}, kBounds},

@@ -9,9 +9,9 @@
 
 #include "host_fixtures.h"
 #include "port_fixture.h"
+#include "toolbox/tbhost.h"
 #include "ui/dialogs/dialog_host.h"
 #include "ui/scale/scale_mapping.h"
-#include "toolbox/tbhost.h"
 
 using namespace vxhost;
 using vxhost_test::ProbeBundle;
@@ -173,11 +173,17 @@ TEST_F(Scales, DrawingKeepsInsideTheScaleWithTheAxisOnThePlotsSide) {
 
 TEST_F(Scales, ArgumentsItCannotUseAreReportedAndChangeNothing) {
   const Rect empty{40, 20, 40, 60};
-  const struct { const char* what; std::function<VXScaleRef()> make; const char* report; } refused[] = {
-      {"null rectangle", [&] { return ENTRY(host_, HostNewScale, static_cast<const Rect*>(nullptr), 1.0, 0.0, Boolean(1), Boolean(1)); },
+  const struct {
+    const char* what;
+    std::function<VXScaleRef()> make;
+    const char* report;
+  } refused[] = {
+      {"null rectangle",
+       [&] { return ENTRY(host_, HostNewScale, static_cast<const Rect*>(nullptr), 1.0, 0.0, Boolean(1), Boolean(1)); },
        "HostNewScale: the rectangle is null"},
       {"empty rectangle", [&] { return make(empty); }, "HostNewScale: the rectangle {40, 20, 40, 60} is empty"},
-      {"reversed range", [&] { return make(kScaleRect, -1.0, 1.0); }, "HostNewScale: the range -1 (top) .. 1 (bottom) is not a range"},
+      {"reversed range", [&] { return make(kScaleRect, -1.0, 1.0); },
+       "HostNewScale: the range -1 (top) .. 1 (bottom) is not a range"},
       {"NaN range", [&] { return make(kScaleRect, std::nan(""), 1.0); }, "is not a range"},
   };
   for (const auto& r : refused) {

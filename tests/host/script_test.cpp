@@ -65,15 +65,32 @@ TEST(Script, EveryActionWithItsArguments) {
 }
 
 TEST(Script, KeysByNameAndCharacterWithTheirModifiers) {
-  const struct { const char* name; uint8_t character, keyCode; EventModifiers modifiers; } cases[] = {
-      {"return", 0x0D, 0x24, 0},      {"enter", 0x03, 0x4C, 0},  {"escape", 0x1B, 0x35, 0},
-      {"tab", 0x09, 0x30, 0},         {"up", 0x1E, 0x7E, 0},     {"down", 0x1F, 0x7D, 0},
-      {"left", 0x1C, 0x7B, 0},        {"right", 0x1D, 0x7C, 0},  {"backspace", 0x08, 0x33, 0},
-      {"delete", 0x7F, 0x75, 0},      {"home", 0x01, 0x73, 0},   {"end", 0x04, 0x77, 0},
-      {"a", 'a', 0, 0},               {"shift-a", 'A', 0, shiftKey},
-      {"cmd-x", 'x', 0, cmdKey},      {"shift-cmd-left", 0x1C, 0x7B, cmdKey | shiftKey},
-      {"option-cmd-.", '.', 0, cmdKey | optionKey}, {"-", '-', 0, 0}, {"cmd--", '-', 0, cmdKey},
-      {"#", '#', 0, 0},               {"\xC2\xB5", 0xB5, 0, 0},  // micro sign
+  const struct {
+    const char* name;
+    uint8_t character, keyCode;
+    EventModifiers modifiers;
+  } cases[] = {
+      {"return", 0x0D, 0x24, 0},
+      {"enter", 0x03, 0x4C, 0},
+      {"escape", 0x1B, 0x35, 0},
+      {"tab", 0x09, 0x30, 0},
+      {"up", 0x1E, 0x7E, 0},
+      {"down", 0x1F, 0x7D, 0},
+      {"left", 0x1C, 0x7B, 0},
+      {"right", 0x1D, 0x7C, 0},
+      {"backspace", 0x08, 0x33, 0},
+      {"delete", 0x7F, 0x75, 0},
+      {"home", 0x01, 0x73, 0},
+      {"end", 0x04, 0x77, 0},
+      {"a", 'a', 0, 0},
+      {"shift-a", 'A', 0, shiftKey},
+      {"cmd-x", 'x', 0, cmdKey},
+      {"shift-cmd-left", 0x1C, 0x7B, cmdKey | shiftKey},
+      {"option-cmd-.", '.', 0, cmdKey | optionKey},
+      {"-", '-', 0, 0},
+      {"cmd--", '-', 0, cmdKey},
+      {"#", '#', 0, 0},
+      {"\xC2\xB5", 0xB5, 0, 0},  // micro sign
   };
   for (const auto& c : cases) {
     KeyStroke k;
@@ -86,7 +103,10 @@ TEST(Script, KeysByNameAndCharacterWithTheirModifiers) {
 }
 
 TEST(Script, ABadLineIsNamedByFileAndLine) {
-  const struct { const char* line; const char* message; } cases[] = {
+  const struct {
+    const char* line;
+    const char* message;
+  } cases[] = {
       {"clik 1 2", "script:2: unknown action 'clik'; the actions are click, double-click"},
       {"click 1", "script:2: missing Y"},
       {"click 1 2 3", "script:2: unexpected '3' at the end of the line"},

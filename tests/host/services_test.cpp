@@ -120,10 +120,10 @@ TEST(ValueText, LevelsGetTheDecimalsOfTheResolutionAndMeansTheDigitsTheyHave) {
     double value;
     const char* text;
   } cases[] = {
-      {level, "12.36 mV"},           // a sample: its resolution
-      {12.366123, "12.36612 mV"},    // a mean: the 7 digits of a stored sample
-      {-0.0004, "-0.000400 mV"},     // at most 4 decimals finer than a step
-      {NAN, "no value"},             // never "NaN", and no unit
+      {level, "12.36 mV"},         // a sample: its resolution
+      {12.366123, "12.36612 mV"},  // a mean: the 7 digits of a stored sample
+      {-0.0004, "-0.000400 mV"},   // at most 4 decimals finer than a step
+      {NAN, "no value"},           // never "NaN", and no unit
   };
   for (const auto& c : cases) EXPECT_EQ(FormatValue(c.value, mv, true, false, grid), c.text) << c.value;
   EXPECT_EQ(FormatValue(12.366123, mv, true, false), "12.37 mV") << "without a grid, the units' decimals";
@@ -142,11 +142,8 @@ TEST(ValueText, AReadingTakenFromTheDataKeepsEveryDigitItsEntryHolds) {
     const char* text;
   } cases[] = {
       {4.80003621, "4.80003621"},  // a unit's name would cost digits
-      {0.0499856012, "0.04998560"},
-      {12.36612346, "12.3661235"},
-      {-7.5, "-7.5000000"},
-      {123456789.4, "123456789"},
-      {12345678901.0, ""},         // nothing fits 10 characters
+      {0.0499856012, "0.04998560"}, {12.36612346, "12.3661235"}, {-7.5, "-7.5000000"},
+      {123456789.4, "123456789"},   {12345678901.0, ""},  // nothing fits 10 characters
   };
   for (const auto& c : cases) EXPECT_EQ(FormatReadingText(c.mean, 10), c.text) << c.mean;
 }
@@ -187,9 +184,9 @@ const Judgement kJudgements[] = {
     {{"", "0%T", "abc", "100%T"}, kZeroReadingMissing},
     {{"0.5 mA", "0%T", "abc", "100%T"}, kZeroReadingOtherUnit},
     {{"0.5 mA", "0%T", "", "100%T"}, kZeroReadingOtherUnit},
-    {{"0.5 m", "0%T", "5.5", "100%T"}, kZeroReadingOtherUnit},    // a prefix alone is no unit
+    {{"0.5 m", "0%T", "5.5", "100%T"}, kZeroReadingOtherUnit},  // a prefix alone is no unit
     {{"0.5 Vm", "0%T", "5.5", "100%T"}, kZeroReadingOtherUnit},
-    {{"5.5 V", "0%T", "5500 mV", "100%T"}, kReadingsEqual},      // the same reading, in mV
+    {{"5.5 V", "0%T", "5500 mV", "100%T"}, kReadingsEqual},  // the same reading, in mV
     {{"0.5 V", "0%T", "0.50", "100%T"}, kReadingsEqual},
     {{"0.5", "zero", "5.5", "100%T"}, kReferenceValueNotANumber},
     {{"0.5", "0%T", "5.5", "100%X"}, kReferenceValueNotANumber},
@@ -243,7 +240,9 @@ TEST_F(Services, EvaluateConversionTakesReadingsInAPrefixedFormOfTheSourcesUnit)
   const struct {
     const char *zero, *full;
   } cases[] = {
-      {"500 mV", "5.5 V"}, {"0.5", "5500mV"}, {"500000 \xB5V", "0.0055 kV"},  // MacRoman's micro sign
+      {"500 mV", "5.5 V"},
+      {"0.5", "5500mV"},
+      {"500000 \xB5V", "0.0055 kV"},  // MacRoman's micro sign
       {"500000 uV", "5.5"},
   };
   for (const auto& t : cases) {

@@ -42,9 +42,12 @@ const char kCalibrate[] =
 }  // namespace
 
 TEST(SetupSelection, SecondsBecomeTicksOfTheNearestSampleInTheirBlock) {
-  const struct { const char* text; int32_t start, end; } cases[] = {
-      {"0:10", 0, 1000},        {"0.004:0.006", 0, 1},  {"5:35", 500, 1500},
-      {"10:30", 1000, 1000},    {"2.5:2.5", 250, 250},  {"40:40.001", 2000, 2000},
+  const struct {
+    const char* text;
+    int32_t start, end;
+  } cases[] = {
+      {"0:10", 0, 1000},     {"0.004:0.006", 0, 1}, {"5:35", 500, 1500},
+      {"10:30", 1000, 1000}, {"2.5:2.5", 250, 250}, {"40:40.001", 2000, 2000},
   };
   for (const auto& c : cases) {
     const TickRange t = SelectionTicks(c.text, TwoBlocks());
@@ -54,7 +57,10 @@ TEST(SetupSelection, SecondsBecomeTicksOfTheNearestSampleInTheirBlock) {
 }
 
 TEST(SetupSelection, ATimeOutsideEveryBlockNamesTheNearestEdges) {
-  const struct { const char* text; const char* message; } cases[] = {
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
       {"12:35", "START 12 s lies in the gap between block 1, which ends at 10 s, and block 2, which starts at 30 s"},
       {"5:29.9", "END 29.9 s lies in the gap between block 1, which ends at 10 s, and block 2"},
       {"-1:5", "START -1 s lies before the recording's first block, which starts at 0 s"},
@@ -90,7 +96,8 @@ TEST(SetupCommand, OkPrintsTheSettingsAndSavesThemForCompute) {
   EXPECT_NE(r.out.find("100 %T       4.800126 V\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("wrote " + (dir / "setup.json")), std::string::npos);
   // compute reads the file: the example's block means.
-  const auto c = Vxhost({"compute", kExample, "--channel", "1", "--setup", dir / "setup.json", "-o", dir / "a.csv"}, dir);
+  const auto c =
+      Vxhost({"compute", kExample, "--channel", "1", "--setup", dir / "setup.json", "-o", dir / "a.csv"}, dir);
   ASSERT_EQ(c.code, 0) << c.err;
   // The example's nominal absorbances, within the noise of the stretches
   // the script averaged.
@@ -113,7 +120,7 @@ TEST(SetupCommand, CancelAndScriptsThatFailWriteNothing) {
   const struct {
     const char* script;
     int code;
-    const char* where;   // "out" or "err"
+    const char* where;  // "out" or "err"
     const char* message;
   } cases[] = {
       {"key escape\n", 0, "out", "signal 1 'Photometer': cancelled; nothing written"},
@@ -127,9 +134,8 @@ TEST(SetupCommand, CancelAndScriptsThatFailWriteNothing) {
     SCOPED_TRACE(c.script);
     ScratchDir dir;
     rectest::WriteFile(dir / "t.script", c.script);
-    const auto r = Vxhost({"setup", kExample, "--channel", "1", "--script", dir / "t.script", "--save-setup",
-                           dir / "setup.json"},
-                          dir);
+    const auto r = Vxhost(
+        {"setup", kExample, "--channel", "1", "--script", dir / "t.script", "--save-setup", dir / "setup.json"}, dir);
     EXPECT_EQ(r.code, c.code) << r.err;
     EXPECT_NE((std::string(c.where) == "out" ? r.out : r.err).find(c.message), std::string::npos) << r.out << r.err;
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"t.script"});
@@ -143,9 +149,8 @@ TEST(SetupCommand, ASelectionLongerThanThePreviewIsToldBeforeTheDialogOpens) {
   rectest::WriteFile(dir / "long.csv", csv);
   rectest::WriteFile(dir / "t.script", "key escape\n");
   for (const char* select : {"0:150", "0:190"}) {
-    const auto r = Vxhost({"setup", dir / "long.csv", "--channel", "1", "--select", select, "--script",
-                           dir / "t.script"},
-                          dir);
+    const auto r =
+        Vxhost({"setup", dir / "long.csv", "--channel", "1", "--select", select, "--script", dir / "t.script"}, dir);
     EXPECT_EQ(r.code, 0) << r.err;
     const bool tooLong = std::string(select) == "0:190";
     EXPECT_EQ(r.err.find("notice: --select 0:190 holds 19000 samples, more than the 16000 the dialog's preview "
@@ -178,18 +183,29 @@ TEST(SetupCommand, WrongUseIsRefusedBeforeAnythingOpens) {
   ScratchDir dir;
   rectest::WriteFile(dir / "t.script", "item 1\n");
   const std::string script = dir / "t.script";
-  const struct { std::vector<std::string> args; int code; const char* message; } cases[] = {
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    const char* message;
+  } cases[] = {
       {{"setup", "--channel", "1", "--script", script}, 2, "give the recording"},
       {{"setup", kExample, "--script", script}, 2, "give the channel with --channel N"},
       {{"setup", kExample, "--channel", "1"}, 2, "give either --script FILE or --window"},
-      {{"setup", kExample, "--channel", "1", "--script", script, "--window"}, 2, "give either --script FILE or --window"},
+      {{"setup", kExample, "--channel", "1", "--script", script, "--window"},
+       2,
+       "give either --script FILE or --window"},
       {{"setup", kExample, "--channel", "0", "--script", script}, 2, "--channel '0' is not a channel number"},
       {{"setup", kExample, "--channel", "1", "--select", "9:3", "--script", script}, 2, "--select '9:3' is reversed"},
-      {{"setup", kExample, "--channel", "1", "--select", "20:25", "--script", script}, 1,
+      {{"setup", kExample, "--channel", "1", "--select", "20:25", "--script", script},
+       1,
        "START 20 s lies in the gap between block 1, which ends at 10 s, and block 2, which starts at 30 s"},
       {{"setup", kExample, "--channel", "2", "--script", script}, 1, "signal"},
-      {{"setup", kExample, "--channel", "1", "--script", dir / "none.script"}, 1, "none.script: cannot read the script"},
-      {{"setup", kExample, "--channel", "1", "--script", script, "--save-setup", "/nonexistent/x.json"}, 1, "/nonexistent"},
+      {{"setup", kExample, "--channel", "1", "--script", dir / "none.script"},
+       1,
+       "none.script: cannot read the script"},
+      {{"setup", kExample, "--channel", "1", "--script", script, "--save-setup", "/nonexistent/x.json"},
+       1,
+       "/nonexistent"},
   };
   for (const auto& c : cases) {
     const auto r = Vxhost(c.args, dir);

@@ -21,7 +21,7 @@ namespace {
 struct Damage {
   const char* what;
   std::function<void(Json&)> apply;  // a change to a good file
-  const char* expected;               // part of the error, after the file name
+  const char* expected;              // part of the error, after the file name
   // A change to the written text, for what a JSON value cannot hold: every
   // "@" in it becomes the raw text.
   const char* raw = nullptr;
@@ -77,23 +77,29 @@ TEST(SetupFile, ADamagedFileIsRefusedWithFileAndFieldAndChangesNothing) {
        "channels[0].messages[0].value: 40000 is out of range"},
       {"a wrong block size", [](Json& j) { j["channels"][0]["messages"][1]["size"] = 122; },
        "channels[0].messages[1].size: a format 14 block is 126 bytes, not 122"},
-      {"a short block", [](Json& j) {
+      {"a short block",
+       [](Json& j) {
          std::string b = j["channels"][0]["messages"][1]["block"];
          j["channels"][0]["messages"][1]["block"] = b.substr(2);
-       }, "channels[0].messages[1].block: holds 125 bytes"},
-      {"a block that is not hex", [](Json& j) {
+       },
+       "channels[0].messages[1].block: holds 125 bytes"},
+      {"a block that is not hex",
+       [](Json& j) {
          std::string b = j["channels"][0]["messages"][1]["block"];
          j["channels"][0]["messages"][1]["block"] = "zz" + b.substr(2);
-       }, "channels[0].messages[1].block: must be the block's bytes as hexadecimal digits"},
+       },
+       "channels[0].messages[1].block: must be the block's bytes as hexadecimal digits"},
       {"an unknown block format", [](Json& j) { j["channels"][0]["messages"][1]["format"] = 23; },
        "channels[0].messages[1].format: 23 is not a block format"},
-      {"a message block without its byte order", [](Json& j) {
+      {"a message block without its byte order",
+       [](Json& j) {
          auto& m = j["channels"][0]["messages"][1];
          m["format"] = 22;
          m["size"] = 122;
          std::string b = m["block"];
          m["block"] = b.substr(0, 244);
-       }, "channels[0].messages[1]: \"byteOrder\" is missing"},
+       },
+       "channels[0].messages[1]: \"byteOrder\" is missing"},
       {"a channel beyond any number", [](Json& j) { j["channels"][0]["channel"] = "@"; },
        "channels[0].channel: a number too large to hold", "1e400"},
       {"a value beyond 64 bits", [](Json& j) { j["channels"][0]["messages"][0]["value"] = "@"; },
@@ -116,35 +122,52 @@ TEST(SetupFile, ADamagedFileIsRefusedWithFileAndFieldAndChangesNothing) {
        "readings give (0.5 for 0 %T and 5.5 for 100 %T: %T = 20 x reading -10)"},
       {"a record whose offset is not its readings'", ExtendedAt(2, -9.3),
        "the record's calibration (%T = 20 x reading -9.3) is not the one its readings give"},
-      {"a record whose 100 %T reference is not 100", [](Json& j) {
+      {"a record whose 100 %T reference is not 100",
+       [](Json& j) {
          std::string hex = j["channels"][0]["messages"][1]["block"];
          const size_t at = hex.find("313030");  // "100" in the fourth text entry
          hex.replace(at, 6, "313130");
          j["channels"][0]["messages"][1]["block"] = hex;
-       }, "is not the one its readings give (0.5 for 0 %T and 5.5 for 110 %T"},
+       },
+       "is not the one its readings give (0.5 for 0 %T and 5.5 for 110 %T"},
       {"a file nested 200000 deep", [](Json& j) { j["channels"][0]["note"] = "@"; },
        "channels[0].note[0][0][0]...: nested more than 64 levels deep", kDeepNesting.c_str()},
-      {"a scale beyond the double range", [](Json& j) {
+      {"a scale beyond the double range",
+       [](Json& j) {
          std::string hex = j["channels"][0]["messages"][1]["block"];
          hex.replace(2 * 12, 20, "7e7f0080000000000000");  // 2^16255 as an extended value
          j["channels"][0]["messages"][1]["block"] = hex;
-       }, "(scale inf, offset "},
+       },
+       "(scale inf, offset "},
       {"a display range in the other output's unit",
-       [](Json& j) { j["channels"][0]["display_range"] = {{"low", 0}, {"high", 100}, {"unit", "%T"}}; },
+       [](Json& j) {
+         j["channels"][0]["display_range"] = {{"low", 0}, {"high", 100}, {"unit", "%T"}};
+       },
        "channels[0].display_range.unit: \"%T\" is not the unit of the channel's output, \"A\""},
       {"a display range upside down",
-       [](Json& j) { j["channels"][0]["display_range"] = {{"low", 3}, {"high", -0.2}, {"unit", "A"}}; },
+       [](Json& j) {
+         j["channels"][0]["display_range"] = {{"low", 3}, {"high", -0.2}, {"unit", "A"}};
+       },
        "channels[0].display_range: \"low\" must lie below \"high\""},
       {"a display range without its high end",
-       [](Json& j) { j["channels"][0]["display_range"] = {{"low", 3}, {"unit", "A"}}; },
+       [](Json& j) {
+         j["channels"][0]["display_range"] = {{"low", 3}, {"unit", "A"}};
+       },
        "channels[0].display_range.high: must be a number"},
       {"a display range without its unit",
-       [](Json& j) { j["channels"][0]["display_range"] = {{"low", 0}, {"high", 1}}; },
+       [](Json& j) {
+         j["channels"][0]["display_range"] = {{"low", 0}, {"high", 1}};
+       },
        "channels[0].display_range.unit: is missing"},
-      {"a display range that is a list", [](Json& j) { j["channels"][0]["display_range"] = {0, 1, "A"}; },
+      {"a display range that is a list",
+       [](Json& j) {
+         j["channels"][0]["display_range"] = {0, 1, "A"};
+       },
        "channels[0].display_range: must be an object"},
       {"a display range beyond any number",
-       [](Json& j) { j["channels"][0]["display_range"] = {{"low", "@"}, {"high", 1}, {"unit", "A"}}; },
+       [](Json& j) {
+         j["channels"][0]["display_range"] = {{"low", "@"}, {"high", 1}, {"unit", "A"}};
+       },
        "a number too large to hold", "-1e400"},
       {"a display range without the output message",
        [](Json& j) {
@@ -163,8 +186,7 @@ TEST(SetupFile, ADamagedFileIsRefusedWithFileAndFieldAndChangesNothing) {
       text = j.dump(2);
     }
     if (d.raw)
-      for (size_t at = text.find("\"@\""); at != std::string::npos; at = text.find("\"@\""))
-        text.replace(at, 3, d.raw);
+      for (size_t at = text.find("\"@\""); at != std::string::npos; at = text.find("\"@\"")) text.replace(at, 3, d.raw);
     std::ofstream(path, std::ios::trunc) << text;
     try {
       host->loadSetup(path);
@@ -214,7 +236,9 @@ TEST(SetupFile, StringCountsPastTheirFieldsRunOnWithinTheRecordWhenSavedAndTrace
   // The count reaches past the record, so the name is cut at its end; it
   // runs on through the next field, text entry 0 (its count byte 6, then
   // "0.50 V"), and stops at the zero byte after it, where %s ends.
-  const std::string unitName = "D_UnitName=" + std::string(25, 'u') + "\x06" "0.50 V,";
+  const std::string unitName = "D_UnitName=" + std::string(25, 'u') +
+                               "\x06"
+                               "0.50 V,";
   const Json saved = Json::parse(host.setupText());
   const std::string description = saved["channels"][0]["messages"][1]["description"];
   EXPECT_NE(description.find(unitName + "D_TextEntry[0]="), std::string::npos) << description;
@@ -288,8 +312,10 @@ TEST(SetupFile, AnyChangedByteOfTheCalibrationRecordIsRefusedOrChangesNoResult) 
       ASSERT_EQ(now.size(), values.size());
       // At most what anchoring a reading to a 16-bit level could change.
       for (size_t k = 0; k < now.size(); ++k) {
-        if (std::isnan(values[k])) EXPECT_TRUE(std::isnan(now[k])) << "byte " << byte << " ^ " << flip;
-        else EXPECT_NEAR(now[k], values[k], 1e-3) << "byte " << byte << " ^ " << flip;
+        if (std::isnan(values[k]))
+          EXPECT_TRUE(std::isnan(now[k])) << "byte " << byte << " ^ " << flip;
+        else
+          EXPECT_NEAR(now[k], values[k], 1e-3) << "byte " << byte << " ^ " << flip;
       }
       host->loadSetupText(good, "good.json");
     }

@@ -214,11 +214,16 @@ TEST(Store, MoreBlocksOrTicksThanTheInterfaceCountsAreRefused) {
     const char* notSaid;
   };
   const Case cases[] = {
-      {32768, 1, 0, {"sparse.edf: the recording has 32768 blocks; block numbers are 16-bit, at most 32767. The host "
-                  "refuses it whole and computes none of it: write a shorter copy, or one with fewer, longer blocks"},
+      {32768,
+       1,
+       0,
+       {"sparse.edf: the recording has 32768 blocks; block numbers are 16-bit, at most 32767. The host "
+        "refuses it whole and computes none of it: write a shorter copy, or one with fewer, longer blocks"},
        "ticks"},
       // 2^31 samples, the last at tick 2^31 - 1.
-      {65539, 32767, 2,
+      {65539,
+       32767,
+       2,
        {"the recording has 65539 blocks; block numbers are 16-bit, at most 32767, and its 2147483648 samples",
         "more than 32-bit ticks count", "2147483647 = 2^31 - 1; beyond that a tick wraps to a negative position",
         "The host refuses it whole and computes none of it"},

@@ -121,9 +121,11 @@ TEST(RingAgainstBlocks, EveryRingValueIsSelector8sForTheSameSampleOverAWholeRepl
             kConversionAccepted);
   recorder.openFile();
   std::vector<float> ring, blocks;
-  recorder.setRingListener([&](const Recorder::RingStretch& s) { ring.insert(ring.end(), s.computed, s.computed + s.n); });
-  recorder.setBlockListener(
-      [&](int16_t, const std::vector<float>& computed) { blocks.insert(blocks.end(), computed.begin(), computed.end()); });
+  recorder.setRingListener(
+      [&](const Recorder::RingStretch& s) { ring.insert(ring.end(), s.computed, s.computed + s.n); });
+  recorder.setBlockListener([&](int16_t, const std::vector<float>& computed) {
+    blocks.insert(blocks.end(), computed.begin(), computed.end());
+  });
   const RecordingEnd end = recorder.run(nullptr);
   EXPECT_EQ(end.why, RecordingEnd::Why::kSourceEnded) << end.text;
   ASSERT_EQ(blocks.size(), 5000u) << "the example's 5000 samples, in 50 blocks";

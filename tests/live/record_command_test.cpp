@@ -73,7 +73,8 @@ TEST(RecordCommand, AReplayAtATousandTimesKeepsUpAndEqualsComputeSampleForSample
   ScratchDir dir;
   const std::string source = FourSignals(dir, 120);
   const rectest::Result rec = rectest::Vxhost({"record", "--from", source, "--speed", "1000", "--channel", "Photometer",
-                                               "--zero", "0.05", "--hundred", "4.8", "-o", dir / "live.edf"}, dir);
+                                               "--zero", "0.05", "--hundred", "4.8", "-o", dir / "live.edf"},
+                                              dir);
   ASSERT_EQ(rec.code, 0) << rec.err;
   EXPECT_TRUE(Has(rec.out, "120000 samples")) << rec.out;
   const rectest::Result comp = rectest::Vxhost(
@@ -98,9 +99,10 @@ TEST(RecordCommand, AReplayAtATousandTimesKeepsUpAndEqualsComputeSampleForSample
 
 TEST(RecordCommand, FilledPausesMakeAContinuousFileOfRecordsMarkedAsNotRecorded) {
   ScratchDir dir;
-  const rectest::Result rec = rectest::Vxhost({"record", "--from", kExample, "--speed", "1000", "--fill-gaps", "--channel",
-                                               "1", "--zero", "0.05", "--hundred", "4.8", "-o", dir / "filled.edf"},
-                                              dir);
+  const rectest::Result rec =
+      rectest::Vxhost({"record", "--from", kExample, "--speed", "1000", "--fill-gaps", "--channel", "1", "--zero",
+                       "0.05", "--hundred", "4.8", "-o", dir / "filled.edf"},
+                      dir);
   ASSERT_EQ(rec.code, 0) << rec.err;
   // EDFlib reads no EDF+D: the source's samples from compute's continuous
   // copy, its gaps filled as the recording's pauses are.
@@ -180,8 +182,8 @@ pid_t Start(const std::vector<std::string>& args, const ScratchDir& dir, long fi
 
 TEST(RecordCommand, AKillAtARandomMomentLeavesEveryCompleteRecordReadableAndRecoverable) {
   ScratchDir dir;
-  const std::vector<std::string> sim = {"--from", "sim", "--seed", "3", "--speed", "25", "--channel", "1",
-                                        "--zero", "0.05", "--hundred", "4.8"};
+  const std::vector<std::string> sim = {"--from",    "sim", "--seed", "3",    "--speed",   "25",
+                                        "--channel", "1",   "--zero", "0.05", "--hundred", "4.8"};
   std::vector<std::string> killed = {"record"}, whole = {"record"};
   killed.insert(killed.end(), sim.begin(), sim.end());
   whole.insert(whole.end(), sim.begin(), sim.end());
@@ -235,11 +237,11 @@ std::string TypedSetupScript() {
 TEST(RecordCommand, TheDialogOpenedMidRecordingLosesNoSampleAndItsSettingsTakeOver) {
   ScratchDir dir;
   rectest::WriteFile(dir / "setup.script", TypedSetupScript());
-  const std::vector<std::string> sim = {"record", "--from", "sim", "--seed", "5", "--speed", "10", "--duration",
-                                        "90", "--channel", "1"};
+  const std::vector<std::string> sim = {"record", "--from",     "sim", "--seed",    "5", "--speed",
+                                        "10",     "--duration", "90",  "--channel", "1"};
   std::vector<std::string> withDialog = sim, reference = sim;
-  withDialog.insert(withDialog.end(), {"--zero", "0.1", "--hundred", "4", "-o", dir / "live.edf", "--script",
-                                       dir / "setup.script"});
+  withDialog.insert(withDialog.end(),
+                    {"--zero", "0.1", "--hundred", "4", "-o", dir / "live.edf", "--script", dir / "setup.script"});
   reference.insert(reference.end(), {"--zero", "0.050 V", "--hundred", "4.800 V", "-o", dir / "reference.edf"});
   reference[6] = "100";  // the same seed gives the same samples at any speed
   const rectest::Result rec = rectest::Vxhost(withDialog, dir);
@@ -278,10 +280,10 @@ TEST(RecordCommand, TheDialogOpenedMidRecordingLosesNoSampleAndItsSettingsTakeOv
 
 TEST(RecordCommand, LinesOnStandardInputNotANumberIsAStretchWithoutAValueAndTooManyStop) {
   struct Case {
-    int every;        // a line that is no number every `every` lines (0: none)
+    int every;  // a line that is no number every `every` lines (0: none)
     int code;
     const char* says;
-    int marked;       // BAD_input stretches in the file
+    int marked;  // BAD_input stretches in the file
   } cases[] = {
       {0, 0, "1000 samples", 0},
       {500, 0, "1000 samples", 2},
@@ -294,10 +296,11 @@ TEST(RecordCommand, LinesOnStandardInputNotANumberIsAStretchWithoutAValueAndTooM
     for (int i = 1; i <= 1000; ++i)
       text += c.every && i % c.every == 0 ? "no reading\n" : (i < 300 ? "0.050\t1\n" : "2.425,1\n");
     rectest::WriteFile(dir / "lines.txt", text);
-    const std::vector<std::string> args = {VXHOST_EXE, "record", "--from", "-", "--rate", "100", "--range", "0:6",
-                                           "--channel", "Detector", "--zero", "0.05", "--hundred", "4.8",
-                                           "-o", dir / "lines.edf"};
-    const rectest::Result r = testsupport::RunChild(args, testsupport::ChildOptions{dir.path(), "", {}, dir / "lines.txt"});
+    const std::vector<std::string> args = {
+        VXHOST_EXE,  "record",   "--from", "-",    "--rate",    "100", "--range", "0:6",
+        "--channel", "Detector", "--zero", "0.05", "--hundred", "4.8", "-o",      dir / "lines.edf"};
+    const rectest::Result r =
+        testsupport::RunChild(args, testsupport::ChildOptions{dir.path(), "", {}, dir / "lines.txt"});
     SCOPED_TRACE(c.says);
     EXPECT_EQ(r.code, c.code) << r.err;
     EXPECT_TRUE(Has(r.out + r.err, c.says)) << r.out << r.err;
@@ -378,8 +381,8 @@ TEST(RecordCommand, AFullDiskStopsTheRecordingAndTheFileKeepsEveryCompleteRecord
 TEST(RecordCommand, RefusesAnExistingOutputUnlessAskedAndNeverTheSource) {
   ScratchDir dir;
   rectest::WriteFile(dir / "there.edf", "keep");
-  const std::vector<std::string> base = {"record", "--from", "sim", "--duration", "1", "--speed", "10", "--channel",
-                                         "1", "--zero", "0.05", "--hundred", "4.8", "-o"};
+  const std::vector<std::string> base = {"record",    "--from", "sim",    "--duration", "1",         "--speed", "10",
+                                         "--channel", "1",      "--zero", "0.05",       "--hundred", "4.8",     "-o"};
   auto run = [&](const std::string& out, bool overwrite, const std::string& from = "sim") {
     std::vector<std::string> args = base;
     args[2] = from;
@@ -405,7 +408,8 @@ TEST(RecordCommand, AnOverrunStopsTheRecordingSayingHowManySamplesWereLost) {
   ScratchDir dir;
   const std::string source = FourSignals(dir, 600);
   const rectest::Result r = rectest::Vxhost({"record", "--from", source, "--speed", "1e7", "--channel", "1", "--zero",
-                                             "0.05", "--hundred", "4.8", "-o", dir / "fast.edf"}, dir);
+                                             "0.05", "--hundred", "4.8", "-o", dir / "fast.edf"},
+                                            dir);
   EXPECT_EQ(r.code, 1) << r.out << r.err;
   EXPECT_TRUE(Has(r.err, "samples were lost")) << r.err;
   rectest::EdfReadBack file(dir / "fast.edf");

@@ -80,7 +80,8 @@ TEST(StreamWriter, SaysMinusOneWhileRecordingAndTheCountOnFinish) {
   int32_t* out[] = {photometer.data(), lamp.data()};
   reader->readDigital({EdfSampleRange{0, 0, 12}, EdfSampleRange{1, 0, 6}}, out);
   for (int r = 0; r < 3; ++r)
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(photometer[static_cast<size_t>(4 * r + i)], Levels(r)[static_cast<size_t>(i)]);
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(photometer[static_cast<size_t>(4 * r + i)], Levels(r)[static_cast<size_t>(i)]);
   EXPECT_EQ(lamp[5], Levels(2)[5]);
   rectest::EdfReadBack strict(path);
   EXPECT_GE(strict.handle, 0) << "EDFlib refuses the finished file";
@@ -92,7 +93,8 @@ TEST(StreamWriter, EachRecordKeepsItsOnsetAndAnnotationsStayWholeAndInOrder) {
   const std::string longText(150, 'x');
   {
     EdfStreamWriter w(path, TwoSignals(true, 200), false);
-    for (int n = 0; n < 6; ++n) w.annotate(0.25 * n, n == 1 ? 0.5 : -1, "note " + std::to_string(n) + " " + longText.substr(0, 40));
+    for (int n = 0; n < 6; ++n)
+      w.annotate(0.25 * n, n == 1 ? 0.5 : -1, "note " + std::to_string(n) + " " + longText.substr(0, 40));
     w.annotate(2, -1, longText);
     const double onsets[] = {0, 0.5, 30, 30.5, 31};
     for (int r = 0; r < 5; ++r) w.writeRecord(onsets[r], Levels(r).data());

@@ -5,12 +5,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <cmath>
 #include <cstdio>
@@ -40,7 +40,7 @@ constexpr double kDark = 0.05, kBlank = 4.8;
 constexpr size_t kCalibrationNotes = 3;
 
 struct SummaryRow {
-  int block = 0, group = 0;     // from the step's label, "block 3" or "group 2"
+  int block = 0, group = 0;  // from the step's label, "block 3" or "group 2"
   double start = 0;
   long long samples = 0, withoutValue = 0;
   double mean = NAN;
@@ -159,7 +159,8 @@ std::string Trimmed(const char* s) {
 
 TEST(ComputeCommand, EdfOutputReadsBackWithTheStrictReader) {
   ScratchDir dir;
-  const std::vector<std::string> common = {"compute", kExampleEdf, "--channel", "1", "--zero", "0.05", "--hundred", "4.8"};
+  const std::vector<std::string> common = {"compute", kExampleEdf, "--channel", "1",
+                                           "--zero",  "0.05",      "--hundred", "4.8"};
   auto csvArgs = common, edfArgs = common;
   csvArgs.insert(csvArgs.end(), {"-o", dir / "a.csv"});
   // EDFlib reads continuous files only: the example's gaps are filled.
@@ -228,7 +229,8 @@ TEST(ComputeCommand, EdfOutputReadsBackWithTheStrictReader) {
   std::vector<edf_annotation_struct> notes = edf.Annotations();
   std::vector<std::string> texts;
   for (const edf_annotation_struct& a : notes) texts.push_back(a.annotation);
-  for (const char* calibration : {"vxhost: absorbance of Photometer", "0 %T = 0.05 V (typed)", "100 %T = 4.8 V (typed)"})
+  for (const char* calibration :
+       {"vxhost: absorbance of Photometer", "0 %T = 0.05 V (typed)", "100 %T = 4.8 V (typed)"})
     EXPECT_NE(std::find(texts.begin(), texts.end(), calibration), texts.end()) << calibration;
   size_t gaps = 0;
   std::vector<std::pair<long long, long long>> bad;
@@ -306,7 +308,8 @@ TEST(ComputeCommand, GroupsOfSeveralBlocksKeepTheRecordingsRecordsInEdfOutput) {
   EXPECT_NEAR(summary[2].start, 1000, 1e-9);
   EXPECT_NEAR(summary[2].mean, 1.0, 0.001);
   // By default, one row per block group.
-  auto groups = Vxhost({"compute", in, "--channel", "1", "--zero", "100", "--hundred", "1000", "-o", dir / "two.csv"}, dir);
+  auto groups =
+      Vxhost({"compute", in, "--channel", "1", "--zero", "100", "--hundred", "1000", "-o", dir / "two.csv"}, dir);
   ASSERT_EQ(groups.code, 0) << groups.err;
   summary = Summary(groups.out);
   ASSERT_EQ(summary.size(), 2u) << groups.out;
@@ -323,9 +326,9 @@ TEST(ComputeCommand, GroupsOfSeveralBlocksKeepTheRecordingsRecordsInEdfOutput) {
 
   // Filled, for EDFlib, which reads continuous files only: the gap is 1199
   // records without a value.
-  r = Vxhost({"compute", in, "--channel", "1", "--zero", "100", "--hundred", "1000", "--fill-gaps", "-o",
-              dir / "filled.edf"},
-             dir);
+  r = Vxhost(
+      {"compute", in, "--channel", "1", "--zero", "100", "--hundred", "1000", "--fill-gaps", "-o", dir / "filled.edf"},
+      dir);
   ASSERT_EQ(r.code, 0) << r.err;
   EdfReadBack edf(dir / "filled.edf");
   ASSERT_GE(edf.handle, 0);
@@ -341,9 +344,9 @@ TEST(ComputeCommand, GroupsOfSeveralBlocksKeepTheRecordingsRecordsInEdfOutput) {
   auto output = edf.Physical(1);
   const std::vector<int> digital = edf.Digital(1);
   ASSERT_EQ(output.size(), 100200u);
-  EXPECT_EQ(digital[40050], -32768);           // the gap
+  EXPECT_EQ(digital[40050], -32768);  // the gap
   EXPECT_EQ(digital[99999], -32768);
-  EXPECT_NEAR(output[100000], 1.0, 0.001);     // the second stretch at 1000 s
+  EXPECT_NEAR(output[100000], 1.0, 0.001);  // the second stretch at 1000 s
   EXPECT_NEAR(output[100199], 1.0, 0.001);
 }
 
@@ -352,9 +355,8 @@ TEST(ComputeCommand, CsvRecordingInEdfOutputGetsRecordsOfItsOwnAndPadding) {
   std::string csv = "channels,Detector,Lamp\nunits,mV,V\nrate,100\n";
   for (int i = 0; i < 250; ++i) csv += std::to_string(100 + 900 * (i % 10) / 10.0) + "," + std::to_string(i % 3) + "\n";
   rectest::WriteFile(dir / "in.csv", csv);
-  auto r = Vxhost({"compute", dir / "in.csv", "--channel", "1", "--zero", "100", "--hundred", "1000", "-o",
-                   dir / "out.edf"},
-                  dir);
+  auto r = Vxhost(
+      {"compute", dir / "in.csv", "--channel", "1", "--zero", "100", "--hundred", "1000", "-o", dir / "out.edf"}, dir);
   ASSERT_EQ(r.code, 0) << r.err;
   EdfReadBack edf(dir / "out.edf");
   ASSERT_GE(edf.handle, 0);
@@ -508,15 +510,17 @@ TEST(ComputeCommand, EdfHeaderRangesReadBackAsTheValuesWritten) {
     double first, increment;  // value of row i: first + i * increment
     const char* low;          // "low"/"high" rows, or "" for the range of the values
     const char* high;
-    const char* headerUnit;   // nullptr: refused
-    double scale;             // header units per input unit
-    const char* says;         // in the summary, or the refusal
+    const char* headerUnit;  // nullptr: refused
+    double scale;            // header units per input unit
+    const char* says;        // in the summary, or the refusal
   };
   const Case cases[] = {
       {"around 123456789 V", "V", 123456789, 300, "", "", "kV", 1e-3,
        "signal Detector: 123456.7 .. 123486.5 kV (its V values x 0.001"},
-      {"around 1.23e-5 V", "V", 1.23e-5, 1e-7, "", "", "uV", 1e6, "signal Detector: 12.29984 .. 22.2 uV (its V values x 1e+06"},
-      {"a tenth that EDFlib prints short", "V", 0.001, 0.002, "0", "0.3", "V", 1, "signal Detector: -0.00001 .. 0.3 V, digital step"},
+      {"around 1.23e-5 V", "V", 1.23e-5, 1e-7, "", "", "uV", 1e6,
+       "signal Detector: 12.29984 .. 22.2 uV (its V values x 1e+06"},
+      {"a tenth that EDFlib prints short", "V", 0.001, 0.002, "0", "0.3", "V", 1,
+       "signal Detector: -0.00001 .. 0.3 V, digital step"},
       {"near 1e300", "V", 1e300, 1e297, "", "", nullptr, 1,
        ": cannot be written as EDF+: signal 'Detector': its range 1e+300 .. 1.099e+300 V has no form in EDF's "
        "8-character header fields, in any SI prefix of V; write CSV instead"},
@@ -564,19 +568,21 @@ TEST(ComputeCommand, EdfHeaderRangesReadBackAsTheValuesWritten) {
 
   // The example's CSV copy prints 6 decimals, finer than EDF's 16 bits hold
   // over 5 V; the summary says so. Its EDF original prints none.
-  const char* coarser = "signal Photometer: -0.10008 .. 5 V, digital step 7.78e-05 V; coarser than the 1e-06 V its "
-                        "column prints, so its values are rounded to that step";
+  const char* coarser =
+      "signal Photometer: -0.10008 .. 5 V, digital step 7.78e-05 V; coarser than the 1e-06 V its "
+      "column prints, so its values are rounded to that step";
   for (const std::string& in : {kExampleCsv, kExampleEdf}) {
     auto r = Vxhost({"compute", in, "--channel", "1", "--zero", "0.05", "--hundred", "4.8", "-o", dir / "ex.edf"}, dir);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out.find(coarser) != std::string::npos, in == kExampleCsv) << r.out;
     // The computed signal's range: bounded by the source's levels in EDF,
     // as wide as the decimals allow from CSV, whose values have no levels.
-    EXPECT_NE(r.out.find(in == kExampleCsv ? "  signal Photometer A: -0.01842 .. 32.74906 AU, digital step 0.0005 AU, as "
-                                             "wide as steps of half a unit of the last of 3 decimals allow"
-                                           : "  signal Photometer A: -0.01799 .. 5.086634 AU, digital step 7.79e-05 AU, from "
-                                             "the source's extreme digital levels"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find(in == kExampleCsv ? "  signal Photometer A: -0.01842 .. 32.74906 AU, digital step 0.0005 AU, as "
+                                       "wide as steps of half a unit of the last of 3 decimals allow"
+                                     : "  signal Photometer A: -0.01799 .. 5.086634 AU, digital step 7.79e-05 AU, from "
+                                       "the source's extreme digital levels"),
+        std::string::npos)
         << r.out;
     std::remove((dir / "ex.edf").c_str());
   }
@@ -589,7 +595,8 @@ TEST(ComputeCommand, SavedSetupGivesTheSameResultAgain) {
                       dir);
   ASSERT_EQ(first.code, 0) << first.err;
   ASSERT_TRUE(rectest::Exists(dir / "setup.json"));
-  auto again = Vxhost({"compute", kExampleEdf, "--channel", "1", "--setup", dir / "setup.json", "-o", dir / "b.csv"}, dir);
+  auto again =
+      Vxhost({"compute", kExampleEdf, "--channel", "1", "--setup", dir / "setup.json", "-o", dir / "b.csv"}, dir);
   ASSERT_EQ(again.code, 0) << again.err;
   EXPECT_NE(again.out.find("calibration: output transmittance (%T), 2 decimals, from " + (dir / "setup.json")),
             std::string::npos)
@@ -624,58 +631,103 @@ TEST(ComputeCommand, BadInputStopsWithOneMessageAndLeavesNothingBehind) {
     std::vector<std::string> says;
   };
   const std::vector<Bad> cases = {
-      {"missing recording", {dir / "absent.edf", "--channel", "1", "--zero", "0", "--hundred", "1", "-o", dir / "o.csv"},
-       1, {dir / "absent.edf", "No such file"}},
-      {"not a recording", {dir / "hello.txt", "--channel", "1", "--zero", "0", "--hundred", "1", "-o", dir / "o.csv"},
-       1, {dir / "hello.txt", "not a recording"}},
-      {"truncated EDF header", {dir / "cut.edf", "--channel", "1", "--zero", "0", "--hundred", "1", "-o", dir / "o.csv"},
-       1, {dir / "cut.edf", "header is truncated"}},
-      {"inconsistent EDF header", {dir / "size.edf", "--channel", "1", "--zero", "0", "--hundred", "1", "-o", dir / "o.csv"},
-       1, {dir / "size.edf", "'number of bytes in header record' says 999, but 2 signals need 768"}},
-      {"CSV field not a number", {dir / "word.csv", "--channel", "1", "--zero", "0", "--hundred", "1", "-o", dir / "o.edf"},
-       1, {dir / "word.csv" + ":4: field 2 ('B'): 'four' is not a number"}},
-      {"CSV row with too few fields", {dir / "bad.csv", "--channel", "1", "--zero", "0", "--hundred", "1", "-o", dir / "o.csv"},
-       1, {dir / "bad.csv" + ":4:", "1 fields"}},
-      {"channel out of range", {ok, "--channel", "2", "--zero", "0", "--hundred", "1", "-o", dir / "o.csv"},
-       1, {ok, "has no signal 2"}},
-      {"output folder missing", {ok, "--channel", "1", "--zero", "0", "--hundred", "1", "-o", dir / "none/o.csv"},
-       1, {dir / "none/o.csv", "does not exist"}},
-      {"output neither CSV nor EDF", {ok, "--channel", "1", "--zero", "0", "--hundred", "1", "-o", dir / "o.txt"},
-       1, {dir / "o.txt", "must end in .csv, .edf or .bdf"}},
+      {"missing recording",
+       {dir / "absent.edf", "--channel", "1", "--zero", "0", "--hundred", "1", "-o", dir / "o.csv"},
+       1,
+       {dir / "absent.edf", "No such file"}},
+      {"not a recording",
+       {dir / "hello.txt", "--channel", "1", "--zero", "0", "--hundred", "1", "-o", dir / "o.csv"},
+       1,
+       {dir / "hello.txt", "not a recording"}},
+      {"truncated EDF header",
+       {dir / "cut.edf", "--channel", "1", "--zero", "0", "--hundred", "1", "-o", dir / "o.csv"},
+       1,
+       {dir / "cut.edf", "header is truncated"}},
+      {"inconsistent EDF header",
+       {dir / "size.edf", "--channel", "1", "--zero", "0", "--hundred", "1", "-o", dir / "o.csv"},
+       1,
+       {dir / "size.edf", "'number of bytes in header record' says 999, but 2 signals need 768"}},
+      {"CSV field not a number",
+       {dir / "word.csv", "--channel", "1", "--zero", "0", "--hundred", "1", "-o", dir / "o.edf"},
+       1,
+       {dir / "word.csv" + ":4: field 2 ('B'): 'four' is not a number"}},
+      {"CSV row with too few fields",
+       {dir / "bad.csv", "--channel", "1", "--zero", "0", "--hundred", "1", "-o", dir / "o.csv"},
+       1,
+       {dir / "bad.csv" + ":4:", "1 fields"}},
+      {"channel out of range",
+       {ok, "--channel", "2", "--zero", "0", "--hundred", "1", "-o", dir / "o.csv"},
+       1,
+       {ok, "has no signal 2"}},
+      {"output folder missing",
+       {ok, "--channel", "1", "--zero", "0", "--hundred", "1", "-o", dir / "none/o.csv"},
+       1,
+       {dir / "none/o.csv", "does not exist"}},
+      {"output neither CSV nor EDF",
+       {ok, "--channel", "1", "--zero", "0", "--hundred", "1", "-o", dir / "o.txt"},
+       1,
+       {dir / "o.txt", "must end in .csv, .edf or .bdf"}},
       {"0 %T reading not a number",
        {ok, "--channel", "1", "--zero", "dark", "--hundred", "4.8", "--overwrite", "-o", dir / "keep.csv"},
-       1, {ok + ", signal 1 'Photometer' (V), --zero 'dark' --hundred '4.8': The 0 %T reading is not a number.\n"}},
-      {"reading in another unit", {ok, "--channel", "1", "--zero", "50 mA", "--hundred", "4.8", "-o", dir / "o.csv"},
-       1, {"--zero '50 mA'", "The 0 %T reading names a unit other than the source's."}},
-      {"reading too long", {ok, "--channel", "1", "--zero", "0.05", "--hundred", "4.80000000000", "-o", dir / "o.csv"},
-       2, {"--hundred '4.80000000000' is longer than 10 characters"}},
-      {"100 %T reading not a number", {ok, "--channel", "1", "--zero", "0.05", "--hundred", "4,8", "-o", dir / "o.edf"},
-       1, {"The 100 %T reading is not a number."}},
-      {"equal readings", {ok, "--channel", "1", "--zero", "1", "--hundred", "1", "-o", dir / "o.edf"},
-       1, {"The two readings are equal"}},
-      {"missing setup file", {ok, "--channel", "1", "--setup", dir / "nothing.json", "-o", dir / "o.csv"},
-       1, {dir / "nothing.json"}},
-      {"channel label that matches nothing", {ok, "--channel", "one", "--zero", "0", "--hundred", "1", "-o", dir / "o.csv"},
-       1, {ok + ": --channel 'one': no signal has that label; the signals are 1 'Photometer'"}},
-      {"channel 0", {ok, "--channel", "0", "--zero", "0", "--hundred", "1", "-o", dir / "o.csv"},
-       2, {"--channel '0' is not a channel number"}},
-      {"reading before its channel", {ok, "--zero", "0", "--channel", "1", "--hundred", "1", "-o", dir / "o.csv"},
-       2, {"--zero comes after the --channel it is for"}},
+       1,
+       {ok + ", signal 1 'Photometer' (V), --zero 'dark' --hundred '4.8': The 0 %T reading is not a number.\n"}},
+      {"reading in another unit",
+       {ok, "--channel", "1", "--zero", "50 mA", "--hundred", "4.8", "-o", dir / "o.csv"},
+       1,
+       {"--zero '50 mA'", "The 0 %T reading names a unit other than the source's."}},
+      {"reading too long",
+       {ok, "--channel", "1", "--zero", "0.05", "--hundred", "4.80000000000", "-o", dir / "o.csv"},
+       2,
+       {"--hundred '4.80000000000' is longer than 10 characters"}},
+      {"100 %T reading not a number",
+       {ok, "--channel", "1", "--zero", "0.05", "--hundred", "4,8", "-o", dir / "o.edf"},
+       1,
+       {"The 100 %T reading is not a number."}},
+      {"equal readings",
+       {ok, "--channel", "1", "--zero", "1", "--hundred", "1", "-o", dir / "o.edf"},
+       1,
+       {"The two readings are equal"}},
+      {"missing setup file",
+       {ok, "--channel", "1", "--setup", dir / "nothing.json", "-o", dir / "o.csv"},
+       1,
+       {dir / "nothing.json"}},
+      {"channel label that matches nothing",
+       {ok, "--channel", "one", "--zero", "0", "--hundred", "1", "-o", dir / "o.csv"},
+       1,
+       {ok + ": --channel 'one': no signal has that label; the signals are 1 'Photometer'"}},
+      {"channel 0",
+       {ok, "--channel", "0", "--zero", "0", "--hundred", "1", "-o", dir / "o.csv"},
+       2,
+       {"--channel '0' is not a channel number"}},
+      {"reading before its channel",
+       {ok, "--zero", "0", "--channel", "1", "--hundred", "1", "-o", dir / "o.csv"},
+       2,
+       {"--zero comes after the --channel it is for"}},
       {"stretch outside the recording",
        {ok, "--channel", "1", "--zero-from", "125:131", "--hundred", "4.8", "-o", dir / "o.csv"},
-       1, {ok + ": --zero-from '125:131' lies outside the recording, which runs from 0 to 130 s"}},
-      {"stretch reversed", {ok, "--channel", "1", "--zero-from", "10:5", "--hundred", "4.8", "-o", dir / "o.csv"},
-       2, {"--zero-from '10:5' ends before it starts"}},
-      {"stretch in a gap", {ok, "--channel", "1", "--zero", "0.05", "--hundred-from", "12:28", "-o", dir / "o.csv"},
-       1, {"--hundred-from '12:28' lies in a gap between block groups"}},
+       1,
+       {ok + ": --zero-from '125:131' lies outside the recording, which runs from 0 to 130 s"}},
+      {"stretch reversed",
+       {ok, "--channel", "1", "--zero-from", "10:5", "--hundred", "4.8", "-o", dir / "o.csv"},
+       2,
+       {"--zero-from '10:5' ends before it starts"}},
+      {"stretch in a gap",
+       {ok, "--channel", "1", "--zero", "0.05", "--hundred-from", "12:28", "-o", dir / "o.csv"},
+       1,
+       {"--hundred-from '12:28' lies in a gap between block groups"}},
       {"annotation that matches nothing",
        {ok, "--channel", "1", "--zero", "0.05", "--hundred-from", "annotation:Blank", "-o", dir / "o.csv"},
-       1, {"--hundred-from 'annotation:Blank': no annotation has that text; its annotations are \"Dark (shutter "
-           "closed), 0 %T\", \"Blank, 100 %T\""}},
-      {"typed and taken reading", {ok, "--channel", "1", "--zero", "0.05", "--zero-from", "0:10", "-o", dir / "o.csv"},
-       2, {"give --zero or --zero-from for a channel, not both"}},
-      {"one reading only", {ok, "--channel", "1", "--zero", "0", "-o", dir / "o.csv"},
-       2, {"give the readings for 0 %T and 100 %T"}},
+       1,
+       {"--hundred-from 'annotation:Blank': no annotation has that text; its annotations are \"Dark (shutter "
+        "closed), 0 %T\", \"Blank, 100 %T\""}},
+      {"typed and taken reading",
+       {ok, "--channel", "1", "--zero", "0.05", "--zero-from", "0:10", "-o", dir / "o.csv"},
+       2,
+       {"give --zero or --zero-from for a channel, not both"}},
+      {"one reading only",
+       {ok, "--channel", "1", "--zero", "0", "-o", dir / "o.csv"},
+       2,
+       {"give the readings for 0 %T and 100 %T"}},
       {"no output", {ok, "--channel", "1", "--zero", "0", "--hundred", "1"}, 2, {"give the output file with -o"}},
   };
   for (const Bad& c : cases) {
@@ -685,7 +737,9 @@ TEST(ComputeCommand, BadInputStopsWithOneMessageAndLeavesNothingBehind) {
     EXPECT_EQ(r.code, c.code) << c.what << "\n" << r.err;
     for (const std::string& s : c.says) EXPECT_NE(r.err.find(s), std::string::npos) << c.what << ": " << r.err;
     EXPECT_EQ(r.out, "") << c.what;
-    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bad.csv", "cut.edf", "hello.txt", "keep.csv", "size.edf", "word.csv"})) << c.what;
+    EXPECT_EQ(dir.Entries(),
+              (std::vector<std::string>{"bad.csv", "cut.edf", "hello.txt", "keep.csv", "size.edf", "word.csv"}))
+        << c.what;
   }
   EXPECT_EQ(rectest::ReadFile(dir / "keep.csv"), "old result\n");
 }
@@ -713,16 +767,21 @@ TEST(ComputeCommand, NoFileIsOverwrittenUnasked) {
       {"-o is the recording through ./", {in, "-o", dir / "./in.csv"}, "-o names the recording itself"},
       {"-o is the recording by another folder path", {in, "-o", via + "/in.csv"}, "-o names the recording itself"},
       {"-o is a hard link to the recording", {in, "-o", dir / "hard.csv"}, "-o names the recording itself"},
-      {"-o is the recording, before it is read", {dir / "broken.csv", "-o", dir / "broken.csv"},
+      {"-o is the recording, before it is read",
+       {dir / "broken.csv", "-o", dir / "broken.csv"},
        "-o names the recording itself"},
-      {"--save-setup is the recording", {in, "--save-setup", dir / "hard.csv", "-o", dir / "new.csv"},
+      {"--save-setup is the recording",
+       {in, "--save-setup", dir / "hard.csv", "-o", dir / "new.csv"},
        "--save-setup names the recording itself"},
-      {"-o and --save-setup name one file", {in, "--save-setup", dir / "./new.csv", "-o", dir / "new.csv"},
+      {"-o and --save-setup name one file",
+       {in, "--save-setup", dir / "./new.csv", "-o", dir / "new.csv"},
        dir / "new.csv" + ": -o and --save-setup name the same file; give each its own"},
       {"an existing output", {in, "-o", dir / "old.csv"}, dir / "old.csv" + ": exists; give --overwrite to replace it"},
-      {"an existing setup file", {in, "--save-setup", dir / "setup.json", "-o", dir / "new.csv"},
+      {"an existing setup file",
+       {in, "--save-setup", dir / "setup.json", "-o", dir / "new.csv"},
        dir / "setup.json" + ": exists; give --overwrite to replace it"},
-      {"a read-only output, even with --overwrite", {in, "--overwrite", "-o", dir / "locked.csv"},
+      {"a read-only output, even with --overwrite",
+       {in, "--overwrite", "-o", dir / "locked.csv"},
        dir / "locked.csv" + ": exists and is read-only; it is not replaced, even with --overwrite"},
   };
   const std::vector<std::string> before = dir.Entries();
@@ -771,8 +830,9 @@ TEST(ComputeCommand, KilledRunLeavesNothingToCleanUp) {
   rectest::WritePhotometerEdf(dir / "long.edf", 200, 10000);
   for (const char* out : {"out.edf", "out.csv"}) {
     SCOPED_TRACE(out);
-    const std::vector<std::string> argv = {VXHOST_EXE, "compute", dir / "long.edf", "--channel", "1", "--zero", "0.05",
-                                           "--hundred", "4.8", "--save-setup", dir / "setup.json", "-o", dir / out};
+    const std::vector<std::string> argv = {VXHOST_EXE,         "compute", dir / "long.edf", "--channel", "1",
+                                           "--zero",           "0.05",    "--hundred",      "4.8",       "--save-setup",
+                                           dir / "setup.json", "-o",      dir / out};
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -846,14 +906,15 @@ TEST(ComputeCommand, LateRefusalsNameTheOutputAndLeaveNothing) {
 
 TEST(ComputeCommand, ProgressLineShowsOnATerminalOnly) {
   ScratchDir dir;
-  const std::vector<std::string> args = {"compute", kExampleEdf, "--channel", "1", "--zero", "0.05", "--hundred", "4.8",
-                                         "-o", dir / "a.edf"};
+  const std::vector<std::string> args = {"compute", kExampleEdf, "--channel", "1",  "--zero",
+                                         "0.05",    "--hundred", "4.8",       "-o", dir / "a.edf"};
   auto plain = Vxhost(args, dir);
   ASSERT_EQ(plain.code, 0) << plain.err;
   EXPECT_EQ(plain.err.find("samples/s"), std::string::npos) << plain.err;
   EXPECT_EQ(plain.err.find('\r'), std::string::npos);
 
-  if (!rectest::Exists("/usr/bin/script")) GTEST_SKIP() << "util-linux's script is not installed; no terminal to run in";
+  if (!rectest::Exists("/usr/bin/script"))
+    GTEST_SKIP() << "util-linux's script is not installed; no terminal to run in";
   std::string command = std::string(VXHOST_EXE);
   for (const std::string& a : args) command += " '" + a + "'";
   command += " --overwrite";
@@ -867,18 +928,17 @@ TEST(ComputeCommand, ProgressLineShowsOnATerminalOnly) {
 
 TEST(ComputeCommand, TraceNamesEachDeliveredMessageAndDescribesTheCalibration) {
   ScratchDir dir;
-  auto r = Vxhost({"compute", kExampleCsv, "--channel", "1", "--zero", "0.05", "--hundred", "4.8", "--trace",
-                   "-o", dir / "a.csv"},
-                  dir);
+  auto r = Vxhost(
+      {"compute", kExampleCsv, "--channel", "1", "--zero", "0.05", "--hundred", "4.8", "--trace", "-o", dir / "a.csv"},
+      dir);
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.err.find("message \"ChangeUnitsMessage\" (kind 8195"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("message \"ChangeConversionMessage\" (kind 8199"), std::string::npos) << r.err;
   // The calibration 100 x (V - 0.05) / 4.75 as the extension's describer writes it.
   EXPECT_NE(r.err.find("UC.UOffset=-1.05263,UC.UScale=21.0526,"), std::string::npos) << r.err;
 
-  auto quiet = Vxhost({"compute", kExampleCsv, "--channel", "1", "--zero", "0.05", "--hundred", "4.8", "-o",
-                       dir / "b.csv"},
-                      dir);
+  auto quiet = Vxhost(
+      {"compute", kExampleCsv, "--channel", "1", "--zero", "0.05", "--hundred", "4.8", "-o", dir / "b.csv"}, dir);
   ASSERT_EQ(quiet.code, 0) << quiet.err;
   EXPECT_EQ(quiet.err.find("ChangeUnitsMessage"), std::string::npos) << quiet.err;
 }
@@ -910,7 +970,8 @@ TEST(InfoCommand, RealDiscontinuousFileShowsItsGap) {
   EXPECT_NE(r.out.find("139 of 139 signals at 512/s; 2 blocks in 2 groups"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("     2      2     43200.0000         6.0000       3072\n"), std::string::npos) << r.out;
   // Ranges that hold in every block stand with their signal, not in one line for all 139.
-  EXPECT_NE(r.out.find("     139  Status                   n/a               512            0 .. 4352            0 .. 4352\n"),
+  EXPECT_NE(r.out.find(
+                "     139  Status                   n/a               512            0 .. 4352            0 .. 4352\n"),
             std::string::npos)
       << r.out;
 }

@@ -108,24 +108,26 @@ TEST(ComputeIntegrity, BdfGivesBdfPlusWithItsTwentyFourBits) {
   std::string bytes = edfplusfile::Header(layout, 3);
   for (int r = 0; r < 3; ++r) {
     std::vector<int32_t> levels;
-    for (int i = 0; i < 256; ++i) levels.push_back(i == 0 ? -8388608 : i == 1 ? 8388607 : (r * 256 + i) * 32771 % 16777216 - 8388608);
+    for (int i = 0; i < 256; ++i)
+      levels.push_back(i == 0 ? -8388608 : i == 1 ? 8388607 : (r * 256 + i) * 32771 % 16777216 - 8388608);
     const std::vector<double> v = AtLevels(s, levels);
     edfplusfile::AppendRecord(layout, &bytes, r, {v.data()});
   }
   rectest::WriteFile(dir / "in.bdf", bytes);
-  auto refused = Vxhost({"compute", dir / "in.bdf", "--channel", "1", "--zero", "-100000", "--hundred", "200000", "-o",
-                         dir / "out.edf"},
-                        dir);
+  auto refused = Vxhost(
+      {"compute", dir / "in.bdf", "--channel", "1", "--zero", "-100000", "--hundred", "200000", "-o", dir / "out.edf"},
+      dir);
   EXPECT_EQ(refused.code, 1);
-  EXPECT_NE(refused.err.find(dir / "out.edf" + ": the recording is BDF, whose 24-bit samples EDF's 16 bits cannot hold; "
-                                              "write a .bdf file (BDF+) instead"),
-            std::string::npos)
+  EXPECT_NE(
+      refused.err.find(dir / "out.edf" + ": the recording is BDF, whose 24-bit samples EDF's 16 bits cannot hold; "
+                                         "write a .bdf file (BDF+) instead"),
+      std::string::npos)
       << refused.err;
   EXPECT_FALSE(rectest::Exists(dir / "out.edf"));
 
-  auto r = Vxhost({"compute", dir / "in.bdf", "--channel", "1", "--zero", "-100000", "--hundred", "200000", "-o",
-                   dir / "out.bdf"},
-                  dir);
+  auto r = Vxhost(
+      {"compute", dir / "in.bdf", "--channel", "1", "--zero", "-100000", "--hundred", "200000", "-o", dir / "out.bdf"},
+      dir);
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("(BDF+C, 2 signals"), std::string::npos) << r.out;
   EdfReadBack before(dir / "in.bdf"), after(dir / "out.bdf");
@@ -169,9 +171,9 @@ TEST(ComputeIntegrity, AnnotationsAndTheSubSecondStartCarryOver) {
   ScratchDir dir;
   const std::string in = WriteAnnotated(dir);
   // EDFlib reads continuous files only: the gap of 90 s is filled.
-  auto r = Vxhost({"compute", in, "--channel", "1", "--zero", "100", "--hundred", "1000", "--fill-gaps", "-o",
-                   dir / "out.edf"},
-                  dir);
+  auto r = Vxhost(
+      {"compute", in, "--channel", "1", "--zero", "100", "--hundred", "1000", "--fill-gaps", "-o", dir / "out.edf"},
+      dir);
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("6 annotations of the recording carried over whole (1 byte that is not UTF-8 text, in 1 "
                        "annotation, replaced by U+FFFD)"),
@@ -212,7 +214,9 @@ TEST(ComputeIntegrity, AnnotationsAndTheSubSecondStartCarryOver) {
     EXPECT_TRUE(found) << w.text;
   }
   // The CSV result's times carry the sub-second start too.
-  ASSERT_EQ(Vxhost({"compute", in, "--channel", "1", "--zero", "100", "--hundred", "1000", "-o", dir / "out.csv"}, dir).code, 0);
+  ASSERT_EQ(
+      Vxhost({"compute", in, "--channel", "1", "--zero", "100", "--hundred", "1000", "-o", dir / "out.csv"}, dir).code,
+      0);
   const std::string csv = rectest::ReadFile(dir / "out.csv");
   EXPECT_NE(csv.find("\n0.394500,1,"), std::string::npos);
   EXPECT_NE(csv.find("\n100.394500,2,"), std::string::npos);
@@ -235,7 +239,8 @@ TEST(ComputeIntegrity, ADarkRecordingGetsOneNoValueSpanPerRecordAtMost) {
     edfplusfile::AppendRecord(layout, &bytes, r, {row.data()});
   }
   rectest::WriteFile(dir / "dark.edf", bytes);
-  auto r = Vxhost({"compute", dir / "dark.edf", "--channel", "1", "--zero", "0", "--hundred", "0.5", "-o", dir / "out.edf"}, dir);
+  auto r = Vxhost(
+      {"compute", dir / "dark.edf", "--channel", "1", "--zero", "0", "--hundred", "0.5", "-o", dir / "out.edf"}, dir);
   ASSERT_EQ(r.code, 0) << r.err;
   EdfReadBack edf(dir / "out.edf");
   ASSERT_GE(edf.handle, 0);
@@ -285,9 +290,9 @@ TEST(ComputeIntegrity, AZeroReadingAtADigitalLevelHasNoValueThere) {
       char zero[16], hundred[16];
       std::snprintf(zero, sizeof zero, "%.1f", edfplusfile::ToPhysical(s, zeros[k]));
       std::snprintf(hundred, sizeof hundred, "%.1f", edfplusfile::ToPhysical(s, zeros[k]) + 1000);
-      auto r = Vxhost({"compute", in, "--channel", "1", "--zero", zero, "--hundred", hundred, "--overwrite", "-o",
-                       dir / "out.csv"},
-                      dir);
+      auto r = Vxhost(
+          {"compute", in, "--channel", "1", "--zero", zero, "--hundred", hundred, "--overwrite", "-o", dir / "out.csv"},
+          dir);
       ASSERT_EQ(r.code, 0) << r.err;
       std::istringstream rows(rectest::ReadFile(dir / "out.csv"));
       std::string line;
@@ -309,8 +314,8 @@ TEST(ComputeIntegrity, AZeroReadingAtADigitalLevelHasNoValueThere) {
 TEST(ComputeIntegrity, AZeroReadingOfTheRealFileAtALevelHasNoValue) {
   SKIP_WITHOUT_SHARED_DATA("test_uneven_samp.edf");
   ScratchDir dir;
-  auto r = Vxhost({"compute", rectest::SharedData("test_uneven_samp.edf"), "--channel", "2", "--zero", "0",
-                   "--hundred", "100", "-o", dir / "out.csv"},
+  auto r = Vxhost({"compute", rectest::SharedData("test_uneven_samp.edf"), "--channel", "2", "--zero", "0", "--hundred",
+                   "100", "-o", dir / "out.csv"},
                   dir);
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(CountOf(rectest::ReadFile(dir / "out.csv"), ",NaN\n"), 704);
@@ -319,7 +324,8 @@ TEST(ComputeIntegrity, AZeroReadingOfTheRealFileAtALevelHasNoValue) {
 TEST(ComputeIntegrity, ACsvSampleEqualToTheZeroReadingHasNoValue) {
   ScratchDir dir;
   rectest::WriteFile(dir / "in.csv", "channels,Detector\nunits,V\nrate,10\nlow,-10\nhigh,10\n0.3\n0.3001\n0.3\n5.3\n");
-  auto r = Vxhost({"compute", dir / "in.csv", "--channel", "1", "--zero", "0.3", "--hundred", "5.3", "-o", dir / "out.csv"}, dir);
+  auto r = Vxhost(
+      {"compute", dir / "in.csv", "--channel", "1", "--zero", "0.3", "--hundred", "5.3", "-o", dir / "out.csv"}, dir);
   ASSERT_EQ(r.code, 0) << r.err;
   const std::string csv = rectest::ReadFile(dir / "out.csv");
   EXPECT_EQ(CountOf(csv, ",NaN\n"), 2) << csv;
@@ -379,8 +385,7 @@ TEST(ComputeIntegrity, RecordingsEdfPlusCannotHoldAreRefusedBeforeComputing) {
       {"large.edf", "a data record would hold 18000"},
   };
   for (const Case& c : cases) {
-    auto r = Vxhost({"compute", dir / c.file, "--channel", "1", "--zero", "0", "--hundred", "1", "-o",
-                     dir / "out.edf"},
+    auto r = Vxhost({"compute", dir / c.file, "--channel", "1", "--zero", "0", "--hundred", "1", "-o", dir / "out.edf"},
                     dir);
     EXPECT_EQ(r.code, 1) << c.file;
     EXPECT_NE(r.err.find(dir / "out.edf: " + c.says), std::string::npos) << r.err;
@@ -396,8 +401,8 @@ TEST(ComputeIntegrity, RecordingsEdfPlusCannotHoldAreRefusedBeforeComputing) {
   const double two[] = {0.5, 0.6};
   edfplusfile::AppendRecord(slow, &bytes, 0, {two});
   rectest::WriteFile(dir / "slow.edf", bytes);
-  auto r = Vxhost({"compute", dir / "slow.edf", "--channel", "1", "--zero", "0", "--hundred", "1", "-o", dir / "out.edf"},
-                  dir);
+  auto r = Vxhost(
+      {"compute", dir / "slow.edf", "--channel", "1", "--zero", "0", "--hundred", "1", "-o", dir / "out.edf"}, dir);
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("records of 120 s"), std::string::npos) << r.out;
 }
@@ -424,7 +429,8 @@ TEST(ComputeIntegrity, ACsvResultReadsBackAsARecording) {
   const std::string example = std::string(VX_EXAMPLE_DIR) + "/photometer.edf";
   const std::vector<std::string> calibration = {"--channel", "1", "--zero", "0.05", "--hundred", "4.8"};
   auto compute = [&](const std::string& in, const std::string& out, const char* channel = "1") {
-    std::vector<std::string> args = {"compute", in, "--channel", channel, "--zero", "0.05", "--hundred", "4.8", "-o", out};
+    std::vector<std::string> args = {"compute", in,          "--channel", channel, "--zero",
+                                     "0.05",    "--hundred", "4.8",       "-o",    out};
     return Vxhost(args, dir);
   };
   ASSERT_EQ(compute(example, dir / "once.csv").code, 0);

@@ -45,7 +45,8 @@ TEST(ComputePipeline, OneThreadAndThePipelineWriteTheSameBytes) {
   for (const Real& r : {Real{"test_merged.edf", "1", ".edf"}, Real{"short_psg.bdf", "2", ".bdf"},
                         Real{"test_subsecond.edf", "1", ".edf"}, Real{"test_uneven_samp.edf", "2", ".edf"}}) {
     if (rectest::Exists(rectest::SharedData(r.name)))
-      inputs.push_back({rectest::SharedData(r.name), {"--channel", r.channel, "--zero", "-10", "--hundred", "20"}, r.binary});
+      inputs.push_back(
+          {rectest::SharedData(r.name), {"--channel", r.channel, "--zero", "-10", "--hundred", "20"}, r.binary});
     else
       std::printf("skipped %s: the shared data folder is absent\n", r.name);
   }
@@ -113,10 +114,12 @@ TEST(ComputePipeline, AFullDiskEndsTheJobCleanly) {
   const std::string small = dir / "small";
   ::mkdir(small.c_str(), 0755);
   if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0)
-    GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno) << "); the file size limit test covers the write path";
+    GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno)
+                 << "); the file size limit test covers the write path";
   for (const char* out : {"out.edf", "out.csv"}) {
     SCOPED_TRACE(out);
-    auto r = Vxhost({"compute", in, "--channel", "1", "--zero", "0.05", "--hundred", "4.8", "-o", small + "/" + out}, dir);
+    auto r =
+        Vxhost({"compute", in, "--channel", "1", "--zero", "0.05", "--hundred", "4.8", "-o", small + "/" + out}, dir);
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find(small + "/" + out + ": "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("is the disk full"), std::string::npos) << r.err;

@@ -66,7 +66,12 @@ TEST(CsvReader, HeaderBlocksAndRangesComeThrough) {
   EXPECT_DOUBLE_EQ(rec->signals()[0].sampleRate, 10);
   EXPECT_DOUBLE_EQ(rec->signals()[0].physicalMin, -1);
   EXPECT_DOUBLE_EQ(rec->signals()[0].physicalMax, 5);
-  struct Expected { int32_t group; double start; int32_t length; double low0, high0; };
+  struct Expected {
+    int32_t group;
+    double start;
+    int32_t length;
+    double low0, high0;
+  };
   // The third block keeps the range of the second.
   const Expected want[] = {{1, 0, 2, 0, 5}, {2, 30, 3, -1, 1}, {3, 30.3, 1, -1, 1}};
   ASSERT_EQ(rec->blocks().size(), 3u);
@@ -165,7 +170,8 @@ TEST(CsvReader, BadRowsNameTheLineAndTheField) {
       {"range not a number", head + "low,0,zero\n", ":4: field 3 (low of 'Lamp'): 'zero' is not a number"},
       {"empty block", head + "1,2\nblock\nblock\n3,4\n", ":6: the block started at line 5 has no data rows"},
       {"empty last block", head + "1,2\nblock\n", ":5: the block started here has no data rows"},
-      {"block going back", head + "block,10\n1,2\nblock,5\n3,4\n", ":6: the block starts at 5 s, before the block before it ends (10.1 s)"},
+      {"block going back", head + "block,10\n1,2\nblock,5\n3,4\n",
+       ":6: the block starts at 5 s, before the block before it ends (10.1 s)"},
       {"no rows", head, "holds no data rows"},
   };
   const size_t filesOpen = OpenFileCount();
@@ -243,8 +249,9 @@ TEST(SpreadsheetCsv, WhatCannotBeReadNamesTheLineAndHowToTellTheReader) {
       {"uneven times", head + "0,1\n0.01,2\n0.02,3\n0.05,4\n",
        ":5: the time column 'Time' steps by 0.03 s here and by 0.01 s before: the rows are not evenly spaced"},
       {"a row short of a field", head + "0,1\n0.01\n", ":3: 1 fields, but the first row has 2"},
-      {"decimal commas in a comma file", head + "0,\"1,5\"\n", "'1,5' is not a number (with decimal commas, give "
-                                                              "--csv-decimal ,)"},
+      {"decimal commas in a comma file", head + "0,\"1,5\"\n",
+       "'1,5' is not a number (with decimal commas, give "
+       "--csv-decimal ,)"},
       {"no time column", "Photodiode (mV)\n1\n2\n", "has no time column (one named time, t or seconds"},
       {"a header alone", head, "holds no rows of data, only its header row"},
       {"a word among the numbers", head + "0,1\n0.01,high\n", ":3: field 2 ('Photodiode'): 'high' is not a number"},

@@ -71,7 +71,8 @@ Verdict InChild(const std::string& bytes) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSecondsPerFile);
   bool timedOut = false;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd p{fds[0], POLLIN, 0};
     if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) == 0) {
       timedOut = true;
@@ -103,7 +104,8 @@ Verdict InChild(const std::string& bytes) {
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << (v.kind == Verdict::kRefused ? "a refusal that does not name the file: "
                                            : v.kind == Verdict::kOtherException ? "an exception that is no refusal: "
-                                           : v.kind == Verdict::kTimedOut ? "a hang: " : "a crash: ")
+                                           : v.kind == Verdict::kTimedOut       ? "a hang: "
+                                                                                : "a crash: ")
                                        << v.text;
 }
 
@@ -123,7 +125,8 @@ std::vector<Fixture> Fixtures() {
     layout.bdf = bdf;
     layout.reserved = bdf ? "BDF+D" : "EDF+D";
     layout.annotationBytes = 48;
-    layout.signals = {rectest::MakeSignal("Detector", "V", -10, 10, 8), rectest::MakeSignal("Lamp", "mV", -500, 500, 4)};
+    layout.signals = {rectest::MakeSignal("Detector", "V", -10, 10, 8),
+                      rectest::MakeSignal("Lamp", "mV", -500, 500, 4)};
     if (bdf) {
       for (auto& s : layout.signals) {
         s.digitalMin = -8388608;
@@ -144,10 +147,16 @@ struct Field {
 // included), with its name as refusals quote it ("" for text fields that
 // nothing checks).
 std::vector<Field> Fields(size_t ns) {
-  std::vector<Field> f = {{"", 0, 8},          {"", 8, 80},     {"", 88, 80},
-                          {"", 168, 8},        {"", 176, 8},    {"'number of bytes in header record'", 184, 8},
-                          {"", 192, 44},       {"'number of data records'", 236, 8},
-                          {"'duration of a data record'", 244, 8}, {"'number of signals'", 252, 4}};
+  std::vector<Field> f = {{"", 0, 8},
+                          {"", 8, 80},
+                          {"", 88, 80},
+                          {"", 168, 8},
+                          {"", 176, 8},
+                          {"'number of bytes in header record'", 184, 8},
+                          {"", 192, 44},
+                          {"'number of data records'", 236, 8},
+                          {"'duration of a data record'", 244, 8},
+                          {"'number of signals'", 252, 4}};
   const struct {
     const char* name;
     size_t width;
@@ -214,8 +223,8 @@ TEST(EdfFaultSweep, FilesCutAtEveryRecordBoundaryAndInsideTheHeaderLoadWhatIsWho
         if (at >= 0 && static_cast<size_t>(at) <= good.size()) cuts.push_back(static_cast<size_t>(at));
       }
     for (size_t cut : cuts) {
-      SCOPED_TRACE(std::string(fixture.what) + " cut to " + std::to_string(cut) + " of " +
-                   std::to_string(good.size()) + " bytes");
+      SCOPED_TRACE(std::string(fixture.what) + " cut to " + std::to_string(cut) + " of " + std::to_string(good.size()) +
+                   " bytes");
       const Verdict v = InChild(good.substr(0, cut));
       EXPECT_TRUE(Defined(v));
       // A whole first record is enough to read; less is not.

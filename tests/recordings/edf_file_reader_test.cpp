@@ -16,8 +16,8 @@
 #include "edf_fixtures.h"
 #include "edf_plus_file.h"
 #include "edf_read_back.h"
-#include "recordings/edf_reader.h"
 #include "recordings/byte_source.h"
+#include "recordings/edf_reader.h"
 #include "recordings/edf_recording.h"
 #include "recordings/file_recording.h"
 #include "test_files.h"
@@ -38,8 +38,7 @@ Signal MakeSignal(const std::string& label, double lo, double hi, int spr, int d
 // A value of signal k at its sample i that uses the whole digital range.
 double Wave(size_t k, int64_t i) { return std::sin(0.013 * static_cast<double>(i) + k) * 1.05; }
 
-std::string Bytes(const Layout& layout, const std::vector<double>& onsets,
-                  const std::vector<std::string>& tals = {}) {
+std::string Bytes(const Layout& layout, const std::vector<double>& onsets, const std::vector<std::string>& tals = {}) {
   return rectest::WaveRecords(layout, onsets, Wave, tals);
 }
 
@@ -66,11 +65,31 @@ TEST(EdfAnnotationLists, ParseWithinTheirBytes) {
   using namespace std::string_literals;
   const Case cases[] = {
       {"time-keeping list alone", "+0\x14\x14\0"s, true, 0, "", 0, {}},
-      {"onset, duration, text", "+12.5\x14\x14\0+13.25\x15" "2.5\x14Lights off\x14\0\0\0"s, true, 12.5, "", 0,
+      {"onset, duration, text",
+       "+12.5\x14\x14\0+13.25\x15"
+       "2.5\x14Lights off\x14\0\0\0"s,
+       true,
+       12.5,
+       "",
+       0,
        {{13.25, 2.5, "Lights off"}}},
-      {"several texts of one onset", "+1\x14\x14\0+3\x14" "A\x14" "B\x14\0"s, true, 1, "", 0,
+      {"several texts of one onset",
+       "+1\x14\x14\0+3\x14"
+       "A\x14"
+       "B\x14\0"s,
+       true,
+       1,
+       "",
+       0,
        {{3, -1, "A"}, {3, -1, "B"}}},
-      {"negative onsets", "-0.5\x14\x14\0-0.25\x14" "before\x14\0"s, true, -0.5, "", 0, {{-0.25, -1, "before"}}},
+      {"negative onsets",
+       "-0.5\x14\x14\0-0.25\x14"
+       "before\x14\0"s,
+       true,
+       -0.5,
+       "",
+       0,
+       {{-0.25, -1, "before"}}},
       {"last text without its 0x14", "+0\x14\x14\0+2\x14Text\0"s, true, 0, "", 0, {{2, -1, "Text"}}},
       {"last list cut off by the signal's end", "+0\x14\x14\0+2\x14Tex"s, true, 0, "", 0, {{2, -1, "Tex"}}},
       {"no 0x14 after the time-keeping onset", "+7\0"s, true, 7, "", 0, {}},
@@ -84,7 +103,11 @@ TEST(EdfAnnotationLists, ParseWithinTheirBytes) {
       {"record's onset without a sign", "5\x14\x14\0"s, false, 0, "5", 0, {}},
       {"record's onset not a number", "+nan\x14\x14\0"s, false, 0, "+nan", 0, {}},
       {"bad lists after the first are skipped",
-       "+0\x14\x14\0+1e300\x14X\x14\0+2\x15-1\x14Z\x14\0+abc\x14W\x14\0+4\x14Y\x14\0"s, true, 0, "", 3,
+       "+0\x14\x14\0+1e300\x14X\x14\0+2\x15-1\x14Z\x14\0+abc\x14W\x14\0+4\x14Y\x14\0"s,
+       true,
+       0,
+       "",
+       3,
        {{4, -1, "Y"}}},
   };
   for (const Case& c : cases) {
@@ -106,7 +129,10 @@ TEST(EdfAnnotationLists, ParseWithinTheirBytes) {
   }
   // In a record's second annotation signal the first list is an annotation.
   std::vector<EdfAnnotation> notes;
-  const std::string second = std::string("+5\x14" "Second\x14", 10);
+  const std::string second = std::string(
+      "+5\x14"
+      "Second\x14",
+      10);
   const TalParseResult r = ParseTals(second.data(), second.size(), 0, false, &notes);
   EXPECT_FALSE(r.hasRecordOnset);
   ASSERT_EQ(notes.size(), 1u);
@@ -170,8 +196,7 @@ TEST(EdfReaderTimes, SubSecondStartRunsAndEveryAnnotation) {
 
 TEST(EdfReaderTimes, RecordsWithoutTimeFollowOnWithOneNotice) {
   const Layout layout = PlusLayout("EDF+D");
-  std::vector<std::string> tals = {edfplusfile::Tals(0, {}), std::string(), std::string(),
-                                   edfplusfile::Tals(20, {})};
+  std::vector<std::string> tals = {edfplusfile::Tals(0, {}), std::string(), std::string(), edfplusfile::Tals(20, {})};
   EdfReader reader = ReaderOf(Bytes(layout, {0, 1, 2, 20}, tals));
   ASSERT_EQ(reader.runs().size(), 2u);
   EXPECT_EQ(reader.runs()[0].records, 3);
@@ -189,7 +214,8 @@ class ShrunkSource final : public ByteSource {
   ShrunkSource(std::string bytes, int64_t readable) : bytes_(std::move(bytes)), readable_(readable) {}
   int64_t size() const override { return static_cast<int64_t>(bytes_.size()); }
   void readAt(int64_t at, void* out, size_t n) const override {
-    if (at + static_cast<int64_t>(n) > readable_) throw RecordingError("shrunk.edf: cut short at " + std::to_string(at));
+    if (at + static_cast<int64_t>(n) > readable_)
+      throw RecordingError("shrunk.edf: cut short at " + std::to_string(at));
     std::memcpy(out, bytes_.data() + at, n);
   }
   const std::string& name() const override { return name_; }

@@ -68,7 +68,11 @@ TEST(EdfReader, DiscontinuousFileComesInAsOneGroupPerStretch) {
   EXPECT_NE(rec->notices()[0].find("signal 3 ('Temperature', 10/s) is left out"), std::string::npos)
       << rec->notices()[0];
 
-  struct Expected { int32_t group; double start; int32_t length; };
+  struct Expected {
+    int32_t group;
+    double start;
+    int32_t length;
+  };
   const Expected want[] = {{1, 0, 300}, {2, 30, 200}, {3, 100.5, 100}};
   ASSERT_EQ(rec->blocks().size(), 3u);
   for (size_t b = 0; b < 3; ++b) {
@@ -289,8 +293,8 @@ TEST(EdfReader, FilesThatBrokeBiosigAreReadOrRefusedCleanly) {
   struct Case {
     const char* what;
     std::string bytes;
-    int32_t samples;           // 0: refused
-    const char* says;          // in the notice or the refusal
+    int32_t samples;   // 0: refused
+    const char* says;  // in the notice or the refusal
     size_t annotations;
   };
   const Case cases[] = {

@@ -78,8 +78,8 @@ TEST(FileCollisions, NoOutputIsAnInputOrAnotherOutputInAnyCommand) {
        compute({dir / "x.edf", "-o", dir / "o.csv", "--summary", dir / "./o.csv"}),
        dir / "o.csv: -o and --summary name the same file; give each its own"},
       {"compute: --plot and --save-setup name one file, with --overwrite",
-       compute({dir / "x.edf", "-o", dir / "o.csv", "--plot", dir / "p.png", "--save-setup", dir / "p.png",
-                "--overwrite"}),
+       compute(
+           {dir / "x.edf", "-o", dir / "o.csv", "--plot", dir / "p.png", "--save-setup", dir / "p.png", "--overwrite"}),
        "--plot and --save-setup name the same file"},
       {"compute: the second channel's plot is the --save-setup file",
        compute({dir / "x.edf", "--channel", "1", "--zero", "0.05", "--hundred", "4.8", "-o", dir / "o.csv", "--plot",

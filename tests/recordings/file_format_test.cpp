@@ -30,9 +30,21 @@ TEST(FileFormat, KnownFormatsAreRecognisedByTheirFirstBytes) {
       {"plain EDF", At192("0       ", ""), "a.edf", RecordingFormat::kEdf},
       {"EDF+C", At192("0       ", "EDF+C"), "a.rec", RecordingFormat::kEdfPlusContinuous},
       {"EDF+D", At192("0       ", "EDF+D"), "a.edf", RecordingFormat::kEdfPlusDiscontinuous},
-      {"BDF", At192("\xFF" "BIOSEMI", "24BIT"), "a.bdf", RecordingFormat::kBdf},
-      {"BDF+C", At192("\xFF" "BIOSEMI", "BDF+C"), "a.bdf", RecordingFormat::kBdfPlusContinuous},
-      {"BDF+D", At192("\xFF" "BIOSEMI", "BDF+D"), "a.bdf", RecordingFormat::kBdfPlusDiscontinuous},
+      {"BDF",
+       At192("\xFF"
+             "BIOSEMI",
+             "24BIT"),
+       "a.bdf", RecordingFormat::kBdf},
+      {"BDF+C",
+       At192("\xFF"
+             "BIOSEMI",
+             "BDF+C"),
+       "a.bdf", RecordingFormat::kBdfPlusContinuous},
+      {"BDF+D",
+       At192("\xFF"
+             "BIOSEMI",
+             "BDF+D"),
+       "a.bdf", RecordingFormat::kBdfPlusDiscontinuous},
       {"GDF 2", "GDF 2.10" + std::string(248, '\0'), "a.gdf", RecordingFormat::kGdf},
       {"GDF 1", "GDF 1.25" + std::string(248, ' '), "a.gdf", RecordingFormat::kGdf},
       // EDF bytes win over a misleading name.
@@ -67,7 +79,11 @@ TEST(FileFormat, OtherFilesAreRefusedBeforeBiosigSeesThem) {
       // Near misses of the magic numbers.
       {"EDF version 1", At192("1       ", ""), "a.edf"},
       {"EDF magic cut short", "0      ", "a.edf"},
-      {"BDF without 0xFF", At192("\x00" "BIOSEMI", ""), "a.bdf"},
+      {"BDF without 0xFF",
+       At192("\x00"
+             "BIOSEMI",
+             ""),
+       "a.bdf"},
       {"GDF without a version", "GDF     ", "a.gdf"},
       // A .csv name is not enough for binary content.
       {"binary named .csv", std::string("\x01\x02\0\x03", 4), "a.csv"},

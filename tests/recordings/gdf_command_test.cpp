@@ -25,10 +25,10 @@ TEST(GdfCommands, EventsAreTheRecordingsAnnotationsInInfoStepsAndTheResult) {
   EXPECT_NE(info.out.find("3 annotations"), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("1.2000            0.8  Blank, 100 %T"), std::string::npos) << info.out;
 
-  const auto r = Vxhost({"compute", dir / "run.gdf", "--channel", "1", "--zero-from",
-                         "annotation:Dark (shutter closed), 0 %T", "--hundred", "2.5", "--by", "annotations", "-o",
-                         dir / "out.edf"},
-                        dir);
+  const auto r =
+      Vxhost({"compute", dir / "run.gdf", "--channel", "1", "--zero-from", "annotation:Dark (shutter closed), 0 %T",
+              "--hundred", "2.5", "--by", "annotations", "-o", dir / "out.edf"},
+             dir);
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("Blank, 100 %T"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("3 annotations of the recording carried over"), std::string::npos) << r.out;
@@ -44,9 +44,8 @@ TEST(GdfCommands, AFileThatCrashesBiosigStopsTheCommandAndWritesNothing) {
   bytes[771] = '\xff';  // a tag of header 3 that runs far past it
   rectest::WriteFile(dir / "bad.gdf", bytes);
   ::unlink((dir / "good.gdf").c_str());
-  const auto r = Vxhost({"compute", dir / "bad.gdf", "--channel", "1", "--zero", "0", "--hundred", "2", "-o",
-                         dir / "out.csv"},
-                        dir);
+  const auto r = Vxhost(
+      {"compute", dir / "bad.gdf", "--channel", "1", "--zero", "0", "--hundred", "2", "-o", dir / "out.csv"}, dir);
   EXPECT_EQ(r.code, 1) << r.err;
   EXPECT_NE(r.err.find("vxhost compute: BioSig failed on " + (dir / "bad.gdf") + ": signal 11"), std::string::npos)
       << r.err;

@@ -13,16 +13,16 @@
 #include <ctime>
 #include <vector>
 
+#include "gdf_fixture.h"
 #include "recordings/biosig_recording.h"
 #include "recordings/file_recording.h"
-#include "gdf_fixture.h"
 #include "test_files.h"
 
 namespace vxhost {
 namespace {
 
-using rectest::kRecords;
 using rectest::kPerRecord;
+using rectest::kRecords;
 using rectest::Value;
 using rectest::WriteGdf;
 
@@ -44,7 +44,8 @@ TEST(GdfReader, AFileBiosigWritesComesBackWhole) {
   std::vector<float> v(kRecords * kPerRecord);
   for (int k = 0; k < 2; ++k) {
     rec->readBlock(0, k, v.data());
-    for (int i = 0; i < kRecords * kPerRecord; i += 13) EXPECT_NEAR(v[i], Value(k, i), k ? 0.01 : 1e-4) << k << " " << i;
+    for (int i = 0; i < kRecords * kPerRecord; i += 13)
+      EXPECT_NEAR(v[i], Value(k, i), k ? 0.01 : 1e-4) << k << " " << i;
   }
 }
 
@@ -97,13 +98,13 @@ TEST(GdfReader, EachKindOfDamageIsRefusedNamingTheFieldOrBiosigsFault) {
        "'number of data records' (byte 236) is 450000000000, but the file holds 4 records of 200 bytes"},
       {"samples per record past any record", Put<uint32_t>(good, 692, 0xffffffff),
        "signal 2: 'samples per record' (byte 692) is 4294967295"},
-      {"no such data type", Put<uint32_t>(good, 696, 99), "signal 1: 'data type' (byte 696) is 99, which is no GDF sample type"},
+      {"no such data type", Put<uint32_t>(good, 696, 99),
+       "signal 1: 'data type' (byte 696) is 99, which is no GDF sample type"},
       {"an empty digital range", Put<double>(good, 504, 32767.0),
        "signal 2: 'digital minimum' and 'digital maximum' give no digital range"},
       {"an event table longer than the file", Put<uint8_t>(Put<uint16_t>(good, 1825, 0xffff), 1827, 0xff),
        "the event table (byte 1824) claims 16777215 events"},
-      {"a tag of header 3 that runs past it", Put<uint8_t>(good, 771, 0xff),
-       "BioSig failed on "},
+      {"a tag of header 3 that runs past it", Put<uint8_t>(good, 771, 0xff), "BioSig failed on "},
   };
   for (const auto& f : faults) {
     const std::string path = dir / "damaged.gdf";

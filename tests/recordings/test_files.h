@@ -75,10 +75,10 @@ inline bool Exists(const std::string& path) {
 
 inline std::string SharedData(const std::string& name) { return std::string(VX_SHARED_DATA) + "/" + name; }
 
-#define SKIP_WITHOUT_SHARED_DATA(name)                                                         \
-  do {                                                                                        \
-    if (!::rectest::Exists(::rectest::SharedData(name)))                                      \
-      GTEST_SKIP() << "real recording " << ::rectest::SharedData(name)                        \
+#define SKIP_WITHOUT_SHARED_DATA(name)                                                     \
+  do {                                                                                     \
+    if (!::rectest::Exists(::rectest::SharedData(name)))                                   \
+      GTEST_SKIP() << "real recording " << ::rectest::SharedData(name)                     \
                    << " is absent (the shared data folder beside the clone is not there)"; \
   } while (0)
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "edf_read_back.h"
 #include "recordings/csv_result_writer.h"
 #include "recordings/decimal_text.h"
 #include "recordings/edf_header_number.h"
@@ -22,7 +23,6 @@
 #include "recordings/output_file.h"
 #include "recordings/progress_line.h"
 #include "recordings/result_summary.h"
-#include "edf_read_back.h"
 #include "test_files.h"
 
 namespace vxhost {
@@ -93,7 +93,7 @@ TEST(EdfHeaderRange, RoundsOutwardToEightCharactersInTheBestPrefix) {
     const char* unit;
     const char* wantUnit;  // nullptr: refused
     const char* minText;
-    const char* maxText;   // for a refusal: what the reason says
+    const char* maxText;  // for a refusal: what the reason says
   };
   const Case cases[] = {
       {"exact already", -0.2, 3.0, "A", "A", "-0.2", "3"},
@@ -139,10 +139,21 @@ TEST(EdfHeaderNumber, AReaderGetsTheValueWeComputeWith) {
     const char* text;
   };
   const Case cases[] = {
-      {3.0012, 0, "3.0012"},        {3.0012, 1, "3.0012"},    {-0.2, 0, "-0.2"},          {0.1, -1, "0.1"},
-      {123456.78, 1, "123456.8"},   {123456.78, -1, "123456.7"}, {-1.23e-5, -1, "-0.00002"}, {-1.23e-5, 1, "-0.00001"},
-      {1e-7, 1, "0.000001"},        {1e-7, -1, "0"},          {12345678.4, 1, "12345679"}, {99999999.5, 0, "99999999"},
-      {-8711, 0, "-8711"},          {5.0866321, 1, "5.086633"}, {-0.0179121, -1, "-0.01792"},
+      {3.0012, 0, "3.0012"},
+      {3.0012, 1, "3.0012"},
+      {-0.2, 0, "-0.2"},
+      {0.1, -1, "0.1"},
+      {123456.78, 1, "123456.8"},
+      {123456.78, -1, "123456.7"},
+      {-1.23e-5, -1, "-0.00002"},
+      {-1.23e-5, 1, "-0.00001"},
+      {1e-7, 1, "0.000001"},
+      {1e-7, -1, "0"},
+      {12345678.4, 1, "12345679"},
+      {99999999.5, 0, "99999999"},
+      {-8711, 0, "-8711"},
+      {5.0866321, 1, "5.086633"},
+      {-0.0179121, -1, "-0.01792"},
   };
   rectest::ScratchDir dir;
   std::vector<EdfHeaderNumber> numbers;
@@ -178,7 +189,8 @@ TEST(EdfHeaderNumber, AReaderGetsTheValueWeComputeWith) {
   }
   EdfReadBack r(dir / "numbers.edf");
   ASSERT_GE(r.handle, 0);
-  for (size_t k = 0; k < numbers.size(); ++k) EXPECT_EQ(r.hdr.signalparam[k].phys_max, numbers[k].value) << numbers[k].text;
+  for (size_t k = 0; k < numbers.size(); ++k)
+    EXPECT_EQ(r.hdr.signalparam[k].phys_max, numbers[k].value) << numbers[k].text;
 }
 
 TEST(EdfDigitalScale, NearestLevelHalvesAwayFromZeroNeverTheMinimumForAValue) {
@@ -257,17 +269,28 @@ TEST(EdfPlusWriter, DigitalRecordsHeaderFieldsAndAnnotationsReadBackExactly) {
     h.identification.equipment = "Photometer";
     h.identification.recordingAdditional = "lab 3";
     EdfOutputSignal fast{"D\xC3\xA9tecteur", "\xC2\xB5V", "photodiode", "HP:0.1Hz", "-1", "4", lo, hi, 4};
-    EdfOutputSignal slow{"Temperature", "\xC2\xB0" "C", "", "", "20", "40", -100, 100, 1};
+    EdfOutputSignal slow{"Temperature",
+                         "\xC2\xB0"
+                         "C",
+                         "",
+                         "",
+                         "20",
+                         "40",
+                         -100,
+                         100,
+                         1};
     h.signals = {fast, slow};
     // Six short notes and the long one, all of them in any one record.
     const int64_t notes = 6 * EdfTalBytes(1.25, 0.1, "note 5") + EdfTalBytes(0.5, -1, longText);
-    h.annotationBytes = EdfAnnotationBytesFor(3, notes, EdfTalBytes(0.5, -1, longText), EdfTimeKeepingBytes(1.3945), bdf);
+    h.annotationBytes =
+        EdfAnnotationBytesFor(3, notes, EdfTalBytes(0.5, -1, longText), EdfTimeKeepingBytes(1.3945), bdf);
     std::vector<std::vector<int32_t>> records = {{lo, hi, 0, -1, 7}, {1, 2, 3, 4, -100}, {hi, lo, lo + 1, hi - 1, 100}};
     {
       EdfPlusWriter w(path, h);
       ASSERT_EQ(w.samplesPerRecord(), 5);
       EXPECT_EQ(w.signalOffset(1), 4);
-      for (size_t i = 0; i < records.size(); ++i) w.writeRecord(records[i].data(), 0.3945 + 0.5 * static_cast<double>(i));
+      for (size_t i = 0; i < records.size(); ++i)
+        w.writeRecord(records[i].data(), 0.3945 + 0.5 * static_cast<double>(i));
       for (int i = 0; i < 6; ++i) w.annotate(0.3945 + i * 0.25, i % 2 ? 0.1 : -1, "note " + std::to_string(i));
       w.annotate(0.8945, -1, longText);
       w.close();
@@ -357,9 +380,15 @@ TEST(EdfPlusWriter, AnnotationTextsAreUtf8WithBadBytesReplaced) {
   } cases[] = {
       {"Sample A, 50 %T", "Sample A, 50 %T", 0},
       {"caf\xC3\xA9", "caf\xC3\xA9", 0},
-      {"caf\xE9", "caf\xEF\xBF\xBD", 1},              // Latin-1, not UTF-8
-      {std::string("a\x14" "b\0c", 5), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c", 2},  // a TAL's own marks
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD", 2},       // an overlong '/'
+      {"caf\xE9", "caf\xEF\xBF\xBD", 1},  // Latin-1, not UTF-8
+      {std::string("a\x14"
+                   "b\0c",
+                   5),
+       "a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD"
+       "c",
+       2},                                                          // a TAL's own marks
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD", 2},                  // an overlong '/'
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", 3},  // a surrogate
   };
   for (const auto& c : cases) {
@@ -372,7 +401,10 @@ TEST(EdfPlusWriter, AnnotationTextsAreUtf8WithBadBytesReplaced) {
 TEST(EdfPlusWriter, AsciiFieldsAsEdfWantsThem) {
   EXPECT_EQ(EdfAscii("\xC2\xB5V", 8), "uV");
   EXPECT_EQ(EdfAscii("\xCE\xBCV", 8), "uV");
-  EXPECT_EQ(EdfAscii("\xC2\xB0" "C", 8), "degC");
+  EXPECT_EQ(EdfAscii("\xC2\xB0"
+                     "C",
+                     8),
+            "degC");
   EXPECT_EQ(EdfAscii("\xE2\x84\xA6 ohm", 8), "_ ohm");
   EXPECT_EQ(EdfAscii("a very long label indeed", 16), "a very long labe");
   EXPECT_EQ(EdfAscii("ab\xC2\xB0", 4), "abde");
@@ -387,17 +419,20 @@ TEST(DecimalText, SameDigitsAsPrintf) {
     for (int d : {0, 1, 3, 6, 9}) {
       *FixedText(ours, v, d) = '\0';
       std::snprintf(theirs, sizeof theirs, "%.*f", d, v);
-      if (std::strcmp(ours, theirs) != 0 && differ++ < 10) ADD_FAILURE() << "%." << d << "f of " << v << ": " << ours << " against " << theirs;
+      if (std::strcmp(ours, theirs) != 0 && differ++ < 10)
+        ADD_FAILURE() << "%." << d << "f of " << v << ": " << ours << " against " << theirs;
     }
     for (int p : {1, 6, 7, 17}) {
       *GeneralText(ours, v, p) = '\0';
       std::snprintf(theirs, sizeof theirs, "%.*g", p, v);
-      if (std::strcmp(ours, theirs) != 0 && differ++ < 10) ADD_FAILURE() << "%." << p << "g of " << v << ": " << ours << " against " << theirs;
+      if (std::strcmp(ours, theirs) != 0 && differ++ < 10)
+        ADD_FAILURE() << "%." << p << "g of " << v << ": " << ours << " against " << theirs;
     }
     compared += 9;
   };
-  for (double v : {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.125, 0.0005, -0.00049, 1e-40, 5e-324, 1e15, 9.99999995e14, 999999.95,
-                   0.0001, 0.00099999, 9999999.5, 1e7, 123456789.0, 0.05, 4.8, 1.0 / 3, std::nan(""), HUGE_VAL, -HUGE_VAL})
+  for (double v : {0.0,         -0.0,   0.5,  1.5,           2.5,          -2.5,     0.125,      0.0005,    -0.00049,
+                   1e-40,       5e-324, 1e15, 9.99999995e14, 999999.95,    0.0001,   0.00099999, 9999999.5, 1e7,
+                   123456789.0, 0.05,   4.8,  1.0 / 3,       std::nan(""), HUGE_VAL, -HUGE_VAL})
     one(v);
   uint64_t seed = 42;
   auto next = [&] { return seed = seed * 6364136223846793005ull + 1442695040888963407ull; };
@@ -550,8 +585,9 @@ TEST(PendingOutput, RefusesMissingFoldersExistingFilesAndReadOnlyOnes) {
   };
   for (const Case& c : cases)
     EXPECT_NE(Refusal([&] { PendingOutput out(c.path, c.overwrite); }).find(c.says), std::string::npos) << c.path;
-  EXPECT_NE(Refusal([&] { PendingOutput out(dir / "locked.csv", true); })
-                .find(": exists and is read-only; it is not replaced, even with --overwrite"),
+  EXPECT_NE(Refusal([&] {
+              PendingOutput out(dir / "locked.csv", true);
+            }).find(": exists and is read-only; it is not replaced, even with --overwrite"),
             std::string::npos);
   EXPECT_EQ(rectest::ReadFile(dir / "old.csv"), "old");
   EXPECT_EQ(rectest::ReadFile(dir / "locked.csv"), "locked");
@@ -635,12 +671,18 @@ TEST(ResultSummary, MeansAndLimitsLeaveOutSamplesWithoutAValue) {
 
 TEST(ProgressLine, ShowsBlocksSamplesRateAndTimeLeftOnlyWhenAsked) {
   FILE* quiet = std::tmpfile();
-  { ProgressLine p(quiet, "computing", 3, 300); p.update(3, 300); }
+  {
+    ProgressLine p(quiet, "computing", 3, 300);
+    p.update(3, 300);
+  }
   EXPECT_EQ(std::ftell(quiet), 0) << "wrote to a file that is not a terminal";
   std::fclose(quiet);
 
   FILE* f = std::tmpfile();
-  { ProgressLine p(f, "computing", 3, 300, /*force=*/true); p.update(3, 300); }
+  {
+    ProgressLine p(f, "computing", 3, 300, /*force=*/true);
+    p.update(3, 300);
+  }
   std::rewind(f);
   std::string text(4096, '\0');
   text.resize(std::fread(&text[0], 1, text.size(), f));

@@ -10,8 +10,7 @@
 // The string's text as UTF-8, or "<not UTF-8>" when it cannot be written.
 inline std::string Utf8(CFStringRef s) {
   std::vector<char> buffer(size_t(CFStringGetLength(s)) * 4 + 1);
-  if (!CFStringGetCString(s, buffer.data(), CFIndex(buffer.size()), kCFStringEncodingUTF8))
-    return "<not UTF-8>";
+  if (!CFStringGetCString(s, buffer.data(), CFIndex(buffer.size()), kCFStringEncodingUTF8)) return "<not UTF-8>";
   return buffer.data();
 }
 

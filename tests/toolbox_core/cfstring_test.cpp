@@ -11,7 +11,9 @@ namespace {
 TEST(CFSTR, OneObjectPerLiteralText) {
   CFStringRef a = CFSTR("ChangeUnitsMessage");
   CFStringRef b = CFSTR("ChangeUnitsMessage");
-  CFStringRef split = CFSTR("ChangeUnits" "Message");
+  CFStringRef split = CFSTR(
+      "ChangeUnits"
+      "Message");
   CFStringRef other = CFSTR("ChangeConversionMessage");
   EXPECT_EQ(a, b);
   EXPECT_EQ(a, split);
@@ -44,7 +46,9 @@ TEST(CFSTR, NonAsciiLiteralsAreUtf8) {
   EXPECT_EQ(CFStringGetLength(s), 4) << "one unit each, two for the character past U+FFFF";
   EXPECT_EQ(Utf8(s), "µ€\xF0\x9D\x84\x9E");
   // Bytes that are not UTF-8 are kept as MacRoman rather than dropped.
-  EXPECT_EQ(Utf8(CFSTR("\xB5" "m")), "\u00B5m");
+  EXPECT_EQ(Utf8(CFSTR("\xB5"
+                       "m")),
+            "\u00B5m");
 }
 
 TEST(CFRetainCounts, CreateRetainReleaseAndNull) {
@@ -118,7 +122,10 @@ TEST(CFStringAppendPascalString, DecodesEachEncoding) {
 TEST(CFStringAppendCString, ReadsUpToTheNulInTheEncoding) {
   ScopedString s(CFStringCreateMutable(kCFAllocatorDefault, 0));
   CFStringAppendCString(s, "D_UnitName=", kCFStringEncodingASCII);
-  CFStringAppendCString(s, "\xB5" "A", kCFStringEncodingMacRoman);
+  CFStringAppendCString(s,
+                        "\xB5"
+                        "A",
+                        kCFStringEncodingMacRoman);
   CFStringAppendCString(s, "\xFF", kCFStringEncodingUTF8);  // not UTF-8: nothing
   EXPECT_EQ(Utf8(s), "D_UnitName=\u00B5A");
 }
@@ -129,8 +136,8 @@ TEST(CFStringCreateWithCString, ValidTextOrNull) {
   EXPECT_EQ(Utf8(s), "\u00A0%T");
   EXPECT_EQ(CFGetRetainCount(s), 1);
   CFRelease(s);
-  EXPECT_EQ(CFStringCreateWithCString(kCFAllocatorDefault, "\xED\xA0\x80", kCFStringEncodingUTF8),
-            nullptr) << "a surrogate code point is not UTF-8";
+  EXPECT_EQ(CFStringCreateWithCString(kCFAllocatorDefault, "\xED\xA0\x80", kCFStringEncodingUTF8), nullptr)
+      << "a surrogate code point is not UTF-8";
   EXPECT_EQ(CFStringCreateWithCString(kCFAllocatorDefault, "x", 0x0500), nullptr)
       << "an encoding this library does not have";
 }

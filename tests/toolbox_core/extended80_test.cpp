@@ -99,8 +99,7 @@ TEST(X80tod, EdgeClassesMatchHandWorkedResultsAndTheCpu) {
       {"-largest extended", {kNeg | 0x7FFE, ~0ull}, 0xFFF0000000000000ull},
       {"smallest normal double", {kBias - 1022, kJ}, 0x0010000000000000ull},
       {"2^-1023 is a denormal", {kBias - 1023, kJ}, 0x0008000000000000ull},
-      {"denormal rounding carries into the normal range",
-       {kBias - 1023, ~0ull}, 0x0010000000000000ull},
+      {"denormal rounding carries into the normal range", {kBias - 1023, ~0ull}, 0x0010000000000000ull},
       {"smallest denormal 2^-1074", {kBias - 1074, kJ}, 1},
       {"-smallest denormal", {kNeg | (kBias - 1074), kJ}, 0x8000000000000001ull},
       {"2^-1075 is a tie: to even zero", {kBias - 1075, kJ}, 0},
@@ -113,7 +112,8 @@ TEST(X80tod, EdgeClassesMatchHandWorkedResultsAndTheCpu) {
       {"pseudo-denormal", {0, kJ | 5}, 0},
       {"+infinity", {0x7FFF, kJ}, 0x7FF0000000000000ull},
       {"-infinity", {kNeg | 0x7FFF, kJ}, 0xFFF0000000000000ull},
-      {"quiet NaN keeps its payload's top bits", {0x7FFF, kJ | (kJ >> 1) | (0x123ull << 11) | 0x7FF},
+      {"quiet NaN keeps its payload's top bits",
+       {0x7FFF, kJ | (kJ >> 1) | (0x123ull << 11) | 0x7FF},
        0x7FF8000000000123ull},
       {"-quiet NaN keeps its sign", {kNeg | 0x7FFF, kJ | (kJ >> 1)}, 0xFFF8000000000000ull},
       {"signalling NaN comes out quiet", {0x7FFF, kJ | (0x5ull << 11)}, 0x7FF8000000000005ull},
@@ -162,9 +162,8 @@ TEST(X80tod, MillionsOfRandomPatternsMatchTheCpu) {
       }
       const uint64_t ours = OursToDouble(b), cpu = CpuToDouble(b);
       if (ours != cpu && ++mismatches <= 10) {
-        ADD_FAILURE() << std::hex << "shape " << shape << ": exp 0x" << b.signExp
-                      << " significand 0x" << b.significand << ": x80tod 0x" << ours
-                      << ", CPU 0x" << cpu;
+        ADD_FAILURE() << std::hex << "shape " << shape << ": exp 0x" << b.signExp << " significand 0x" << b.significand
+                      << ": x80tod 0x" << ours << ", CPU 0x" << cpu;
       }
     }
   }
@@ -173,7 +172,13 @@ TEST(X80tod, MillionsOfRandomPatternsMatchTheCpu) {
 
 TEST(Dtox80, MatchesTheCpuForEveryClassOfDouble) {
   std::mt19937_64 rng(1974);
-  const double specials[] = {0.0, -0.0, 1.0, -1.0, 1.4, 1.6, 0.1,
+  const double specials[] = {0.0,
+                             -0.0,
+                             1.0,
+                             -1.0,
+                             1.4,
+                             1.6,
+                             0.1,
                              std::numeric_limits<double>::max(),
                              std::numeric_limits<double>::min(),
                              std::numeric_limits<double>::denorm_min(),
@@ -182,7 +187,8 @@ TEST(Dtox80, MatchesTheCpuForEveryClassOfDouble) {
                              FromBits(0x0000000080000000ull),
                              std::numeric_limits<double>::infinity(),
                              -std::numeric_limits<double>::infinity(),
-                             FromBits(0x7FF8000000000000ull), FromBits(0xFFF80000DEADBEEFull)};
+                             FromBits(0x7FF8000000000000ull),
+                             FromBits(0xFFF80000DEADBEEFull)};
   auto check = [](double d) {
     extended80 ours;
     dtox80(&d, &ours);
@@ -214,8 +220,7 @@ TEST(Dtox80, RoundTripsThroughX80todBitForBit) {
     extended80 x;
     dtox80(&d, &x);
     const uint64_t back = BitsOf(x80tod(&x));
-    const bool nan = (bits & 0x7FF0000000000000ull) == 0x7FF0000000000000ull &&
-                     (bits & 0x000FFFFFFFFFFFFFull) != 0;
+    const bool nan = (bits & 0x7FF0000000000000ull) == 0x7FF0000000000000ull && (bits & 0x000FFFFFFFFFFFFFull) != 0;
     // dtox80 keeps a signalling NaN as it is; x80tod quiets it, as the CPU does.
     const uint64_t expected = nan ? bits | 0x0008000000000000ull : bits;
     ASSERT_EQ(back, expected) << std::hex << bits;

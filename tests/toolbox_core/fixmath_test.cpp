@@ -27,20 +27,20 @@ TEST(FixMul, RoundingAndSaturationTable) {
       {0x18000, 0x18000, 0x24000},  // 1.5 * 1.5 = 2.25
       {7, 2 * fixed1, 14},          // an integer times a step answers an integer
       {7, -2 * fixed1, -14},
-      {3, 0x8000, 2},               // 1.5 rounds to 2
-      {-3, 0x8000, -2},             // -1.5 rounds to -2, away from zero
-      {5, 0x8000, 3},               // 2.5 rounds to 3, not to the even 2
-      {1, 0x7FFF, 0},               // just under one half
-      {1, 0x8001, 1},               // just over one half
+      {3, 0x8000, 2},    // 1.5 rounds to 2
+      {-3, 0x8000, -2},  // -1.5 rounds to -2, away from zero
+      {5, 0x8000, 3},    // 2.5 rounds to 3, not to the even 2
+      {1, 0x7FFF, 0},    // just under one half
+      {1, 0x8001, 1},    // just over one half
       {-1, 0x7FFF, 0},
       {1, 1, 0},
       {0, kMax, 0},
       {kMax, fixed1, kMax},
       {kMin, fixed1, kMin},
-      {kMax, 2 * fixed1, kMax},     // overflow saturates by sign
+      {kMax, 2 * fixed1, kMax},  // overflow saturates by sign
       {kMax, -2 * fixed1, kMin},
       {kMin, 2 * fixed1, kMin},
-      {kMin, -fixed1, kMax},        // +32768.0 does not fit
+      {kMin, -fixed1, kMax},  // +32768.0 does not fit
       {kMin, kMin, kMax},
   };
   for (const Case& c : cases) {
@@ -50,28 +50,14 @@ TEST(FixMul, RoundingAndSaturationTable) {
 
 TEST(FixDiv, RoundingDivisionByZeroAndSaturationTable) {
   const Case cases[] = {
-      {1, 2, 0x8000},
-      {3, 2, 0x18000},
-      {-3, 2, -0x18000},
-      {3, -2, -0x18000},
-      {1000, 500, 2 * fixed1},
-      {300, 300, fixed1},
-      {1, 3, 0x5555},    // 21845.33
-      {2, 3, 0xAAAB},    // 43690.67
-      {-2, 3, -0xAAAB},
-      {1, 0x20000, 1},   // exactly one half of the last place: away from zero
-      {-1, 0x20000, -1},
-      {1, 0x20001, 0},   // just under one half
-      {0, 5, 0},
-      {0, 0, kMax},      // zero by zero counts as non-negative
-      {5, 0, kMax},
-      {-5, 0, kMin},
-      {kMin, 0, kMin},
-      {fixed1, 1, kMax},  // 65536.0 does not fit
-      {-fixed1, 1, kMin},
-      {kMin, -fixed1, kMax},
-      {kMin, fixed1, kMin},
-      {kMax, kMax, fixed1},
+      {1, 2, 0x8000},     {3, 2, 0x18000},       {-3, 2, -0x18000},    {3, -2, -0x18000},    {1000, 500, 2 * fixed1},
+      {300, 300, fixed1}, {1, 3, 0x5555},   // 21845.33
+      {2, 3, 0xAAAB},                       // 43690.67
+      {-2, 3, -0xAAAB},   {1, 0x20000, 1},  // exactly one half of the last place: away from zero
+      {-1, 0x20000, -1},  {1, 0x20001, 0},  // just under one half
+      {0, 5, 0},          {0, 0, kMax},     // zero by zero counts as non-negative
+      {5, 0, kMax},       {-5, 0, kMin},         {kMin, 0, kMin},      {fixed1, 1, kMax},  // 65536.0 does not fit
+      {-fixed1, 1, kMin}, {kMin, -fixed1, kMax}, {kMin, fixed1, kMin}, {kMax, kMax, fixed1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FixDiv(c.a, c.b), c.expected) << std::hex << "FixDiv(0x" << c.a << ", 0x" << c.b << ")";
@@ -81,9 +67,7 @@ TEST(FixDiv, RoundingDivisionByZeroAndSaturationTable) {
 TEST(FixDiv, WholeNumberStepsGiveEveryPickExactly) {
   // The reader's pick points: tickCount = k * pointCount gives step k, and
   // point j lands on tick k * j.
-  const struct {
-    Fixed ticks, points;
-  } stretches[] = {{1000, 500}, {300, 300}, {16000, 4000}, {32767, 1}, {2, 2}};
+  const struct { Fixed ticks, points; } stretches[] = {{1000, 500}, {300, 300}, {16000, 4000}, {32767, 1}, {2, 2}};
   for (const auto& s : stretches) {
     const Fixed step = FixDiv(s.ticks, s.points);
     const Fixed k = s.ticks / s.points;
@@ -139,8 +123,8 @@ TEST(FixRatioAndFixRound, Tables) {
     SInt16 numer, denom;
     Fixed expected;
   } ratios[] = {
-      {1, 2, 0x8000}, {-1, 2, -0x8000}, {2, 3, 0xAAAB}, {32767, 1, 0x7FFF0000},
-      {-32768, 1, kMin}, {-32768, -1, kMax}, {1, 0, kMax}, {0, 0, kMax}, {-1, 0, kMin},
+      {1, 2, 0x8000},     {-1, 2, -0x8000}, {2, 3, 0xAAAB}, {32767, 1, 0x7FFF0000}, {-32768, 1, kMin},
+      {-32768, -1, kMax}, {1, 0, kMax},     {0, 0, kMax},   {-1, 0, kMin},
   };
   for (const auto& r : ratios) {
     EXPECT_EQ(FixRatio(r.numer, r.denom), r.expected) << r.numer << "/" << r.denom;
@@ -149,9 +133,20 @@ TEST(FixRatioAndFixRound, Tables) {
     Fixed x;
     SInt16 expected;
   } rounds[] = {
-      {0, 0}, {0x18000, 2}, {-0x18000, -2}, {0x17FFF, 1}, {-0x17FFF, -1}, {0x8000, 1},
-      {-0x8000, -1}, {0x7FFF, 0}, {0x7FFF0000, 32767}, {0x7FFF7FFF, 32767},
-      {0x7FFF8000, 32767}, {kMax, 32767}, {kMin, -32768}, {kMin + 0x8000, -32768},
+      {0, 0},
+      {0x18000, 2},
+      {-0x18000, -2},
+      {0x17FFF, 1},
+      {-0x17FFF, -1},
+      {0x8000, 1},
+      {-0x8000, -1},
+      {0x7FFF, 0},
+      {0x7FFF0000, 32767},
+      {0x7FFF7FFF, 32767},
+      {0x7FFF8000, 32767},
+      {kMax, 32767},
+      {kMin, -32768},
+      {kMin + 0x8000, -32768},
   };
   for (const auto& r : rounds) {
     EXPECT_EQ(FixRound(r.x), r.expected) << std::hex << "FixRound(0x" << r.x << ")";

@@ -17,12 +17,11 @@ TEST(MacRoman, BytesWhereOtherTablesDiffer) {
     UInt16 unicode;
   };
   const Case cases[] = {
-      {0x00, 0x0000}, {0x41, 0x0041}, {0x7F, 0x007F},  // ASCII as it stands
-      {0x80, 0x00C4}, {0xA5, 0x2022}, {0xBD, 0x03A9},
-      {0xCA, 0x00A0},  // no-break space
-      {0xC6, 0x2206},  // increment, where other tables put Greek delta
-      {0xDB, 0x20AC},  // euro, where old tables put the currency sign
-      {0xF0, 0xF8FF},  // the logo in the private use area
+      {0x00, 0x0000}, {0x41, 0x0041}, {0x7F, 0x007F},                  // ASCII as it stands
+      {0x80, 0x00C4}, {0xA5, 0x2022}, {0xBD, 0x03A9}, {0xCA, 0x00A0},  // no-break space
+      {0xC6, 0x2206},                                                  // increment, where other tables put Greek delta
+      {0xDB, 0x20AC},                                                  // euro, where old tables put the currency sign
+      {0xF0, 0xF8FF},                                                  // the logo in the private use area
       {0xFF, 0x02C7},
   };
   for (const Case& c : cases) {

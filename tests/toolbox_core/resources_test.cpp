@@ -56,9 +56,7 @@ class ResourceFiles : public ::testing::Test {
     return ref;
   }
 
-  SInt16 OpenText(const std::string& name, const std::string& content) {
-    return Open(Write(name, content));
-  }
+  SInt16 OpenText(const std::string& name, const std::string& content) { return Open(Write(name, content)); }
 
   void Close(SInt16 ref) {
     CloseResFile(ref);
@@ -89,8 +87,7 @@ TEST_F(ResourceFiles, TheExtensionsOwnFileLoads) {
   EXPECT_EQ(Read(3600, 1), "Absorbance");
   for (SInt16 entry : {2, 3, 4, 5, 7}) EXPECT_FALSE(Read(3600, entry).empty()) << "status " << entry;
   EXPECT_EQ(Read(3600, 6), "") << "entry 6 is left out of the list";
-  for (SInt16 entry = 8; entry <= 19; ++entry)
-    EXPECT_FALSE(Read(3600, entry).empty()) << "calibration text " << entry;
+  for (SInt16 entry = 8; entry <= 19; ++entry) EXPECT_FALSE(Read(3600, entry).empty()) << "calibration text " << entry;
   EXPECT_FALSE(Read(2015, 1).empty()) << "the catch-all message";
   EXPECT_EQ(ResError(), noErr);
   Close(ref);
@@ -108,8 +105,10 @@ TEST_F(ResourceFiles, TextsEscapesAndEncodings) {
            "  # a comment between entries\r\n"
            "  4 \"\xC2\xB5 \xE2\x82\xAC \xEF\xA3\xBF #not a comment\"   # but this is\r\n"
            "  6 \"\"\r\n"
-           "  3 \"" + longest + "\"\r\n"
-           "end\r\n");
+           "  3 \"" +
+               longest +
+               "\"\r\n"
+               "end\r\n");
   EXPECT_EQ(Read(128, 1), "plain");
   EXPECT_EQ(Read(128, 2), "quote \" backslash \\ tab \t line \r raw \xCA\xC6 end")
       << "\\n is the platform's line break, CR";
@@ -142,11 +141,10 @@ TEST_F(ResourceFiles, BadFilesNameTheFileTheLineAndTheFault) {
       {"ID missing", "resource STR#\nend\n", 1, "resource ID"},
       {"junk after the name", "resource STR# 1 \"n\" x\nend\n", 1, "unexpected 'x'"},
       {"a line that is no resource", "# ok\nstrings 1\n", 2, "expected 'resource TYPE ID"},
-      {"missing end at the end of the file", "resource STR# 1\n 1 \"a\"\n", 2,
-       "resource STR# 1 (line 1) has no 'end'"},
+      {"missing end at the end of the file", "resource STR# 1\n 1 \"a\"\n", 2, "resource STR# 1 (line 1) has no 'end'"},
       {"missing end of a body", "resource DLOG 5\n body\n", 2, "resource DLOG 5 (line 1) has no 'end'"},
-      {"missing end before the next resource", "resource STR# 1\n 1 \"a\"\nresource STR# 2\nend\n",
-       3, "has no 'end' before the next resource"},
+      {"missing end before the next resource", "resource STR# 1\n 1 \"a\"\nresource STR# 2\nend\n", 3,
+       "has no 'end' before the next resource"},
       {"bad escape", "resource STR# 1\n 1 \"a\\qb\"\nend\n", 2, "bad escape '\\q'"},
       {"\\x with one digit", "resource STR# 1\n 1 \"\\x4\"\nend\n", 2, "bad escape '\\x4'"},
       {"\\x with no digit", "resource STR# 1\n 1 \"\\xg1\"\nend\n", 2, "bad escape '\\x'"},
@@ -157,8 +155,8 @@ TEST_F(ResourceFiles, BadFilesNameTheFileTheLineAndTheFault) {
       {"not UTF-8 in a body", "resource TEXT 1\n \xFF\nend\n", 2, "not valid UTF-8"},
       {"text over 255 bytes", "resource STR# 1\n 1 \"" + tooLong + "\"\nend\n", 2,
        "256 bytes in MacRoman, but at most 255"},
-      {"escapes count as one byte each",
-       "resource STR# 1\n 1 \"" + std::string(254, 'z') + "\\xCA\\xCA\"\nend\n", 2, "256 bytes"},
+      {"escapes count as one byte each", "resource STR# 1\n 1 \"" + std::string(254, 'z') + "\\xCA\\xCA\"\nend\n", 2,
+       "256 bytes"},
       {"name over 255 bytes", "resource STR# 1 \"" + tooLong + "\"\nend\n", 1, "resource name is 256"},
       {"no closing quote", "resource STR# 1\n 1 \"open\nend\n", 2, "no closing quote"},
       {"junk after the text", "resource STR# 1\n 1 \"a\" 2 \"b\"\nend\n", 2, "one entry on each line"},
@@ -219,13 +217,10 @@ TEST_F(ResourceFiles, ReadsSearchFromTheCurrentFileTowardsOlderOnes) {
     const char* expected;
   };
   const Read_ reads[] = {
-      {newer, 100, "newer 100"},  // the newer file hides the older one's list
-      {newer, 200, "newer 200"},
-      {newer, 300, "older 300"},  // found further down the chain
-      {older, 100, "older 100"},
-      {older, 200, ""},           // newer files are not searched
-      {older, 300, "older 300"},
-      {0, 100, ""},               // the system file holds nothing
+      {newer, 100, "newer 100"},                             // the newer file hides the older one's list
+      {newer, 200, "newer 200"}, {newer, 300, "older 300"},  // found further down the chain
+      {older, 100, "older 100"}, {older, 200, ""},           // newer files are not searched
+      {older, 300, "older 300"}, {0, 100, ""},               // the system file holds nothing
   };
   for (const Read_& r : reads) {
     UseResFile(r.current);
@@ -309,16 +304,16 @@ TEST_F(ResourceFiles, BodiesAreKeptAsWritten) {
 
   EXPECT_EQ(TBGetResourceText(FOUR_CHAR_CODE('T', 'E', 'X', 'T'), 3611), nullptr);
   EXPECT_EQ(ResError(), resNotFound);
-  EXPECT_EQ(TBGetResourceText(FOUR_CHAR_CODE('S', 'T', 'R', '#'), 3610), nullptr)
-      << "a string list has no text form";
+  EXPECT_EQ(TBGetResourceText(FOUR_CHAR_CODE('S', 'T', 'R', '#'), 3610), nullptr) << "a string list has no text form";
 
   // The text stays where it is while other files come and go.
   const SInt16 other = OpenText("other.rsrc", "resource TEXT 1\n x\nend\n");
   Close(other);
-  EXPECT_STREQ(body, "  item 1 button \"OK\"   # kept: the body is not parsed here\n"
-                     "\n"
-                     "# a comment line inside the body\n"
-                     "\titem 2 static \"\xC2\xB5\"");
+  EXPECT_STREQ(body,
+               "  item 1 button \"OK\"   # kept: the body is not parsed here\n"
+               "\n"
+               "# a comment line inside the body\n"
+               "\titem 2 static \"\xC2\xB5\"");
 }
 
 // Damaged copies of a real file: every one either opens or says where it
@@ -337,9 +332,15 @@ TEST_F(ResourceFiles, DamagedFilesOpenOrExplainThemselves) {
     for (int k = 0, n = 1 + int(rng() % 4); k < n; ++k) {
       const size_t at = rng() % damaged.size();
       switch (rng() % 3) {
-        case 0: damaged.erase(at, 1 + rng() % 8); break;
-        case 1: damaged.insert(at, 1, pieces[rng() % sizeof pieces]); break;
-        default: damaged[at] = pieces[rng() % sizeof pieces]; break;
+        case 0:
+          damaged.erase(at, 1 + rng() % 8);
+          break;
+        case 1:
+          damaged.insert(at, 1, pieces[rng() % sizeof pieces]);
+          break;
+        default:
+          damaged[at] = pieces[rng() % sizeof pieces];
+          break;
       }
       if (damaged.empty()) damaged = "#";
     }

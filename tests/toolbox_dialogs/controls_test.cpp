@@ -10,8 +10,7 @@ namespace {
 
 uint32_t PixelAt(CGrafPtr port, Point local) {
   PixMapHandle pm = GetPortPixMap(port);
-  const UInt8* p = reinterpret_cast<const UInt8*>(GetPixBaseAddr(pm)) +
-                   local.v * GetPixRowBytes(pm) + local.h * 4;
+  const UInt8* p = reinterpret_cast<const UInt8*>(GetPixBaseAddr(pm)) + local.v * GetPixRowBytes(pm) + local.h * 4;
   return uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
@@ -127,16 +126,14 @@ TEST_F(Controls, APopupMenuTakesTheItemReleasedOver) {
   source.Release(Center(third));
   Rect menuBounds = R(0, 0, 0, 0);
   source.onPoll = [&] {
-    if (FrontWindow() != GetDialogWindow(d_))
-      GetWindowBounds(FrontWindow(), kWindowContentRgn, &menuBounds);
+    if (FrontWindow() != GetDialogWindow(d_)) GetWindowBounds(FrontWindow(), kWindowContentRgn, &menuBounds);
   };
   DialogItemIndex hit = 0;
   EXPECT_TRUE(Select(&hit));
   EXPECT_EQ(hit, 4);
   EXPECT_EQ(Value(d_, 4), 3);
   EXPECT_EQ(ItemText(d_, 4), "Raw");
-  EXPECT_TRUE(PtInRect(Center(third), &menuBounds))
-      << "the menu was a window of its own, in front, while open";
+  EXPECT_TRUE(PtInRect(Center(third), &menuBounds)) << "the menu was a window of its own, in front, while open";
   EXPECT_EQ(FrontWindow(), GetDialogWindow(d_)) << "and it is gone";
   EXPECT_TRUE(IsWindowHilited(GetDialogWindow(d_)));
 
@@ -302,8 +299,8 @@ namespace {
 
 TEST_F(Controls, IsDialogEventKnowsWhichEventsConcernADialog) {
   const Rect bounds = R(400, 600, 450, 700);
-  WindowRef plain = NewCWindow(nullptr, &bounds, nullptr, true, documentProc,
-                               reinterpret_cast<WindowRef>(-1), false, 0);
+  WindowRef plain =
+      NewCWindow(nullptr, &bounds, nullptr, true, documentProc, reinterpret_cast<WindowRef>(-1), false, 0);
   ASSERT_NE(plain, nullptr);
   EventRecord ev{};
   ev.what = mouseDown;

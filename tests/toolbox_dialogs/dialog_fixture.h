@@ -15,9 +15,7 @@
 
 namespace tbdialogs {
 
-inline std::string PText(const unsigned char* s) {
-  return std::string(reinterpret_cast<const char*>(s) + 1, s[0]);
-}
+inline std::string PText(const unsigned char* s) { return std::string(reinterpret_cast<const char*>(s) + 1, s[0]); }
 
 // A Str255 holding text.
 struct PStr {
@@ -44,9 +42,7 @@ class DialogTest : public ::testing::Test {
 
   // Global point of a dialog's local point.
   static Point Global(DialogRef d, Point local);
-  static Point Center(const Rect& r) {
-    return Point{SInt16((r.top + r.bottom) / 2), SInt16((r.left + r.right) / 2)};
-  }
+  static Point Center(const Rect& r) { return Point{SInt16((r.top + r.bottom) / 2), SInt16((r.left + r.right) / 2)}; }
   static Point ItemCenter(DialogRef d, DialogItemIndex item);
 
   // Events into the queue, as a person makes them: a press and a release

@@ -53,9 +53,14 @@ std::vector<TextCell> TextCells(DialogRef d) {
         TBGetDialogItemPartBounds(d, i, kTBPartValue, &content);
         cells.push_back({Inset(content, 1), kWhite});
         break;
-      case kTBItemEditText: cells.push_back({r, kWhite}); break;
-      case kTBItemStaticText: cells.push_back({r, kSurface}); break;
-      default: break;
+      case kTBItemEditText:
+        cells.push_back({r, kWhite});
+        break;
+      case kTBItemStaticText:
+        cells.push_back({r, kSurface});
+        break;
+      default:
+        break;
     }
   }
   return cells;

@@ -22,8 +22,8 @@ Rect R(int top, int left, int bottom, int right) {
 }
 
 std::string Text(const Rect& r) {
-  return "{" + std::to_string(r.top) + ", " + std::to_string(r.left) + ", " +
-         std::to_string(r.bottom) + ", " + std::to_string(r.right) + "}";
+  return "{" + std::to_string(r.top) + ", " + std::to_string(r.left) + ", " + std::to_string(r.bottom) + ", " +
+         std::to_string(r.right) + "}";
 }
 
 std::string PText(const unsigned char* s) { return std::string(reinterpret_cast<const char*>(s) + 1, s[0]); }
@@ -31,27 +31,27 @@ std::string PText(const unsigned char* s) { return std::string(reinterpret_cast<
 // 0xRRGGBB of the pixel at buffer column x, row y of a port.
 uint32_t PixelAt(CGrafPtr port, int x, int y) {
   PixMapHandle pm = GetPortPixMap(port);
-  const uint8_t* p = reinterpret_cast<const uint8_t*>(GetPixBaseAddr(pm)) +
-                     ptrdiff_t(y) * GetPixRowBytes(pm) + ptrdiff_t(x) * 4;
+  const uint8_t* p =
+      reinterpret_cast<const uint8_t*>(GetPixBaseAddr(pm)) + ptrdiff_t(y) * GetPixRowBytes(pm) + ptrdiff_t(x) * 4;
   return uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
 constexpr uint32_t kRed = 0xFF0000, kWhite = 0xFFFFFF;
 
-const unsigned char kTitle[] = "\x05" "Setup";
+const unsigned char kTitle[] =
+    "\x05"
+    "Setup";
 
 // Dialogs and windows a test makes, given back at its end whatever happens.
 class Dialogs : public ::testing::Test {
  protected:
-  DialogRef Make(const Rect& bounds, bool visible = true, SInt32 refCon = 0,
-                 ConstStr255Param title = kTitle) {
+  DialogRef Make(const Rect& bounds, bool visible = true, SInt32 refCon = 0, ConstStr255Param title = kTitle) {
     DialogRef d = TBNewDialog(&bounds, title, visible, refCon);
     if (d) dialogs_.push_back(d);
     return d;
   }
   WindowRef MakeWindow(const Rect& bounds) {
-    WindowRef w = NewCWindow(nullptr, &bounds, kTitle, true, documentProc,
-                             reinterpret_cast<WindowRef>(-1), false, 0);
+    WindowRef w = NewCWindow(nullptr, &bounds, kTitle, true, documentProc, reinterpret_cast<WindowRef>(-1), false, 0);
     if (w) windows_.push_back(w);
     return w;
   }
@@ -123,8 +123,7 @@ TEST_F(Dialogs, TheWindowAndItsPortLeadBackToTheDialog) {
   // Each dialog keeps its own window while the others live.
   for (std::size_t k = 0; k < made.size(); ++k) {
     EXPECT_EQ(GetDialogFromWindow(GetDialogWindow(made[k])), made[k]);
-    for (std::size_t j = k + 1; j < made.size(); ++j)
-      EXPECT_NE(GetDialogWindow(made[k]), GetDialogWindow(made[j]));
+    for (std::size_t j = k + 1; j < made.size(); ++j) EXPECT_NE(GetDialogWindow(made[k]), GetDialogWindow(made[j]));
   }
   WindowRef plain = MakeWindow(R(10, 10, 60, 60));
   ASSERT_NE(plain, nullptr);
@@ -153,10 +152,8 @@ TEST_F(Dialogs, SetPortDialogPortMakesTheDialogsPortCurrentAndDrawable) {
   const struct {
     int x, y;
     uint32_t rgb;
-  } pixels[] = {{20, 10, kRed}, {49, 29, kRed}, {19, 10, kWhite}, {50, 29, kWhite},
-                {20, 30, kWhite}, {0, 0, kWhite}};
-  for (const auto& px : pixels)
-    EXPECT_EQ(PixelAt(port, px.x, px.y), px.rgb) << "at " << px.x << ", " << px.y;
+  } pixels[] = {{20, 10, kRed}, {49, 29, kRed}, {19, 10, kWhite}, {50, 29, kWhite}, {20, 30, kWhite}, {0, 0, kWhite}};
+  for (const auto& px : pixels) EXPECT_EQ(PixelAt(port, px.x, px.y), px.rgb) << "at " << px.x << ", " << px.y;
   EXPECT_EQ(PixelAt(GetWindowPort(other), 0, 0), kWhite) << "the other window's port is untouched";
 
   // The dialog's window is on the screen with the others.

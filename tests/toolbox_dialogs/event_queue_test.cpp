@@ -206,10 +206,8 @@ TEST_F(EventQueue, DoubleClicksAreCloseInTimeAndPlace) {
     SInt16 dh, dv;
     bool isDouble;
   } cases[] = {
-      {"quick and in place", 5, 0, 0, true},
-      {"at the double-click time", 30, 0, 0, true},
-      {"too late", 31, 0, 0, false},
-      {"moved within the distance", 5, 4, -4, true},
+      {"quick and in place", 5, 0, 0, true}, {"at the double-click time", 30, 0, 0, true},
+      {"too late", 31, 0, 0, false},         {"moved within the distance", 5, 4, -4, true},
       {"moved too far", 5, 5, 0, false},
   };
   EXPECT_EQ(GetDblTime(), 30u);

@@ -9,8 +9,8 @@ int main(void) {
   const Rect bounds = {40, 40, 140, 240};
   DialogRef dialog = TBNewDialog(&bounds, NULL, 0, 7);
   WindowRef window = GetDialogWindow(dialog);
-  int bad = dialog == NULL || GetDialogFromWindow(window) != dialog ||
-            GetDialogPort(dialog) != GetWindowPort(window) || GetWRefCon(window) != 7;
+  int bad = dialog == NULL || GetDialogFromWindow(window) != dialog || GetDialogPort(dialog) != GetWindowPort(window) ||
+            GetWRefCon(window) != 7;
   DisposeDialog(dialog);
   return bad;
 }

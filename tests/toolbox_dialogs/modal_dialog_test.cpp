@@ -97,8 +97,7 @@ TEST_F(Modal, EveryEventGoesToTheFilterFirstAndItsAnswerEndsTheLoop) {
   log_.events.clear();
   EndAtNull(3, 42);
   EXPECT_EQ(Run(), 42);
-  EXPECT_EQ(Kinds(),
-            (std::vector<EventKind>{mouseUp, updateEvt, nullEvent, nullEvent, nullEvent}));
+  EXPECT_EQ(Kinds(), (std::vector<EventKind>{mouseUp, updateEvt, nullEvent, nullEvent, nullEvent}));
   // A filter's own item, 0 included, is returned at once.
   log_.events.clear();
   EndAtNull(1, 0);
@@ -186,8 +185,7 @@ TEST_F(Modal, FilterWrappersReportUseAfterDisposal) {
   DisposeModalFilterUPP(fresh);
   ASSERT_EQ(misuse_.size(), 2u);
   EXPECT_NE(misuse_[0].find("InvokeModalFilterUPP: the wrapper was disposed"), std::string::npos);
-  EXPECT_NE(misuse_[1].find("DisposeModalFilterUPP: the wrapper was disposed already"),
-            std::string::npos);
+  EXPECT_NE(misuse_[1].find("DisposeModalFilterUPP: the wrapper was disposed already"), std::string::npos);
   EXPECT_EQ(NewModalFilterUPP(nullptr), nullptr);
   EXPECT_FALSE(InvokeModalFilterUPP(d, &ev, &hit, nullptr));
   DisposeModalFilterUPP(nullptr);

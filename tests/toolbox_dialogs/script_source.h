@@ -18,8 +18,7 @@ class ScriptSource {
   ScriptSource(const ScriptSource&) = delete;
   ScriptSource& operator=(const ScriptSource&) = delete;
 
-  static EventRecord Step(EventKind what, Point where, UInt32 message = 0,
-                          EventModifiers modifiers = 0) {
+  static EventRecord Step(EventKind what, Point where, UInt32 message = 0, EventModifiers modifiers = 0) {
     EventRecord ev{};
     ev.what = what;
     ev.where = where;
@@ -27,9 +26,7 @@ class ScriptSource {
     ev.modifiers = modifiers;
     return ev;
   }
-  static EventRecord Move(Point where) {
-    return Step(osEvt, where, UInt32(mouseMovedMessage) << 24);
-  }
+  static EventRecord Move(Point where) { return Step(osEvt, where, UInt32(mouseMovedMessage) << 24); }
   static EventRecord Wait() { return Step(nullEvent, Point{0, 0}); }
   void Add(const EventRecord& step) { steps_.push_back(step); }
   void Press(Point where) { Add(Step(mouseDown, where)); }

@@ -16,7 +16,7 @@ class EditText : public DialogTest {
     DialogTest::SetUp();
     d_ = Make(201);  // fields 3 "alpha" (focused, all selected) and 4 "beta"
     ASSERT_NE(d_, nullptr);
-    SelectAll();     // its update event
+    SelectAll();  // its update event
   }
   // The gap before byte `offset` of a short field's text, global; the
   // fields draw in the system font at 12 points.
@@ -35,16 +35,16 @@ class EditText : public DialogTest {
 
 TEST_F(EditText, ATypingSessionEndsInTheTextAndSelectionTyped) {
   ASSERT_EQ(GetDialogKeyboardFocusItem(d_), 3);
-  PostText("hello world");                                 // over the selected "alpha"
+  PostText("hello world");                                            // over the selected "alpha"
   for (int i = 0; i < 5; ++i) PostKey(kLeftArrowCharCode, shiftKey);  // "world" selected
-  PostKey('x', cmdKey);                                    // cut: "hello "
+  PostKey('x', cmdKey);                                               // cut: "hello "
   PostKey(kHomeCharCode);
-  PostKey('V', cmdKey);                                    // paste: "worldhello "
-  PostKey(' ');                                            // "world hello "
+  PostKey('V', cmdKey);  // paste: "worldhello "
+  PostKey(' ');          // "world hello "
   PostKey(kEndCharCode);
-  PostKey(kBackspaceCharCode);                             // "world hello"
+  PostKey(kBackspaceCharCode);                                        // "world hello"
   for (int i = 0; i < 6; ++i) PostKey(kLeftArrowCharCode, shiftKey);  // " hello"
-  PostKey(kDeleteCharCode);                                // "world"
+  PostKey(kDeleteCharCode);                                           // "world"
   PostKey(kLeftArrowCharCode);
   PostKey(kLeftArrowCharCode);
   PostKey(kRightArrowCharCode, shiftKey);
@@ -61,11 +61,11 @@ TEST_F(EditText, ATypingSessionEndsInTheTextAndSelectionTyped) {
 TEST_F(EditText, KeysThatEditNothingAreNeitherTypedNorReported) {
   PostKey(kEndCharCode);
   SelectAll();
-  for (UInt8 c : {UInt8(kReturnCharCode), UInt8(kEnterCharCode), UInt8(kEscapeCharCode),
-                  UInt8(0x02), UInt8(kFunctionKeyCharCode)})
+  for (UInt8 c : {UInt8(kReturnCharCode), UInt8(kEnterCharCode), UInt8(kEscapeCharCode), UInt8(0x02),
+                  UInt8(kFunctionKeyCharCode)})
     PostKey(c);
-  PostKey('q', cmdKey);                // a command this field does not know
-  PostKey('z', 0, 0x99);               // an unknown key code with a character: typed
+  PostKey('q', cmdKey);   // a command this field does not know
+  PostKey('z', 0, 0x99);  // an unknown key code with a character: typed
   const std::vector<DialogItemIndex> hits = SelectAll();
   EXPECT_EQ(ItemText(d_, 3), "alphaz");
   EXPECT_EQ(hits, std::vector<DialogItemIndex>{3});
@@ -97,19 +97,15 @@ TEST_F(EditText, TabAndSelectDialogItemTextMoveTheFocus) {
     DialogItemIndex focus;
     std::pair<int, int> selection;
   } cases[] = {
-      {3, 0, 32767, 3, {0, 5}},   // "alpha": all
-      {3, 2, 3, 3, {2, 3}},
-      {4, 9, 1, 4, {1, 4}},       // "beta": clamped and put in order
-      {4, -5, 2, 4, {0, 2}},
-      {3, 5, 5, 3, {5, 5}},
-      {1, 0, 3, 3, {5, 5}},       // a button: nothing changes
-      {7, 0, 3, 3, {5, 5}},       // a disabled check box
-      {0, 0, 3, 3, {5, 5}},       // no such item
+      {3, 0, 32767, 3, {0, 5}},                                              // "alpha": all
+      {3, 2, 3, 3, {2, 3}},     {4, 9, 1, 4, {1, 4}},                        // "beta": clamped and put in order
+      {4, -5, 2, 4, {0, 2}},    {3, 5, 5, 3, {5, 5}}, {1, 0, 3, 3, {5, 5}},  // a button: nothing changes
+      {7, 0, 3, 3, {5, 5}},                                                  // a disabled check box
+      {0, 0, 3, 3, {5, 5}},                                                  // no such item
       {99, 0, 3, 3, {5, 5}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE("item " + std::to_string(c.item) + " " + std::to_string(c.start) + ".." +
-                 std::to_string(c.end));
+    SCOPED_TRACE("item " + std::to_string(c.item) + " " + std::to_string(c.start) + ".." + std::to_string(c.end));
     SelectDialogItemText(d_, c.item, c.start, c.end);
     EXPECT_EQ(GetDialogKeyboardFocusItem(d_), c.focus);
     EXPECT_EQ(Selection(d_), c.selection);
@@ -224,8 +220,7 @@ TEST_F(EditText, TheCaretBlinksOnTheVirtualClockOfNullEvents) {
   const Point pixel{SInt16(caret.top + 3), caret.left};
   auto shown = [&] {
     PixMapHandle pm = GetPortPixMap(GetDialogPort(d_));
-    const UInt8* p = reinterpret_cast<const UInt8*>(GetPixBaseAddr(pm)) +
-                     pixel.v * GetPixRowBytes(pm) + pixel.h * 4;
+    const UInt8* p = reinterpret_cast<const UInt8*>(GetPixBaseAddr(pm)) + pixel.v * GetPixRowBytes(pm) + pixel.h * 4;
     return p[1] == 0 && p[2] == 0 && p[3] == 0;
   };
   EXPECT_TRUE(shown());

@@ -14,9 +14,7 @@ Rect R(int top, int left, int bottom, int right) {
   return Rect{SInt16(top), SInt16(left), SInt16(bottom), SInt16(right)};
 }
 
-bool Same(const RGBColor& a, const RGBColor& b) {
-  return a.red == b.red && a.green == b.green && a.blue == b.blue;
-}
+bool Same(const RGBColor& a, const RGBColor& b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
 
 // Everything a drawing state covers, read through the port accessors.
 struct PortSettings {
@@ -39,10 +37,9 @@ struct PortSettings {
     return s;
   }
   bool operator==(const PortSettings& o) const {
-    return penLoc.h == o.penLoc.h && penLoc.v == o.penLoc.v && penSize.h == o.penSize.h &&
-           penSize.v == o.penSize.v && penMode == o.penMode && Same(fore, o.fore) &&
-           Same(back, o.back) && font == o.font && size == o.size && face == o.face &&
-           mode == o.mode;
+    return penLoc.h == o.penLoc.h && penLoc.v == o.penLoc.v && penSize.h == o.penSize.h && penSize.v == o.penSize.v &&
+           penMode == o.penMode && Same(fore, o.fore) && Same(back, o.back) && font == o.font && size == o.size &&
+           face == o.face && mode == o.mode;
   }
 };
 
@@ -202,8 +199,7 @@ struct LabelCall {
   RGBColor fore{};
 };
 
-void RecordLabel(const Rect* bounds, ThemeButtonKind, const ThemeButtonDrawInfo*, UInt32 data,
-                 SInt16, Boolean) {
+void RecordLabel(const Rect* bounds, ThemeButtonKind, const ThemeButtonDrawInfo*, UInt32 data, SInt16, Boolean) {
   LabelCall* call = reinterpret_cast<LabelCall*>(uintptr_t(data));
   ++call->calls;
   call->bounds = *bounds;
@@ -214,8 +210,10 @@ TEST(ThemeButtons, DrawInsideTheirBoundsAndCallTheLabel) {
   struct Case {
     ThemeButtonKind kind;
     ThemeButtonValue value;
-  } cases[] = {{kThemePushButton, kThemeButtonOff}, {kThemeCheckBox, kThemeButtonOn},
-               {kThemeRadioButton, kThemeButtonOn}, {kThemePopupButton, kThemeButtonOff}};
+  } cases[] = {{kThemePushButton, kThemeButtonOff},
+               {kThemeCheckBox, kThemeButtonOn},
+               {kThemeRadioButton, kThemeButtonOn},
+               {kThemePopupButton, kThemeButtonOff}};
   const Rect bounds = R(10, 10, 30, 90);
   for (const Case& c : cases) {
     for (ThemeDrawState state : {kThemeStateActive, kThemeStateInactive}) {
@@ -225,8 +223,7 @@ TEST(ThemeButtons, DrawInsideTheirBoundsAndCallTheLabel) {
       const PortSettings before = PortSettings::Of(port.port());
       LabelCall call;
       const ThemeButtonDrawInfo info{state, c.value, kThemeAdornmentNone};
-      ASSERT_EQ(DrawThemeButton(&bounds, c.kind, &info, nullptr, nullptr, RecordLabel,
-                                UInt32(uintptr_t(&call))),
+      ASSERT_EQ(DrawThemeButton(&bounds, c.kind, &info, nullptr, nullptr, RecordLabel, UInt32(uintptr_t(&call))),
                 noErr);
       EXPECT_TRUE(PortSettings::Of(port.port()) == before) << "kind " << c.kind;
       const Rect ink = port.InkBounds(kRed);
@@ -266,8 +263,7 @@ TEST(ThemeButtons, ValueDefaultRingAndBadKinds) {
   TestPort port(10, 10);
   const ThemeButtonDrawInfo info{kThemeStateActive, 0, 0};
   EXPECT_EQ(DrawThemeButton(&bounds, 77, &info, nullptr, nullptr, nullptr, 0), paramErr);
-  EXPECT_EQ(DrawThemeButton(&bounds, kThemePushButton, nullptr, nullptr, nullptr, nullptr, 0),
-            paramErr);
+  EXPECT_EQ(DrawThemeButton(&bounds, kThemePushButton, nullptr, nullptr, nullptr, nullptr, 0), paramErr);
 }
 
 TEST(ThemeFrames, EditFrameAndFocusRingSitOutsideTheField) {
@@ -304,8 +300,8 @@ TEST(ThemeFrames, WindowFrameSurroundsTheContent) {
   GetThemeWindowStructureBounds(kThemeDocumentWindow, &content, nullptr, &structure);
   EXPECT_EQ(structure, R(7, 9, 71, 111));
   Rect title{};
-  DrawThemeWindowFrame(kThemeDocumentWindow, &content, kThemeStateActive, nullptr,
-                       kThemeWindowHasTitleText, RecordTitle, UInt32(uintptr_t(&title)));
+  DrawThemeWindowFrame(kThemeDocumentWindow, &content, kThemeStateActive, nullptr, kThemeWindowHasTitleText,
+                       RecordTitle, UInt32(uintptr_t(&title)));
   EXPECT_EQ(port.InkBounds(kRed), structure);
   for (int y = content.top; y < content.bottom; ++y)
     for (int x = content.left; x < content.right; ++x) ASSERT_EQ(port.At(x, y), kRed);

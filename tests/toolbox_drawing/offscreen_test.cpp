@@ -62,10 +62,10 @@ TEST(GWorlds, RefusedRequests) {
     Rect bounds;
     QDErr expected;
   } cases[] = {
-      {8, R(0, 0, 10, 10), cDepthErr},    {16, R(0, 0, 10, 10), cDepthErr},
-      {32, R(0, 0, 0, 10), paramErr},     {32, R(10, 10, 0, 0), paramErr},
-      {32, R(0, 0, 10, 4096), paramErr},  {32, R(-32768, 0, 32767, 10), paramErr},
-      {0, R(0, 0, 1, 1), noErr},          {k32ARGBPixelFormat, R(0, 0, 2, 4095), noErr},
+      {8, R(0, 0, 10, 10), cDepthErr},   {16, R(0, 0, 10, 10), cDepthErr},
+      {32, R(0, 0, 0, 10), paramErr},    {32, R(10, 10, 0, 0), paramErr},
+      {32, R(0, 0, 10, 4096), paramErr}, {32, R(-32768, 0, 32767, 10), paramErr},
+      {0, R(0, 0, 1, 1), noErr},         {k32ARGBPixelFormat, R(0, 0, 2, 4095), noErr},
   };
   for (const Case& c : cases) {
     GWorldPtr world = reinterpret_cast<GWorldPtr>(1);
@@ -112,9 +112,7 @@ TEST(GWorlds, DisposingTheCurrentWorldLeavesNoPort) {
   SetPort(nullptr);
 }
 
-std::string TempPath(const char* name) {
-  return std::string(TBDRAW_OUTPUT_DIR) + "/" + name;
-}
+std::string TempPath(const char* name) { return std::string(TBDRAW_OUTPUT_DIR) + "/" + name; }
 
 TEST(PortPng, SavedPixelsReadBackAsDrawn) {
   TestPort port(5, 3);

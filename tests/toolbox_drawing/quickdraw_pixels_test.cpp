@@ -32,12 +32,7 @@ TEST(Lines, PenHangsBelowRightAndLineToIncludesItsEnd) {
   PenSize(2, 3);
   MoveTo(1, 2);
   LineTo(3, 2);
-  EXPECT_EQ(port.Picture(), Rows({"........",
-                                  ".#####..",
-                                  ".####.#.",
-                                  ".####...",
-                                  ".####...",
-                                  "........"}));
+  EXPECT_EQ(port.Picture(), Rows({"........", ".#####..", ".####.#.", ".####...", ".####...", "........"}));
   Point pen;
   GetPen(&pen);
   EXPECT_EQ(pen.h, 3);
@@ -50,14 +45,8 @@ TEST(Lines, DiagonalsAndSteepLinesTouchEveryRowOnce) {
   LineTo(7, 7);
   MoveTo(7, 0);
   LineTo(5, 7);
-  EXPECT_EQ(port.Picture(), Rows({"#......#",
-                                  ".#.....#",
-                                  "..#...#.",
-                                  "...#..#.",
-                                  "....#.#.",
-                                  ".....##.",
-                                  ".....##.",
-                                  ".....#.#"}));
+  EXPECT_EQ(port.Picture(),
+            Rows({"#......#", ".#.....#", "..#...#.", "...#..#.", "....#.#.", ".....##.", ".....##.", ".....#.#"}));
 }
 
 TEST(Lines, BoundaryPatternOnAVerticalLine) {
@@ -68,8 +57,7 @@ TEST(Lines, BoundaryPatternOnAVerticalLine) {
   PenPat(&kBoundaryPattern);
   MoveTo(1, 0);
   LineTo(1, 11);
-  EXPECT_EQ(port.Picture(), Rows({"R#R", "R.R", "R.R", "R.R", "R#R", "R.R", "R.R", "R.R",
-                                  "R#R", "R.R", "R.R", "R.R"}));
+  EXPECT_EQ(port.Picture(), Rows({"R#R", "R.R", "R.R", "R.R", "R#R", "R.R", "R.R", "R.R", "R#R", "R.R", "R.R", "R.R"}));
 }
 
 TEST(Lines, PatternsFollowLocalCoordinates) {
@@ -147,8 +135,8 @@ TEST(Lines, HugeCoordinatesClipWithoutWrapping) {
   PenSize(32767, 32767);
   MoveTo(-32759, 3);  // the pen reaches just past the right edge
   Line(0, 0);
-  EXPECT_EQ(port.Picture(), Rows({"#.......", ".#......", "..#.....", "########", "########",
-                                  "########", "########", "########"}));
+  EXPECT_EQ(port.Picture(),
+            Rows({"#.......", ".#......", "..#.....", "########", "########", "########", "########", "########"}));
 }
 
 TEST(Lines, PenOfZeroSizeDrawsNothing) {
@@ -172,9 +160,8 @@ TEST(Modes, EachPatternModeOnAColouredDestination) {
     SInt16 mode;
     uint32_t where1, where0;
   } cases[] = {
-      {patCopy, kBlack, kWhite},   {patOr, kBlack, kRed},      {patXor, kCyan, kRed},
-      {patBic, kWhite, kRed},      {notPatCopy, kWhite, kBlack}, {notPatOr, kRed, kBlack},
-      {notPatXor, kRed, kCyan},    {notPatBic, kRed, kWhite},
+      {patCopy, kBlack, kWhite},    {patOr, kBlack, kRed},    {patXor, kCyan, kRed},    {patBic, kWhite, kRed},
+      {notPatCopy, kWhite, kBlack}, {notPatOr, kRed, kBlack}, {notPatXor, kRed, kCyan}, {notPatBic, kRed, kWhite},
   };
   for (const Case& c : cases) {
     TestPort port(8, 1);
@@ -240,7 +227,7 @@ TEST(Shapes, PaintEraseFillAndEmptyRects) {
   EraseRect(&r);  // the background colour, whatever the pen mode
   EXPECT_EQ(port.Picture(), Rows({"......", ".GGG..", ".GGG..", "......"}));
   const Pattern checker = {{0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}};
-  PenMode(patXor);  // FillRect draws in copy mode regardless
+  PenMode(patXor);         // FillRect draws in copy mode regardless
   FillRect(&r, &checker);  // pixel row 1 is pattern row 1 (0x55), row 2 row 2 (0xAA)
   EXPECT_EQ(port.Picture(), Rows({"......", ".#G#..", ".G#G..", "......"}));
   const Rect empties[] = {R(2, 2, 2, 5), R(3, 3, 1, 1), R(1, 4, 3, 4)};
@@ -275,14 +262,8 @@ TEST(Shapes, OvalsAreSymmetricAndInscribed) {
   const Rect r = R(0, 0, 8, 10);
   PaintOval(&r);
   const std::string painted = port.Picture();
-  EXPECT_EQ(painted, Rows({"...####...",
-                           ".########.",
-                           "##########",
-                           "##########",
-                           "##########",
-                           "##########",
-                           ".########.",
-                           "...####..."}));
+  EXPECT_EQ(painted, Rows({"...####...", ".########.", "##########", "##########", "##########", "##########",
+                           ".########.", "...####..."}));
   port.Fill(kWhite);
   FrameOval(&r);
   EXPECT_EQ(port.At(4, 4), kWhite);  // hollow
@@ -291,8 +272,7 @@ TEST(Shapes, OvalsAreSymmetricAndInscribed) {
   EXPECT_EQ(port.At(4, 0), kBlack);
   EXPECT_EQ(port.At(0, 0), kWhite);
   for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 10; ++x)
-      EXPECT_EQ(port.At(x, y), port.At(9 - x, 7 - y)) << x << "," << y;
+    for (int x = 0; x < 10; ++x) EXPECT_EQ(port.At(x, y), port.At(9 - x, 7 - y)) << x << "," << y;
   port.Fill(kWhite);
   const Rect rr = R(0, 0, 8, 10);
   PaintRoundRect(&rr, 4, 4);
@@ -486,8 +466,8 @@ TEST(Clipping, EveryDrawingCallStaysInsideTheClip) {
       {"DrawThemeWindowFrame", false,
        [] {
          const Rect r = R(30, 5, 32767, 32767);
-         DrawThemeWindowFrame(kThemeDocumentWindow, &r, kThemeStateActive, nullptr,
-                              kThemeWindowHasCloseBox, nullptr, 0);
+         DrawThemeWindowFrame(kThemeDocumentWindow, &r, kThemeStateActive, nullptr, kThemeWindowHasCloseBox, nullptr,
+                              0);
        }},
   };
   RgnHandle clip = NewRgn(), piece = NewRgn();
@@ -547,9 +527,8 @@ TEST(Colours, ClassicConstantsAndPixelBytes) {
   struct Case {
     SInt32 constant;
     uint32_t rgb;
-  } cases[] = {{blackColor, kBlack}, {whiteColor, kWhite},     {redColor, kRed},
-               {greenColor, kGreen}, {blueColor, kBlue},       {cyanColor, kCyan},
-               {magentaColor, kMagenta}, {yellowColor, kYellow}};
+  } cases[] = {{blackColor, kBlack}, {whiteColor, kWhite}, {redColor, kRed},         {greenColor, kGreen},
+               {blueColor, kBlue},   {cyanColor, kCyan},   {magentaColor, kMagenta}, {yellowColor, kYellow}};
   TestPort port(1, 1);
   for (const Case& c : cases) {
     ForeColor(c.constant);

@@ -19,8 +19,8 @@ TEST(Rects, SectRectOverlapTouchAndAlias) {
       {R(0, 0, 10, 10), R(5, 5, 15, 15), R(5, 5, 10, 10), true},
       {R(0, 0, 10, 10), R(10, 0, 20, 10), R(0, 0, 0, 0), false},  // sharing an edge is no overlap
       {R(0, 0, 10, 10), R(2, 2, 3, 3), R(2, 2, 3, 3), true},
-      {R(0, 0, 10, 10), R(5, 5, 5, 8), R(0, 0, 0, 0), false},     // empty source
-      {R(10, 10, 0, 0), R(0, 0, 10, 10), R(0, 0, 0, 0), false},   // inverted source
+      {R(0, 0, 10, 10), R(5, 5, 5, 8), R(0, 0, 0, 0), false},    // empty source
+      {R(10, 10, 0, 0), R(0, 0, 10, 10), R(0, 0, 0, 0), false},  // inverted source
       {R(-32768, -32768, 32767, 32767), R(1, 2, 3, 4), R(1, 2, 3, 4), true},
   };
   for (const Case& c : cases) {
@@ -78,13 +78,9 @@ TEST(Rects, PinRectKeepsThePointInside) {
   struct Case {
     Point in, out;
   } cases[] = {
-      {P(60, 50), P(60, 50)},
-      {P(5, 50), P(10, 50)},      // left of the plot: its left column
-      {P(310, 50), P(309, 50)},   // on the right edge: the last column inside
-      {P(400, 50), P(309, 50)},
-      {P(60, 0), P(60, 20)},
-      {P(60, 120), P(60, 119)},
-      {P(-32768, 32767), P(10, 119)},
+      {P(60, 50), P(60, 50)},   {P(5, 50), P(10, 50)},  // left of the plot: its left column
+      {P(310, 50), P(309, 50)},                         // on the right edge: the last column inside
+      {P(400, 50), P(309, 50)}, {P(60, 0), P(60, 20)}, {P(60, 120), P(60, 119)}, {P(-32768, 32767), P(10, 119)},
   };
   for (const Case& c : cases) {
     const SInt32 packed = PinRect(&plot, c.in);
@@ -136,7 +132,7 @@ TEST(Rects, BitOperations) {
   EXPECT_EQ(BitNot(0), -1);
   EXPECT_EQ(BitShift(1, 4), 16);
   EXPECT_EQ(BitShift(SInt32(0x80000000), -31), 1);  // a logical shift
-  EXPECT_EQ(BitShift(1, 33), 2);                      // counts are modulo 32
+  EXPECT_EQ(BitShift(1, 33), 2);                    // counts are modulo 32
   EXPECT_EQ(HiWord(SInt32(0xABCD1234)), SInt16(0xABCD));
   EXPECT_EQ(LoWord(SInt32(0xABCD1234)), SInt16(0x1234));
 }

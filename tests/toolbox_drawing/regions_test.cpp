@@ -51,15 +51,23 @@ TEST_F(Regions, AlgebraGivesTheExpectedBands) {
     Op op;
     std::vector<Rect> a, b, expected;
   } cases[] = {
-      {"union of overlapping squares", Op::kUnion, {R(0, 0, 10, 10)}, {R(5, 5, 15, 15)},
+      {"union of overlapping squares",
+       Op::kUnion,
+       {R(0, 0, 10, 10)},
+       {R(5, 5, 15, 15)},
        {R(0, 0, 5, 10), R(5, 0, 10, 15), R(10, 5, 15, 15)}},
-      {"union of side-by-side rects merges", Op::kUnion, {R(0, 0, 10, 10)}, {R(0, 10, 10, 20)},
-       {R(0, 0, 10, 20)}},
+      {"union of side-by-side rects merges", Op::kUnion, {R(0, 0, 10, 10)}, {R(0, 10, 10, 20)}, {R(0, 0, 10, 20)}},
       {"sect", Op::kSect, {R(0, 0, 10, 10)}, {R(5, 5, 15, 15)}, {R(5, 5, 10, 10)}},
       {"sect of disjoint rects", Op::kSect, {R(0, 0, 10, 10)}, {R(20, 20, 30, 30)}, {}},
-      {"diff punches a hole", Op::kDiff, {R(0, 0, 10, 10)}, {R(3, 3, 6, 6)},
+      {"diff punches a hole",
+       Op::kDiff,
+       {R(0, 0, 10, 10)},
+       {R(3, 3, 6, 6)},
        {R(0, 0, 3, 10), R(3, 0, 6, 3), R(3, 6, 6, 10), R(6, 0, 10, 10)}},
-      {"xor of overlapping squares", Op::kXor, {R(0, 0, 10, 10)}, {R(5, 5, 15, 15)},
+      {"xor of overlapping squares",
+       Op::kXor,
+       {R(0, 0, 10, 10)},
+       {R(5, 5, 15, 15)},
        {R(0, 0, 5, 10), R(5, 0, 10, 5), R(5, 10, 10, 15), R(10, 5, 15, 15)}},
       {"xor of equal rects is empty", Op::kXor, {R(2, 2, 8, 8)}, {R(2, 2, 8, 8)}, {}},
       {"xor with empty", Op::kXor, {R(2, 2, 8, 8)}, {}, {R(2, 2, 8, 8)}},
@@ -75,10 +83,18 @@ TEST_F(Regions, AlgebraGivesTheExpectedBands) {
       for (const Rect& r : c.b) RectRgn(piece, &r), UnionRgn(b, piece, b);
       RgnHandle out = target == 0 ? dst : target == 1 ? a : b;
       switch (c.op) {
-        case Op::kUnion: UnionRgn(a, b, out); break;
-        case Op::kSect: SectRgn(a, b, out); break;
-        case Op::kDiff: DiffRgn(a, b, out); break;
-        case Op::kXor: XorRgn(a, b, out); break;
+        case Op::kUnion:
+          UnionRgn(a, b, out);
+          break;
+        case Op::kSect:
+          SectRgn(a, b, out);
+          break;
+        case Op::kDiff:
+          DiffRgn(a, b, out);
+          break;
+        case Op::kXor:
+          XorRgn(a, b, out);
+          break;
       }
       EXPECT_EQ(RectsOf(out), c.expected) << "target " << target;
       EXPECT_EQ(EmptyRgn(out), c.expected.empty());
@@ -217,26 +233,14 @@ TEST(RegionPixels, PaintFrameInvertEraseFollowTheRegion) {
   SetRectRgn(piece, 1, 4, 4, 7);
   UnionRgn(ell, piece, ell);
   PaintRgn(ell);
-  EXPECT_EQ(port.Picture(), Rows({"........",
-                                  ".######.",
-                                  ".######.",
-                                  ".######.",
-                                  ".###....",
-                                  ".###....",
-                                  ".###....",
-                                  "........"}));
+  EXPECT_EQ(port.Picture(),
+            Rows({"........", ".######.", ".######.", ".######.", ".###....", ".###....", ".###....", "........"}));
   InvertRgn(ell);
   EXPECT_EQ(port.CountNot(tbtest::kWhite), 0);
 
   FrameRgn(ell);  // one pixel inside every edge of the L
-  EXPECT_EQ(port.Picture(), Rows({"........",
-                                  ".######.",
-                                  ".#....#.",
-                                  ".#.####.",
-                                  ".#.#....",
-                                  ".#.#....",
-                                  ".###....",
-                                  "........"}));
+  EXPECT_EQ(port.Picture(),
+            Rows({"........", ".######.", ".#....#.", ".#.####.", ".#.#....", ".#.#....", ".###....", "........"}));
   port.Fill(tbtest::kRed);
   const RGBColor blue = tbtest::Rgb(tbtest::kBlue);
   RGBBackColor(&blue);

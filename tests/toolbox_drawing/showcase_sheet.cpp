@@ -27,8 +27,7 @@ class Sheet {
   explicit Sheet(std::vector<TextCell>* cells) : cells_(cells) {}
 
   // Text in a cell of its own, on white.
-  void Label(const char* text, int h, int v, int width, SInt16 font = applFont, SInt16 size = 9,
-             Style face = normal) {
+  void Label(const char* text, int h, int v, int width, SInt16 font = applFont, SInt16 size = 9, Style face = normal) {
     const Rect cell = R(v, h, v + 16, h + width);
     Cell(cell, 0xFFFFFF);
     TextFont(font);
@@ -71,8 +70,7 @@ class Sheet {
 
 Sheet* gSheet = nullptr;
 
-void ButtonLabel(const Rect* bounds, ThemeButtonKind, const ThemeButtonDrawInfo*, UInt32 data,
-                 SInt16, Boolean) {
+void ButtonLabel(const Rect* bounds, ThemeButtonKind, const ThemeButtonDrawInfo*, UInt32 data, SInt16, Boolean) {
   const char* text = reinterpret_cast<const char*>(uintptr_t(data));
   RGBColor fore;
   GetForeColor(&fore);
@@ -95,8 +93,8 @@ void ButtonLabel(const Rect* bounds, ThemeButtonKind, const ThemeButtonDrawInfo*
   gSheet->EndCell();
 }
 
-void CheckLabel(const Rect* bounds, ThemeButtonKind kind, const ThemeButtonDrawInfo* info,
-                UInt32 data, SInt16 depth, Boolean isColor) {
+void CheckLabel(const Rect* bounds, ThemeButtonKind kind, const ThemeButtonDrawInfo* info, UInt32 data, SInt16 depth,
+                Boolean isColor) {
   const char* text = reinterpret_cast<const char*>(uintptr_t(data));
   RGBColor fore;
   GetForeColor(&fore);
@@ -121,7 +119,9 @@ void WindowTitle(const Rect* bounds, SInt16, Boolean, UInt32 data) {
   TextFont(systemFont);
   TextSize(0);
   TextFace(bold);
-  const unsigned char title[] = "\x08" "Settings";
+  const unsigned char title[] =
+      "\x08"
+      "Settings";
   const int w = StringWidth(title);
   MoveTo(SInt16((bounds->left + bounds->right - w) / 2), SInt16(bounds->bottom - 6));
   DrawString(title);
@@ -292,8 +292,7 @@ void Theme(Sheet& sheet) {
   };
   for (const auto& b : buttons) {
     const ThemeButtonDrawInfo info{b.state, kThemeButtonOff, b.adornment};
-    DrawThemeButton(&b.bounds, kThemePushButton, &info, nullptr, nullptr, ButtonLabel,
-                    UInt32(uintptr_t(b.label)));
+    DrawThemeButton(&b.bounds, kThemePushButton, &info, nullptr, nullptr, ButtonLabel, UInt32(uintptr_t(b.label)));
   }
   const struct {
     ThemeButtonKind kind;
@@ -311,13 +310,11 @@ void Theme(Sheet& sheet) {
   for (int i = 0; i < 6; ++i) {
     const Rect bounds = R(266 + (i % 3) * 20, 14 + (i / 3) * 90, 284 + (i % 3) * 20, 94 + (i / 3) * 90);
     const ThemeButtonDrawInfo info{marks[i].state, marks[i].value, kThemeAdornmentNone};
-    DrawThemeButton(&bounds, marks[i].kind, &info, nullptr, nullptr, CheckLabel,
-                    UInt32(uintptr_t(marks[i].label)));
+    DrawThemeButton(&bounds, marks[i].kind, &info, nullptr, nullptr, CheckLabel, UInt32(uintptr_t(marks[i].label)));
   }
   const Rect popup = R(266, 196, 286, 286);
   const ThemeButtonDrawInfo popupInfo{kThemeStateActive, kThemeButtonOff, kThemeAdornmentNone};
-  DrawThemeButton(&popup, kThemePopupButton, &popupInfo, nullptr, nullptr, ButtonLabel,
-                  UInt32(uintptr_t("3 places")));
+  DrawThemeButton(&popup, kThemePopupButton, &popupInfo, nullptr, nullptr, ButtonLabel, UInt32(uintptr_t("3 places")));
   const Rect field = R(300, 200, 316, 280);
   DrawThemeEditTextFrame(&field, kThemeStateActive);
   DrawThemeFocusRect(&field, true);
@@ -325,7 +322,9 @@ void Theme(Sheet& sheet) {
   TextFont(applFont);
   TextSize(9);
   MoveTo(203, 312);
-  DrawString(reinterpret_cast<const unsigned char*>("\x05" "0.125"));
+  DrawString(
+      reinterpret_cast<const unsigned char*>("\x05"
+                                             "0.125"));
   sheet.EndCell();
   const Rect sep1 = R(330, 14, 333, 280), sep2 = R(340, 14, 343, 280);
   DrawThemeSeparator(&sep1, kThemeStateActive);

@@ -140,7 +140,8 @@ TEST_F(Text, DrawnInTheForegroundColourAndClipped) {
       const uint32_t c = port.At(x, y);
       if ((c >> 16) == 0xFF && ((c >> 8) & 0xFF) < 0x80) ++strong;
       // Partial coverage mixes red into white: green and blue drop together.
-      else if (c != kWhite && ((c >> 16) != 0xFF || ((c >> 8) & 0xFF) != (c & 0xFF))) ++other;
+      else if (c != kWhite && ((c >> 16) != 0xFF || ((c >> 8) & 0xFF) != (c & 0xFF)))
+        ++other;
     }
   EXPECT_GT(strong, 20);
   EXPECT_EQ(other, 0);
@@ -222,7 +223,7 @@ TEST_F(Text, LongAndHugeInputStaysInTheBuffer) {
   Point pen;
   GetPen(&pen);
   EXPECT_EQ(pen.h, 32767);
-  TextSize(32767);  // drawn at the largest supported size, not a gigabyte bitmap
+  TextSize(32767);   // drawn at the largest supported size, not a gigabyte bitmap
   MoveTo(-30, 200);  // the left stem of a 512-pixel H crosses the port
   DrawChar('H');
   EXPECT_GT(port.CountNot(kWhite), 0);
@@ -319,8 +320,8 @@ TEST_F(Text, TextBoxDrawsOnlyTheLinesItHoldsWhole) {
     int height;
     size_t lines;
   } cases[] = {
-      {line / 2, 1},                    // shorter than a line: the first, clipped
-      {line + info.ascent / 2, 1},      // the second would be cut
+      {line / 2, 1},                // shorter than a line: the first, clipped
+      {line + info.ascent / 2, 1},  // the second would be cut
       {line + info.ascent + info.descent, 2},
       {3 * line + line / 2, 3},
   };

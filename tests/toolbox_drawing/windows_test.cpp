@@ -17,14 +17,15 @@ Rect R(int top, int left, int bottom, int right) {
   return Rect{SInt16(top), SInt16(left), SInt16(bottom), SInt16(right)};
 }
 
-const unsigned char kTitle[] = "\x0A" "Absorbance";
+const unsigned char kTitle[] =
+    "\x0A"
+    "Absorbance";
 
 // Windows a test makes, disposed at its end whatever happens.
 class Windows : public ::testing::Test {
  protected:
   WindowRef Make(const Rect& bounds, bool visible = true, SInt16 proc = documentProc) {
-    WindowRef w = NewCWindow(nullptr, &bounds, kTitle, visible, proc,
-                             reinterpret_cast<WindowRef>(-1), false, 0);
+    WindowRef w = NewCWindow(nullptr, &bounds, kTitle, visible, proc, reinterpret_cast<WindowRef>(-1), false, 0);
     if (w) made_.push_back(w);
     return w;
   }
@@ -145,8 +146,7 @@ TEST_F(Windows, GlobalAndLocalCoordinatesAndTheMouse) {
 
 TEST_F(Windows, FindWindowNamesTheParts) {
   const Rect bounds = R(100, 100, 200, 300);
-  WindowRef w = NewCWindow(nullptr, &bounds, kTitle, true,
-                           documentProc, reinterpret_cast<WindowRef>(-1), true, 0);
+  WindowRef w = NewCWindow(nullptr, &bounds, kTitle, true, documentProc, reinterpret_cast<WindowRef>(-1), true, 0);
   ASSERT_NE(w, nullptr);
   WindowRef hit = nullptr;
   EXPECT_EQ(FindWindow(Point{150, 150}, &hit), inContent);
@@ -183,7 +183,7 @@ TEST_F(Windows, TheScreenShowsFramesAndContentInOrder) {
   EXPECT_EQ(At(299, 199), kBlue);
   const uint32_t desktop = At(5, 5);
   EXPECT_NE(desktop, kRed);
-  EXPECT_NE(At(19, 60), desktop);  // the back window's border
+  EXPECT_NE(At(19, 60), desktop);   // the back window's border
   EXPECT_NE(At(100, 30), desktop);  // its title bar
   EXPECT_EQ(At(310, 230), desktop);
   GrafPtr current;

@@ -23,9 +23,11 @@ const std::string kExampleEdf = std::string(VX_EXAMPLE_DIR) + "/photometer.edf";
 // The example calibrated from its own dark and blank steps, summarised per
 // annotated step, with `more` options.
 std::vector<std::string> Example(std::vector<std::string> more) {
-  std::vector<std::string> args = {"compute", kExampleEdf, "--channel", "1", "--zero-from",
-                                   "annotation:Dark (shutter closed), 0 %T", "--hundred-from",
-                                   "annotation:Blank, 100 %T", "--by", "annotations"};
+  std::vector<std::string> args = {"compute",        kExampleEdf,
+                                   "--channel",      "1",
+                                   "--zero-from",    "annotation:Dark (shutter closed), 0 %T",
+                                   "--hundred-from", "annotation:Blank, 100 %T",
+                                   "--by",           "annotations"};
   args.insert(args.end(), more.begin(), more.end());
   return args;
 }
@@ -56,11 +58,11 @@ TEST(PlotFiles, ThePlotsNameSaysItsFormatAndAPdfKeepsItsWordsAsText) {
   EXPECT_EQ(rectest::ReadFile(dir / "plot.pdf").substr(0, 5), "%PDF-");
   EXPECT_NE(Poppler("pdfinfo", dir / "plot.pdf").find("841.89 x 595.276 pts (A4)"), std::string::npos);
   const std::string words = Poppler("pdftotext", dir / "plot.pdf");
-  for (const char* text : {"photometer.edf: Photometer A, the absorbance of 'Photometer'", "Absorbance (AU)",
-                           "Recording time (s), gaps included", "Sample A, 50 %T: 0.301", "Sample B, 10 %T: 1.000",
-                           "photometer.edf, recorded ",
-                           "0 %T = 0.04998560 V (the mean over annotation:Dark (shutter closed), 0 %T)",
-                           "100 %T = 4.79995268 V (the mean over annotation:Blank, 100 %T)"})
+  for (const char* text :
+       {"photometer.edf: Photometer A, the absorbance of 'Photometer'", "Absorbance (AU)",
+        "Recording time (s), gaps included", "Sample A, 50 %T: 0.301", "Sample B, 10 %T: 1.000",
+        "photometer.edf, recorded ", "0 %T = 0.04998560 V (the mean over annotation:Dark (shutter closed), 0 %T)",
+        "100 %T = 4.79995268 V (the mean over annotation:Blank, 100 %T)"})
     EXPECT_NE(words.find(text), std::string::npos) << "'" << text << "' not in:\n" << words;
 
   r = Vxhost(Example({"--plot", dir / "letter.pdf", "--plot-size", "11x8.5in", "-o", dir / "b.csv"}), dir);
@@ -120,10 +122,10 @@ TEST(PlotFolders, ABatchDrawsEachPlotInTheFormatAskedAndOneRecordingWithOutDirTo
   const std::string bytes = rectest::ReadFile(kExampleEdf);
   rectest::WriteFile(dir / "in/a.edf", bytes);
   rectest::WriteFile(dir / "in/b.edf", bytes);
-  auto r = Vxhost({"compute", dir / "in/a.edf", dir / "in/b.edf", "--channel", "1", "--zero", "0.05", "--hundred",
-                   "4.8", "--out-dir", dir / "out", "--plot", dir / "plots", "--plot-format", "svg", "--plot-size",
-                   "200x120mm"},
-                  dir);
+  auto r =
+      Vxhost({"compute", dir / "in/a.edf", dir / "in/b.edf", "--channel", "1", "--zero", "0.05", "--hundred", "4.8",
+              "--out-dir", dir / "out", "--plot", dir / "plots", "--plot-format", "svg", "--plot-size", "200x120mm"},
+             dir);
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(rectest::FolderEntries(dir / "plots"), (std::vector<std::string>{"a-absorbance.svg", "b-absorbance.svg"}));
   EXPECT_NE(rectest::ReadFile(dir / "plots/b-absorbance.svg").find("width=\"566.929134pt\""), std::string::npos);
@@ -156,8 +158,9 @@ TEST(PlotEmpty, APlotWithoutValuesIsWrittenWithItsReasonAndTheSummarySaysSo) {
                        " (plot, 297 x 210 mm SVG, empty: no sample has a value: %T is at or below 0 throughout)"),
             std::string::npos)
       << r.out;
-  EXPECT_NE(rectest::ReadFile(dir / "dark.svg").find(">No trace: no sample has a value: %T is at or below 0 "
-                                                     "throughout</text>"),
+  EXPECT_NE(rectest::ReadFile(dir / "dark.svg")
+                .find(">No trace: no sample has a value: %T is at or below 0 "
+                      "throughout</text>"),
             std::string::npos);
 }
 

@@ -266,13 +266,13 @@ struct ManySteps {
 
   ManySteps(int count, double length) : seconds(length) {
     description.title = "steps.edf: Detector A, the absorbance of 'Detector'";
-    description.caption = {"steps.edf, recorded 2024-05-01 10:00:00", "0 %T = 0.05 V (typed)", "100 %T = 4.8 V (typed)"};
+    description.caption = {"steps.edf, recorded 2024-05-01 10:00:00", "0 %T = 0.05 V (typed)",
+                           "100 %T = 4.8 V (typed)"};
     description.groups = {{0, length, "group 1"}};
     for (int k = 0; k < count; ++k) {
       const double start = length * k / count, end = length * (k + 1) / count;
-      description.steps.push_back(
-          PlotStep{{start, end, "Sample " + std::to_string(k + 1) + ", " + std::to_string(90 - 3 * k) + " %T"},
-                   0.05 * k, true});
+      description.steps.push_back(PlotStep{
+          {start, end, "Sample " + std::to_string(k + 1) + ", " + std::to_string(90 - 3 * k) + " %T"}, 0.05 * k, true});
     }
     for (int i = 0; i < static_cast<int>(length * 10); ++i)
       values.push_back(0.05 * std::floor(i / (length * 10) * count) + 0.002 * std::sin(i));
@@ -291,7 +291,7 @@ TEST(PlotLabels, ManyStepsAreStaggeredOrKeyedWholeAndNothingCollidesAtAnySize) {
     PlotFormat format;
     const char* size;
   } cases[] = {
-      {28, PlotFormat::kPng, "1000x420"}, {28, PlotFormat::kPng, "640x360"},   {28, PlotFormat::kPdf, "297x210mm"},
+      {28, PlotFormat::kPng, "1000x420"},  {28, PlotFormat::kPng, "640x360"},  {28, PlotFormat::kPdf, "297x210mm"},
       {28, PlotFormat::kSvg, "160x100mm"}, {28, PlotFormat::kPng, "1600x900"}, {12, PlotFormat::kPng, "1000x420"},
       {130, PlotFormat::kPng, "640x360"},
   };
@@ -305,8 +305,8 @@ TEST(PlotLabels, ManyStepsAreStaggeredOrKeyedWholeAndNothingCollidesAtAnySize) {
     // Each step's label, whole, at its step or in the key with its times.
     int keyed = 0;
     for (int k = 0; k < c.steps; ++k) {
-      const std::string label = many.description.steps[static_cast<size_t>(k)].stretch.label + ": " +
-                                PlotNumber(0.05 * k, 3);
+      const std::string label =
+          many.description.steps[static_cast<size_t>(k)].stretch.label + ": " + PlotNumber(0.05 * k, 3);
       if (Drawn(texts, label)) continue;
       ++keyed;
       if (DrawnWithin(texts, "more steps in the summary")) continue;

@@ -21,11 +21,9 @@ TEST(PlotAxes, NiceTicksCoverTheRangeInStepsOfOneTwoOrFive) {
     double first, step;
     int count, decimals;
   } cases[] = {
-      {0, 130, 11, 0, 20, 8, 0},
-      {-0.2, 5.3, 8, -1, 1, 8, 0},
-      {0.0, 1.0, 8, 0, 0.2, 6, 1},
-      {-0.003, 0.004, 8, -0.003, 0.001, 8, 3},
-      {2, 2, 8, 1.4, 0.2, 7, 1},            // an empty range is widened
+      {0, 130, 11, 0, 20, 8, 0},         {-0.2, 5.3, 8, -1, 1, 8, 0},
+      {0.0, 1.0, 8, 0, 0.2, 6, 1},       {-0.003, 0.004, 8, -0.003, 0.001, 8, 3},
+      {2, 2, 8, 1.4, 0.2, 7, 1},  // an empty range is widened
       {99.5, 100.5, 8, 99.4, 0.2, 7, 1},
   };
   for (const auto& c : cases) {
@@ -44,9 +42,9 @@ TEST(PlotAxes, NiceTicksCoverTheRangeInStepsOfOneTwoOrFive) {
 TEST(PlotTrace, KeepsMinimumMaximumAndGapsPerColumnInFlatMemory) {
   PlotTrace trace(4, 8);  // 2 s per column
   const double a[] = {1, 5, NAN, 3, 2, 4};
-  trace.add(1, 0, 1, a, 6);       // 0..5 s: columns 0, 1, 2
+  trace.add(1, 0, 1, a, 6);  // 0..5 s: columns 0, 1, 2
   const double b[] = {7, 6};
-  trace.add(2, 6, 1, b, 2);       // 6, 7 s: column 3, a new group
+  trace.add(2, 6, 1, b, 2);  // 6, 7 s: column 3, a new group
   EXPECT_EQ(trace.column(0).samples, 2);
   EXPECT_EQ(trace.column(0).min, 1);
   EXPECT_EQ(trace.column(0).max, 5);
@@ -161,9 +159,10 @@ PlotTrace StepsWithDarkNoiseAndASpike() {
   std::vector<double> v(1000);
   for (size_t i = 0; i < v.size(); ++i) {
     const double t = i / 10.0;
-    v[i] = t < 20 ? (i % 2 ? NAN : 3 + 3 * std::sin(static_cast<double>(i))) : t < 50 ? 0.01 * std::sin(t)
-           : t < 70                                                             ? 1 + 0.01 * std::sin(t)
-                                                                               : 2 + 0.01 * std::sin(t);
+    v[i] = t < 20   ? (i % 2 ? NAN : 3 + 3 * std::sin(static_cast<double>(i)))
+           : t < 50 ? 0.01 * std::sin(t)
+           : t < 70 ? 1 + 0.01 * std::sin(t)
+                    : 2 + 0.01 * std::sin(t);
   }
   v[850] = 40;  // one column in the last step's thirty
   trace.add(1, 0, 10, v.data(), v.size());
@@ -205,7 +204,8 @@ TEST(PlotSizes, AreParsedInTheFormatsUnitsAndRefusedNamingWhatIsWrong) {
       {"11x8.5in", PlotFormat::kSvg, 792, 612, nullptr},
       {"160x100mm", PlotFormat::kPdf, 453.5433, 283.4646, nullptr},
       {"300x200", PlotFormat::kPng, 0, 0, "too small for the plot's text; a PNG is at least 640 x 360 pixels"},
-      {"150x100mm", PlotFormat::kPdf, 0, 0, "too small for the plot's text; a PDF is at least 160 x 100 mm (6.3 x 4 in)"},
+      {"150x100mm", PlotFormat::kPdf, 0, 0,
+       "too small for the plot's text; a PDF is at least 160 x 100 mm (6.3 x 4 in)"},
       {"6x4in", PlotFormat::kSvg, 0, 0, "an SVG is at least 160 x 100 mm"},
       {"297x210mm", PlotFormat::kPng, 0, 0, "a PNG's size is in pixels"},
       {"1600x900", PlotFormat::kPdf, 0, 0, "a PDF's size is a page's, in mm or in"},
@@ -312,20 +312,19 @@ TEST(StepLabels, AreStaggeredThenNumberedIntoTheKeyAndNeverTouch) {
 TEST(StepKey, FillsRowsOfEqualColumnsAndCountsWhatDoesNotFit) {
   const std::vector<double> widths(28, 90.0);
   KeyGrid g = LayoutKey(widths, 150, 1000, 10, 10);
-  EXPECT_EQ(g.columns, 10);   // (1000 + 10) / 100
+  EXPECT_EQ(g.columns, 10);  // (1000 + 10) / 100
   EXPECT_EQ(g.rows, 3);
   EXPECT_EQ(g.shown, 28u);
   g = LayoutKey(widths, 150, 1000, 2, 10);
-  EXPECT_EQ(g.columns, 6);    // the "+ N more" cell is wider: (1000 + 10) / 160
+  EXPECT_EQ(g.columns, 6);  // the "+ N more" cell is wider: (1000 + 10) / 160
   EXPECT_EQ(g.rows, 2);
-  EXPECT_EQ(g.shown, 11u);    // 12 cells, the last for the count
+  EXPECT_EQ(g.shown, 11u);  // 12 cells, the last for the count
   EXPECT_EQ(LayoutKey({}, 10, 100, 3, 1).rows, 0);
 }
 
 TEST(Caption, WrapsBetweenPiecesAndInsideOneOnlyAtSpaces) {
   auto width = [](const std::string& s) { return static_cast<double>(s.size()); };
-  EXPECT_EQ(WrapPieces({"aaaa", "bbbb", "cc"}, "; ", 12, width),
-            (std::vector<std::string>{"aaaa; bbbb;", "cc"}));
+  EXPECT_EQ(WrapPieces({"aaaa", "bbbb", "cc"}, "; ", 12, width), (std::vector<std::string>{"aaaa; bbbb;", "cc"}));
   EXPECT_EQ(WrapPieces({"aaaa", "bb"}, "; ", 12, width), (std::vector<std::string>{"aaaa; bb"}));
   EXPECT_EQ(WrapPieces({"one two three four", "x"}, "; ", 9, width),
             (std::vector<std::string>{"one two", "three", "four; x"}));

@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/host.h"
-#include "recordings/memory_recording.h"
 #include "core/setup_readings.h"
+#include "recordings/memory_recording.h"
 
 namespace vxhost {
 namespace {
@@ -93,10 +93,12 @@ TEST(SetupReadings, AHandEditThatDisagreesWithTheRecordIsRefusedAndNamed) {
     Json value;
     const char* says;
   } edits[] = {
-      {"zero", "55", "channels[0].readings.zero: \"55\" does not agree with the calibration record beside it, which holds \"50\""},
+      {"zero", "55",
+       "channels[0].readings.zero: \"55\" does not agree with the calibration record beside it, which holds \"50\""},
       {"hundred", "4800 V", "channels[0].readings.hundred: \"4800 V\" does not agree"},
-      {"output", "absorbance", "channels[0].readings.output: \"absorbance\" does not agree with the calibration record "
-                               "beside it, which holds the output \"transmittance\""},
+      {"output", "absorbance",
+       "channels[0].readings.output: \"absorbance\" does not agree with the calibration record "
+       "beside it, which holds the output \"transmittance\""},
       {"decimals", 3, "channels[0].readings.decimals: 3 does not agree"},
       {"decimals", "2", "channels[0].readings.decimals: \"2\" does not agree"},
       {"unit", 5, "channels[0].readings.unit: must be a text"},

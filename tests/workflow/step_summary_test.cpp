@@ -68,7 +68,8 @@ StepTable Summarise(int withoutValueInSecond) {
   StepSummary summary(t, blocks, 10);
   std::vector<double> out(100, 1.0);
   std::vector<float> readings(100, 0.125f);
-  for (int i = 40; i < 40 + withoutValueInSecond; ++i) out[static_cast<size_t>(i)] = NAN, readings[static_cast<size_t>(i)] = 0.0f;
+  for (int i = 40; i < 40 + withoutValueInSecond; ++i)
+    out[static_cast<size_t>(i)] = NAN, readings[static_cast<size_t>(i)] = 0.0f;
   summary.addBlock(0, out.data(), readings.data(), out.size());
   return summary.table();
 }
@@ -98,7 +99,8 @@ TEST(StepSummary, FillsEachStepAndFlagsOverFivePercentWithoutAValue) {
   free(text);
   EXPECT_NE(printed.find("dark  (!)"), std::string::npos) << printed;
   EXPECT_NE(printed.find("warning: step 'dark' (4.000 to 8.000 s): 3 of 40 samples (7.5 %) have no value"),
-            std::string::npos) << printed;
+            std::string::npos)
+      << printed;
   EXPECT_NE(printed.find("the whole recording"), std::string::npos) << printed;
 
   // A step that reads below the 0 %T reading says so, and its numbers
@@ -112,8 +114,10 @@ TEST(StepSummary, FillsEachStepAndFlagsOverFivePercentWithoutAValue) {
                       "has no absorbance"),
             std::string::npos)
       << dark;
-  EXPECT_NE(dark.find("      40  no value  no value  no value  no value        40      0.00      0.00     no value  dark  (!)"),
-            std::string::npos)
+  EXPECT_NE(
+      dark.find(
+          "      40  no value  no value  no value  no value        40      0.00      0.00     no value  dark  (!)"),
+      std::string::npos)
       << dark;
   EXPECT_EQ(dark.find("NaN"), std::string::npos) << dark;
 
@@ -140,9 +144,10 @@ TEST(SummaryFile, CsvAndJsonHoldEveryStepWithEmptyOrNullWhereThereIsNoValue) {
   t.hundred = ReadingNumber{"1.2500003", 1.25, "V", "the mean over annotation:Blank", true, 1.2500003, 500};
   FileSummary f{"run, 1.edf", "run-absorbance.edf", {t}, {"0 %T: 0.05 V, typed"}};
   const std::string csv = SummaryText({f}, SummaryFormat::kCsv);
-  EXPECT_EQ(csv.substr(0, csv.find('\n')),
-            "recording,signal,step,start_s,end_s,label,samples,no_value,mean,sd,min,max,unit,absorbance_of_mean_T,mean_T,"
-            "sd_T,zero_reading,hundred_reading,reading_unit,zero_from,hundred_from,warning");
+  EXPECT_EQ(
+      csv.substr(0, csv.find('\n')),
+      "recording,signal,step,start_s,end_s,label,samples,no_value,mean,sd,min,max,unit,absorbance_of_mean_T,mean_T,"
+      "sd_T,zero_reading,hundred_reading,reading_unit,zero_from,hundred_from,warning");
   // The dark step's readings are 0: its mean %T is 0, its sd 0.
   EXPECT_NE(csv.find("\"run, 1.edf\",Photometer A,1,0,4,\"Blank, 100 %T\",40,0,1,0,1,1,A,1,10,0,0,1.25,V,typed,"
                      "the mean over annotation:Blank,\n"),

@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "commands/options.h"
+#include "readings/where.h"
 #include "recordings/file_recording.h"
 #include "recordings/memory_recording.h"
 #include "steps/steps.h"
-#include "readings/where.h"
 
 namespace vxhost {
 namespace {
@@ -28,7 +28,8 @@ std::vector<BlockInfo> TwoGroups() {
 std::string Spans(const std::vector<SampleSpan>& spans) {
   std::string s;
   for (const SampleSpan& p : spans)
-    s += (s.empty() ? "" : " ") + std::to_string(p.block) + ":" + std::to_string(p.first) + "+" + std::to_string(p.count);
+    s += (s.empty() ? "" : " ") + std::to_string(p.block) + ":" + std::to_string(p.first) + "+" +
+         std::to_string(p.count);
   return s;
 }
 
@@ -37,13 +38,13 @@ TEST(Stretches, HoldTheSamplesFromTheirStartUpToTheirEnd) {
     double start, end;
     const char* spans;
   } cases[] = {
-      {0, 3, "0:0+20 1:0+10"},         // a whole group across its two blocks
-      {1.05, 2.05, "0:11+9 1:0+1"},    // starts and ends between samples
-      {1.1, 1.2, "0:11+1"},            // sample 11 at 1.1 s in, 12 at 1.2 s out
-      {3, 10, ""},                     // the gap
-      {2.5, 11, "1:5+5 2:0+10"},       // across the gap
-      {11.85, 40, "2:19+1"},           // past the end
-      {5, 5, ""},                      // empty
+      {0, 3, "0:0+20 1:0+10"},       // a whole group across its two blocks
+      {1.05, 2.05, "0:11+9 1:0+1"},  // starts and ends between samples
+      {1.1, 1.2, "0:11+1"},          // sample 11 at 1.1 s in, 12 at 1.2 s out
+      {3, 10, ""},                   // the gap
+      {2.5, 11, "1:5+5 2:0+10"},     // across the gap
+      {11.85, 40, "2:19+1"},         // past the end
+      {5, 5, ""},                    // empty
   };
   for (const auto& c : cases)
     EXPECT_EQ(Spans(SpansOf(c.start, c.end, TwoGroups(), kRate)), c.spans) << c.start << ":" << c.end;
@@ -52,17 +53,20 @@ TEST(Stretches, HoldTheSamplesFromTheirStartUpToTheirEnd) {
 
 TEST(Steps, AnnotationsWithoutADurationRunToTheNextOneOrTheEndOfTheirGroup) {
   const std::vector<TimedAnnotation> notes = {
-      {0, -1, "Group 1 recorded at +0 s"},   // vxhost's own: not a step
+      {0, -1, "Group 1 recorded at +0 s"},  // vxhost's own: not a step
       {0, -1, "Dark"},
-      {1, -1, "Blank"},                      // stops Dark at 1 s, runs to the group's end
-      {1.5, 0.5, "Flash"},                   // its own stretch, within Blank's, stops nothing
-      {5, -1, "Sample A"},                   // in the gap: starts with group 2
-      {11, 0, "BAD_no_value"},               // vxhost's own
-      {11.5, 5, "Past the end"},             // holds the last 5 samples
+      {1, -1, "Blank"},           // stops Dark at 1 s, runs to the group's end
+      {1.5, 0.5, "Flash"},        // its own stretch, within Blank's, stops nothing
+      {5, -1, "Sample A"},        // in the gap: starts with group 2
+      {11, 0, "BAD_no_value"},    // vxhost's own
+      {11.5, 5, "Past the end"},  // holds the last 5 samples
   };
   const std::vector<Stretch> steps = AnnotationSteps(notes, TwoGroups(), kRate);
   ASSERT_EQ(steps.size(), 5u);
-  const struct { const char* label; double start, end; } expected[] = {
+  const struct {
+    const char* label;
+    double start, end;
+  } expected[] = {
       {"Dark", 0, 1}, {"Blank", 1, 3}, {"Flash", 1.5, 2}, {"Sample A", 10, 12}, {"Past the end", 11.5, 16.5}};
   for (size_t k = 0; k < steps.size(); ++k) {
     EXPECT_EQ(steps[k].label, expected[k].label);
@@ -146,10 +150,16 @@ TEST(Where, ParsesTheTwoFormsAndRefusesTheRest) {
   EXPECT_EQ(w.kind, Where::Kind::kAnnotation);
   EXPECT_EQ(w.text, "Dark: shutter closed");
 
-  const struct { const char* text; const char* says; } bad[] = {
-      {"10", "is not a stretch"},         {"a:b", "is not a stretch"},
-      {"1:", "is not a stretch"},         {"-1:5", "starts before the recording"},
-      {"5:5", "ends before it starts"},   {"9:2", "ends before it starts"},
+  const struct {
+    const char* text;
+    const char* says;
+  } bad[] = {
+      {"10", "is not a stretch"},
+      {"a:b", "is not a stretch"},
+      {"1:", "is not a stretch"},
+      {"-1:5", "starts before the recording"},
+      {"5:5", "ends before it starts"},
+      {"9:2", "ends before it starts"},
       {"annotation:", "give the annotation's text"},
       {"1:inf", "is not a stretch"},
   };
@@ -179,8 +189,9 @@ TEST(Where, NamesNoSamplesOutsideTheRecordingInAGapOrForAnUnknownText) {
   EXPECT_EQ(ResolveError("0:12"), "accepted");
   EXPECT_EQ(ResolveError("0:12.04"), "accepted");  // within half a sample of the end
   EXPECT_EQ(ResolveError("annotation:Blank", notes), "accepted");
-  EXPECT_EQ(ResolveError("11:13"), "run.edf: --zero-from '11:13' lies outside the recording, which runs from 0 to 12 s "
-                                   "(`vxhost info run.edf` lists its blocks)");
+  EXPECT_EQ(ResolveError("11:13"),
+            "run.edf: --zero-from '11:13' lies outside the recording, which runs from 0 to 12 s "
+            "(`vxhost info run.edf` lists its blocks)");
   EXPECT_NE(ResolveError("12:13").find("lies outside the recording"), std::string::npos);
   EXPECT_NE(ResolveError("4:9.5").find("lies in a gap between block groups"), std::string::npos);
   EXPECT_EQ(ResolveError("annotation:Blanc", notes),
@@ -188,8 +199,8 @@ TEST(Where, NamesNoSamplesOutsideTheRecordingInAGapOrForAnUnknownText) {
             "\"Blank\"");
   EXPECT_NE(ResolveError("annotation:Dark").find("the recording has no annotations of its own"), std::string::npos);
 
-  const std::vector<SampleSpan> blank =
-      ResolveWhere(ParseWhere("--hundred-from", "annotation:Blank"), "--hundred-from", "run.edf", TwoGroups(), kRate, notes);
+  const std::vector<SampleSpan> blank = ResolveWhere(ParseWhere("--hundred-from", "annotation:Blank"), "--hundred-from",
+                                                     "run.edf", TwoGroups(), kRate, notes);
   EXPECT_EQ(Spans(blank), "0:10+10 1:0+10");
 }
 
@@ -201,7 +212,7 @@ TEST(Where, MeanOfASignalOverItsSpans) {
   rec.addBlock(1, 0, {a, b});
   b[3] = NAN;
   rec.addBlock(1, 2, {a, b});
-  const SignalMean m = MeanOver(rec, 0, {{0, 4, 4}, {1, 0, 2}});   // 4 5 6 7 and 0 1
+  const SignalMean m = MeanOver(rec, 0, {{0, 4, 4}, {1, 0, 2}});  // 4 5 6 7 and 0 1
   EXPECT_EQ(m.samples, 6);
   EXPECT_DOUBLE_EQ(m.mean, 23.0 / 6);
   const SignalMean skipNaN = MeanOver(rec, 1, {{1, 2, 3}});

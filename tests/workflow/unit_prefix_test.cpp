@@ -12,9 +12,9 @@ TEST(UnitPrefix, ConvertsBetweenPrefixesOfOneUnitOnly) {
     const char* to;
     double factor;
   } converts[] = {
-      {"V", "V", 1},      {"mV", "V", 1e-3},  {"V", "mV", 1e3},      {"uV", "mV", 1e-3},
+      {"V", "V", 1},          {"mV", "V", 1e-3},        {"V", "mV", 1e3},   {"uV", "mV", 1e-3},
       {"\xC2\xB5V", "uV", 1}, {"\xCE\xBCV", "V", 1e-6}, {"kPa", "Pa", 1e3}, {"Pa", "hPa", 1e-2},
-      {"nA", "uA", 1e-3}, {"daN", "N", 10},   {"mm", "m", 1e-3},     {"", "", 1},
+      {"nA", "uA", 1e-3},     {"daN", "N", 10},         {"mm", "m", 1e-3},  {"", "", 1},
   };
   for (const auto& c : converts) {
     double f = 0;

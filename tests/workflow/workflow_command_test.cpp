@@ -55,9 +55,9 @@ TEST(ReadingsFromTheData, TheExampleCalibratedFromItsOwnAnnotationsGivesTheTyped
   ASSERT_EQ(taken.code, 0) << taken.err;
   // Each mean at the full precision of its entry's 10 characters (the dark
   // one has no room left for its unit).
-  EXPECT_NE(taken.out.find("0 %T   = 0.04998560 V, the mean of 'Photometer' over " + std::string(kDark) +
-                           " (1000 samples)"),
-            std::string::npos)
+  EXPECT_NE(
+      taken.out.find("0 %T   = 0.04998560 V, the mean of 'Photometer' over " + std::string(kDark) + " (1000 samples)"),
+      std::string::npos)
       << taken.out;
   EXPECT_NE(taken.out.find("100 %T = 4.79995268 V, the mean of 'Photometer' over " + std::string(kBlank)),
             std::string::npos)
@@ -87,8 +87,9 @@ TEST(ReadingsFromTheData, TheExampleCalibratedFromItsOwnAnnotationsGivesTheTyped
                         dir);
   ASSERT_EQ(seconds.code, 0) << seconds.err;
   EXPECT_EQ(Rows(rectest::ReadFile(dir / "seconds.csv")), Rows(rectest::ReadFile(dir / "taken.csv")));
-  EXPECT_NE(rectest::ReadFile(dir / "seconds.csv").find("# calibration: 0 %T = 0.04998560 V (the mean over 0:10), 100 %T "
-                                                        "= 4.79995268 V (the mean over 30:40); output absorbance"),
+  EXPECT_NE(rectest::ReadFile(dir / "seconds.csv")
+                .find("# calibration: 0 %T = 0.04998560 V (the mean over 0:10), 100 %T "
+                      "= 4.79995268 V (the mean over 30:40); output absorbance"),
             std::string::npos);
 }
 
@@ -102,7 +103,10 @@ TEST(StepSummary, ByAnnotationsGivesTheExamplesSampleMeansAndTheDarkStepsShareWi
   const auto& steps = json["files"][0]["signals"][0]["steps"];
   ASSERT_EQ(steps.size(), 5u);
   EXPECT_EQ(json["files"][0]["signals"][0]["signal"], "Photometer A");
-  const struct { const char* label; double mean; } expected[] = {
+  const struct {
+    const char* label;
+    double mean;
+  } expected[] = {
       {"Blank, 100 %T", 0.000}, {"Sample A, 50 %T", 0.301}, {"Sample B, 10 %T", 1.000}, {"Sample C, 1 %T", 2.000}};
   for (size_t k = 1; k < 5; ++k) {
     EXPECT_EQ(steps[k]["label"], expected[k - 1].label);
@@ -215,8 +219,10 @@ std::string WriteTwoDetectors(const ScratchDir& dir, const std::string& name) {
   edfplusfile::Signal temperature{"Temperature", "degC", 0, 50, -32768, 32767, 10, "", ""};
   layout.signals = {volts, millivolts, volts, temperature};
   std::string bytes = edfplusfile::Header(layout, 30);
-  const struct { double onset, transmittance; const char* label; } stages[] = {
-      {0, 0, "Dark"}, {30, 100, "Blank"}, {60, 10, "Sample"}};
+  const struct {
+    double onset, transmittance;
+    const char* label;
+  } stages[] = {{0, 0, "Dark"}, {30, 100, "Blank"}, {60, 10, "Sample"}};
   std::vector<double> v(100), mv(100), t(10, 21.5);
   for (const auto& stage : stages)
     for (int s = 0; s < 10; ++s) {
@@ -238,9 +244,30 @@ TEST(SeveralChannelsAndFiles, TwoChannelsOfThreeRecordingsOneBrokenInOneRun) {
   ::mkdir((dir / "out").c_str(), 0755);
   const std::string a = WriteTwoDetectors(dir, "a.edf"), b = WriteTwoDetectors(dir, "b.edf");
   rectest::WriteFile(dir / "broken.edf", rectest::ReadFile(a).substr(0, 700));
-  auto r = Vxhost({"compute", a, dir / "broken.edf", b, "--channel", "1", "--zero-from", "annotation:Dark",
-                   "--hundred-from", "annotation:Blank", "--channel", "Reference", "--zero", "50", "--hundred", "4800",
-                   "--by", "annotations", "--out-dir", dir / "out", "--summary", dir / "out/all.json", "-j", "2",
+  auto r = Vxhost({"compute",
+                   a,
+                   dir / "broken.edf",
+                   b,
+                   "--channel",
+                   "1",
+                   "--zero-from",
+                   "annotation:Dark",
+                   "--hundred-from",
+                   "annotation:Blank",
+                   "--channel",
+                   "Reference",
+                   "--zero",
+                   "50",
+                   "--hundred",
+                   "4800",
+                   "--by",
+                   "annotations",
+                   "--out-dir",
+                   dir / "out",
+                   "--summary",
+                   dir / "out/all.json",
+                   "-j",
+                   "2",
                    "--fill-gaps"},
                   dir);
   EXPECT_EQ(r.code, 1) << r.err;
@@ -268,9 +295,9 @@ TEST(SeveralChannelsAndFiles, TwoChannelsOfThreeRecordingsOneBrokenInOneRun) {
   EXPECT_EQ(edf.hdr.signalparam[3].smp_in_datarecord, 10);
   const std::vector<double> photodiode = edf.Physical(4), reference = edf.Physical(5);
   ASSERT_EQ(photodiode.size(), 7000u);
-  EXPECT_NEAR(photodiode[6500], 1.0, 0.002);   // the sample, at 10 %T, at 65 s
+  EXPECT_NEAR(photodiode[6500], 1.0, 0.002);  // the sample, at 10 %T, at 65 s
   EXPECT_NEAR(reference[6500], 1.0, 0.002);
-  EXPECT_NEAR(photodiode[3500], 0.0, 0.002);   // the blank
+  EXPECT_NEAR(photodiode[3500], 0.0, 0.002);  // the blank
 
   const auto json = nlohmann::json::parse(rectest::ReadFile(dir / "out/all.json"));
   ASSERT_EQ(json["files"].size(), 2u);
@@ -336,15 +363,18 @@ TEST(SeveralChannelsAndFiles, BadInputIsRefusedBeforeAnythingIsWrittenNamingTheA
       {"a setup file for fewer channels",
        with({a, "--channel", "1", "--channel", "2", "--setup", dir / "one.json", "-o", dir / "out/x.edf"}), 1,
        dir / "one.json" + ": sets up 1 channel with the function, and this run computes 2"},
-      {"more channels than the store holds", many, 1, "33 --channel options; the host's store holds the computed "
-                                                      "channels of one run, 32 at most"},
+      {"more channels than the store holds", many, 1,
+       "33 --channel options; the host's store holds the computed "
+       "channels of one run, 32 at most"},
   };
   for (const auto& c : cases) {
-    auto r = rectest::Run([&] {
-      std::vector<std::string> argv = c.args;
-      argv.insert(argv.begin(), VXHOST_EXE);
-      return argv;
-    }(), dir);
+    auto r = rectest::Run(
+        [&] {
+          std::vector<std::string> argv = c.args;
+          argv.insert(argv.begin(), VXHOST_EXE);
+          return argv;
+        }(),
+        dir);
     EXPECT_EQ(r.code, c.code) << c.what << "\n" << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << c.what << ": " << r.err;
     EXPECT_TRUE(EntriesOf(dir / "out").empty()) << c.what;
@@ -358,7 +388,8 @@ TEST(SetupUnits, ASetupMadeInMillivoltsConvertsToVoltsAndOneInDegreesIsRefused) 
                     dir / "mv.json", "-o", dir / "mv.csv"},
                    dir);
   ASSERT_EQ(mv.code, 0) << mv.err;
-  auto volts = Vxhost({"compute", a, "--channel", "Photodiode A", "--setup", dir / "mv.json", "-o", dir / "v.csv"}, dir);
+  auto volts =
+      Vxhost({"compute", a, "--channel", "Photodiode A", "--setup", dir / "mv.json", "-o", dir / "v.csv"}, dir);
   EXPECT_EQ(volts.code, 1);  // no such label: the computed one is not an input signal
   volts = Vxhost({"compute", a, "--channel", "1", "--setup", dir / "mv.json", "-o", dir / "v.csv"}, dir);
   ASSERT_EQ(volts.code, 0) << volts.err;
@@ -377,9 +408,10 @@ TEST(SetupUnits, ASetupMadeInMillivoltsConvertsToVoltsAndOneInDegreesIsRefused) 
   ASSERT_EQ(degrees.code, 0) << degrees.err;
   auto refused = Vxhost({"compute", a, "--channel", "1", "--setup", dir / "degC.json", "-o", dir / "r.csv"}, dir);
   EXPECT_EQ(refused.code, 1);
-  EXPECT_NE(refused.err.find(dir / "degC.json" + " was made on a source in degC, and 'Photodiode' is in V; its readings "
-                                                "do not convert"),
-            std::string::npos)
+  EXPECT_NE(
+      refused.err.find(dir / "degC.json" + " was made on a source in degC, and 'Photodiode' is in V; its readings "
+                                           "do not convert"),
+      std::string::npos)
       << refused.err;
   EXPECT_FALSE(rectest::Exists(dir / "r.csv"));
 }
@@ -419,7 +451,8 @@ TEST(SpreadsheetCsv, ComputesByTheColumnsNameAndTakesTheRateItIsTold) {
                   dir);
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("signal 1 'Photodiode' (mV) at 100/s"), std::string::npos) << r.out;
-  EXPECT_NE(rectest::ReadFile(dir / "out.csv").find("time (s),block,Photodiode (mV),absorbance (AU)"), std::string::npos);
+  EXPECT_NE(rectest::ReadFile(dir / "out.csv").find("time (s),block,Photodiode (mV),absorbance (AU)"),
+            std::string::npos);
   // %T of the last second: 100 x (101.3 - 12.5) / (900.5 - 12.5) = 10.
   EXPECT_NE(r.out.find("     2.000      3.000       100     1.000"), std::string::npos) << r.out;
 

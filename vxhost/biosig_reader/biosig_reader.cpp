@@ -88,7 +88,8 @@ vxhost::GdfContents Contents(HDRTYPE* h) {
     s.samplesPerRecord = ch.SPR;
     c.signals.push_back(s);
   }
-  const double rate = std::isfinite(h->EVENT.SampleRate) && h->EVENT.SampleRate > 0 ? h->EVENT.SampleRate : h->SampleRate;
+  const double rate =
+      std::isfinite(h->EVENT.SampleRate) && h->EVENT.SampleRate > 0 ? h->EVENT.SampleRate : h->SampleRate;
   for (size_t k = 0; k < h->EVENT.N && h->EVENT.POS && h->EVENT.TYP; ++k) {
     vxhost::GdfEvent e;
     e.onsetSeconds = h->EVENT.POS[k] / rate;

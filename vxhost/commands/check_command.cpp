@@ -51,7 +51,10 @@ int RunCheck(const std::vector<std::string>& args) {
   std::snprintf(fillHelp, sizeof fillHelp, "fill new host memory with 0x%02X so reads of unwritten bytes show",
                 kFreshMemoryByte);
   const CommandLine line{
-      "check", "usage: vxhost check [--bundle PATH] [--trace] [--strict] [--fill-memory]\n", details.c_str(), nullptr,
+      "check",
+      "usage: vxhost check [--bundle PATH] [--trace] [--strict] [--fill-memory]\n",
+      details.c_str(),
+      nullptr,
       {{"--bundle", "PATH", "the bundle folder to load", [&](const std::string& v) { bundle = v; }},
        {"--trace", nullptr, "print every message delivered to the extension",
         [&](const std::string&) { options.traceMessages = true; }},
@@ -70,8 +73,8 @@ int RunCheck(const std::vector<std::string>& args) {
     host.loadBundle(bundle);
     std::printf("bundle     %s\n", host.bundlePath().c_str());
     std::printf("host       %s (its own resources)\n", options.hostResources.c_str());
-    std::printf("extension  %s (id %d), interface version %d, available\n",
-                host.extensionName().c_str(), host.extensionId(), kInterfaceVersion);
+    std::printf("extension  %s (id %d), interface version %d, available\n", host.extensionName().c_str(),
+                host.extensionId(), kInterfaceVersion);
     std::printf("function   %s\n", host.functionName().c_str());
     for (const auto& m : host.messageKinds())
       std::printf("message    kind %d, id %u, \"%s\"%s%s\n", m.kind, m.id, m.name.c_str(),

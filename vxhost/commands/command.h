@@ -8,8 +8,8 @@
 namespace vxhost {
 
 struct Command {
-  const char* name;     // as typed: "compute", "info", ...
-  const char* summary;  // one line for `vxhost --help`
+  const char* name;                                  // as typed: "compute", "info", ...
+  const char* summary;                               // one line for `vxhost --help`
   int (*run)(const std::vector<std::string>& args);  // args after the name; answers the exit code
 };
 
@@ -21,6 +21,6 @@ const std::vector<Command>& Commands();
 
 #define VXHOST_COMMAND_CAT2(a, b) a##b
 #define VXHOST_COMMAND_CAT(a, b) VXHOST_COMMAND_CAT2(a, b)
-#define VXHOST_COMMAND(name, summary, fn) \
+#define VXHOST_COMMAND(name, summary, fn)                          \
   static const bool VXHOST_COMMAND_CAT(vxhostCommand_, __LINE__) = \
       ::vxhost::RegisterCommand(::vxhost::Command{name, summary, fn})

@@ -15,21 +15,21 @@
 #include "commands/command.h"
 #include "commands/options.h"
 #include "commands/reading_options.h"
-#include "pipeline/computation_stage.h"
 #include "pipeline/block_line.h"
 #include "pipeline/block_source.h"
+#include "pipeline/computation_stage.h"
 #include "pipeline/compute_request.h"
+#include "pipeline/file_batch.h"
+#include "pipeline/job_files.h"
+#include "pipeline/job_plan.h"
+#include "readings/calibration_checks.h"
+#include "readings/where.h"
+#include "recordings/text_numbers.h"
 #include "sinks/csv_sink.h"
 #include "sinks/edf_sink.h"
-#include "pipeline/job_files.h"
+#include "sinks/plot_sink.h"
 #include "sinks/setup_sink.h"
 #include "sinks/summary_sink.h"
-#include "recordings/text_numbers.h"
-#include "readings/calibration_checks.h"
-#include "pipeline/file_batch.h"
-#include "pipeline/job_plan.h"
-#include "sinks/plot_sink.h"
-#include "readings/where.h"
 
 namespace vxhost {
 namespace {
@@ -96,10 +96,10 @@ std::string BaseName(const std::string& path) {
 // The whole command line: the job each recording gets, and how the
 // recordings are run.
 struct CommandRequest {
-  ComputeRequest job;                 // all but the recording (and, with --out-dir, the output)
+  ComputeRequest job;  // all but the recording (and, with --out-dir, the output)
   std::vector<std::string> recordings;
-  std::string outDir, format;         // --out-dir, --format
-  int jobs = 0;                       // -j; 0: as many as keep the cores busy
+  std::string outDir, format;  // --out-dir, --format
+  int jobs = 0;                // -j; 0: as many as keep the cores busy
 };
 
 // The options of the output, the steps and the run.
@@ -107,67 +107,71 @@ std::vector<Option> JobOptions(CommandRequest& c) {
   ComputeRequest& r = c.job;
   std::vector<Option> options = OutputOptions(r);
   std::vector<Option> more = {
-       {"--by", "STEPS",
-        "the summary's steps: annotations (each annotated stretch of the\n"
-        "recording's own), S (every S seconds), blocks; default: block groups",
-        [&](const std::string& v) {
-          double seconds = 0;
-          if (v != "annotations" && v != "blocks" && v != "groups" && !(ParseFiniteNumber(v, &seconds) && seconds > 0))
-            throw UsageError("--by '" + v + "': choose annotations, blocks, or a step in seconds (60)");
-          r.by = v;
-        }},
-       {"--summary", "FILE", "also write the summary's table for programs, as FILE.csv or FILE.json",
-        [&](const std::string& v) {
-          SummaryFormat format;
-          if (!SummaryFormatOf(v, &format))
-            throw UsageError("--summary '" + v + "': the name must end in .csv or .json, which says what to write");
-          r.summaryFile = v;
-        }},
-       {"--plot", "FILE", "also draw the computed signal over the whole recording: FILE.png,\n"
-                          "FILE.svg or FILE.pdf (with --out-dir: the folder for one plot each)",
-        [&](const std::string& v) { r.plotFile = v; }},
-       {"--plot-format", "FORMAT", "with --plot DIR: png (default), svg or pdf",
-        [&](const std::string& v) { r.plotFormat = v; }},
-       {"--plot-size", "SIZE",
-        "the plot's size: pixels for PNG (1600x900, default 1000x420), a page\n"
-        "in mm or in for SVG and PDF (11x8.5in, default 297x210mm)",
-        [&](const std::string& v) { r.plotSize = v; }},
-       {"--save-setup", "FILE", "also write the settings as a setup file (channels 1, 2, ... in order)",
-        [&](const std::string& v) { r.saveSetup = v; }},
-       {"--bundle", "DIR", "the extension bundle (default: the one beside this program)",
-        [&](const std::string& v) { r.bundle = v; }},
-       {"--trace", nullptr, "print every message delivered to the extension on standard error",
-        [&](const std::string&) { r.trace = true; }},
-       {"--threads", "N",
-        "1 runs every stage on one thread, block after block; 2 or more (default 3)\n"
-        "read and write on threads of their own while the extension computes",
-        [&](const std::string& v) {
-          int64_t n;
-          if (!ParseInteger(v, &n) || n < 1 || n > 64) throw UsageError("--threads '" + v + "': give 1 to 64");
-          r.threads = static_cast<int>(n);
-        }},
-       {"--overwrite", nullptr, "replace results and the --save-setup file where they exist",
-        [&](const std::string&) { r.overwrite = true; }},
-       {"--fill-gaps", nullptr,
-        "EDF+ and BDF+ results of a recording with gaps: continuous, the gaps\n"
-        "filled with samples without a value and marked BAD_gap (for readers\n"
-        "that do not understand EDF+D), instead of EDF+D",
-        [&](const std::string&) { r.fillGaps = true; }},
-       {"--out-dir", "DIR", "the folder for the results of several recordings (it must exist)",
-        [&](const std::string& v) { c.outDir = v; }},
-       {"--format", "FORMAT", "with --out-dir: edf, bdf or csv (default: bdf for BDF recordings, else edf)",
-        [&](const std::string& v) {
-          if (v != "edf" && v != "bdf" && v != "csv") throw UsageError("--format '" + v + "': choose edf, bdf or csv");
-          c.format = v;
-        }},
-       {"-j", "N", "compute N recordings at once, in separate processes (default: as many\nas keep the cores busy, by the cores each job uses)",
-        [&](const std::string& v) {
-          int64_t n;
-          if (!ParseInteger(v, &n) || n < 1 || n > 256) throw UsageError("-j '" + v + "': give 1 to 256 jobs at once");
-          c.jobs = static_cast<int>(n);
-        }},
-       {"-o", "OUT", "the result of one recording; its name's ending says what to write:",
-        [&](const std::string& v) { r.output = v; }}};
+      {"--by", "STEPS",
+       "the summary's steps: annotations (each annotated stretch of the\n"
+       "recording's own), S (every S seconds), blocks; default: block groups",
+       [&](const std::string& v) {
+         double seconds = 0;
+         if (v != "annotations" && v != "blocks" && v != "groups" && !(ParseFiniteNumber(v, &seconds) && seconds > 0))
+           throw UsageError("--by '" + v + "': choose annotations, blocks, or a step in seconds (60)");
+         r.by = v;
+       }},
+      {"--summary", "FILE", "also write the summary's table for programs, as FILE.csv or FILE.json",
+       [&](const std::string& v) {
+         SummaryFormat format;
+         if (!SummaryFormatOf(v, &format))
+           throw UsageError("--summary '" + v + "': the name must end in .csv or .json, which says what to write");
+         r.summaryFile = v;
+       }},
+      {"--plot", "FILE",
+       "also draw the computed signal over the whole recording: FILE.png,\n"
+       "FILE.svg or FILE.pdf (with --out-dir: the folder for one plot each)",
+       [&](const std::string& v) { r.plotFile = v; }},
+      {"--plot-format", "FORMAT", "with --plot DIR: png (default), svg or pdf",
+       [&](const std::string& v) { r.plotFormat = v; }},
+      {"--plot-size", "SIZE",
+       "the plot's size: pixels for PNG (1600x900, default 1000x420), a page\n"
+       "in mm or in for SVG and PDF (11x8.5in, default 297x210mm)",
+       [&](const std::string& v) { r.plotSize = v; }},
+      {"--save-setup", "FILE", "also write the settings as a setup file (channels 1, 2, ... in order)",
+       [&](const std::string& v) { r.saveSetup = v; }},
+      {"--bundle", "DIR", "the extension bundle (default: the one beside this program)",
+       [&](const std::string& v) { r.bundle = v; }},
+      {"--trace", nullptr, "print every message delivered to the extension on standard error",
+       [&](const std::string&) { r.trace = true; }},
+      {"--threads", "N",
+       "1 runs every stage on one thread, block after block; 2 or more (default 3)\n"
+       "read and write on threads of their own while the extension computes",
+       [&](const std::string& v) {
+         int64_t n;
+         if (!ParseInteger(v, &n) || n < 1 || n > 64) throw UsageError("--threads '" + v + "': give 1 to 64");
+         r.threads = static_cast<int>(n);
+       }},
+      {"--overwrite", nullptr, "replace results and the --save-setup file where they exist",
+       [&](const std::string&) { r.overwrite = true; }},
+      {"--fill-gaps", nullptr,
+       "EDF+ and BDF+ results of a recording with gaps: continuous, the gaps\n"
+       "filled with samples without a value and marked BAD_gap (for readers\n"
+       "that do not understand EDF+D), instead of EDF+D",
+       [&](const std::string&) { r.fillGaps = true; }},
+      {"--out-dir", "DIR", "the folder for the results of several recordings (it must exist)",
+       [&](const std::string& v) { c.outDir = v; }},
+      {"--format", "FORMAT", "with --out-dir: edf, bdf or csv (default: bdf for BDF recordings, else edf)",
+       [&](const std::string& v) {
+         if (v != "edf" && v != "bdf" && v != "csv") throw UsageError("--format '" + v + "': choose edf, bdf or csv");
+         c.format = v;
+       }},
+      {"-j", "N",
+       "compute N recordings at once, in separate processes (default: as many\nas keep the cores busy, by the cores "
+       "each job uses)",
+       [&](const std::string& v) {
+         int64_t n;
+         if (!ParseInteger(v, &n) || n < 1 || n > 256) throw UsageError("-j '" + v + "': give 1 to 256 jobs at once");
+         c.jobs = static_cast<int>(n);
+       }},
+      {"-o", "OUT", "the result of one recording; its name's ending says what to write:", [&](const std::string& v) {
+         r.output = v;
+       }}};
   for (Option& o : more) options.push_back(std::move(o));
   return options;
 }
@@ -178,11 +182,13 @@ void CheckRequest(const CommandRequest& c) {
   if (c.recordings.empty()) throw UsageError("give the recording to compute");
   if (r.channels.empty())
     throw UsageError("give the channel to compute with --channel N (`vxhost info " + c.recordings[0] + "` lists them)");
-  if (!r.output.empty() && !c.outDir.empty()) throw UsageError("give -o OUT for one recording or --out-dir DIR, not both");
+  if (!r.output.empty() && !c.outDir.empty())
+    throw UsageError("give -o OUT for one recording or --out-dir DIR, not both");
   if (c.recordings.size() > 1 && c.outDir.empty())
     throw UsageError("with several recordings, give --out-dir DIR for their results (each named after its recording)");
   if (r.output.empty() && c.outDir.empty()) throw UsageError("give the output file with -o OUT (.csv or .edf)");
-  if (!c.format.empty() && c.outDir.empty()) throw UsageError("--format goes with --out-dir; with -o, OUT's ending says it");
+  if (!c.format.empty() && c.outDir.empty())
+    throw UsageError("--format goes with --out-dir; with -o, OUT's ending says it");
   CheckPlotOptions(r, !c.outDir.empty());
   if (c.recordings.size() > 1 && !r.saveSetup.empty())
     throw UsageError("--save-setup saves one recording's settings; give it in a run on one recording");
@@ -206,7 +212,11 @@ CommandRequest Parse(const std::vector<std::string>& args, bool* helpShown) {
   std::vector<Option> options = ReadingOptions(c.job);
   for (Option& o : JobOptions(c)) options.push_back(std::move(o));
   for (Option& o : CsvDialectOptions(&c.job.csv)) options.push_back(std::move(o));
-  const CommandLine line{"compute", kSynopsis, kDetails, kEpilogue, std::move(options),
+  const CommandLine line{"compute",
+                         kSynopsis,
+                         kDetails,
+                         kEpilogue,
+                         std::move(options),
                          [&](const std::string& operand) { c.recordings.push_back(operand); },
                          /*opensRecordings=*/true};
   *helpShown = !ParseCommandLine(line, args);
@@ -236,7 +246,8 @@ std::vector<long> FindSignals(const ComputeRequest& request) {
                          std::to_string(kMaxChannels) + " at most");
   std::vector<long> numbers;
   std::unique_ptr<FileRecording> labels;
-  for (const ChannelRequest& c : request.channels) numbers.push_back(FindSignal(request.recording, c.signal, &labels, request.csv));
+  for (const ChannelRequest& c : request.channels)
+    numbers.push_back(FindSignal(request.recording, c.signal, &labels, request.csv));
   return numbers;
 }
 
@@ -341,8 +352,8 @@ int Run(const ComputeRequest& request) {
     std::fprintf(stderr, "vxhost compute: %s\n", refusal.c_str());
     return kExitFailed;
   }
-  auto summary = std::make_unique<SummarySink>(request, source, computation, StepTables(source, computation, steps),
-                                               readings);
+  auto summary =
+      std::make_unique<SummarySink>(request, source, computation, StepTables(source, computation, steps), readings);
   SummarySink& printed = *summary;
   std::vector<std::unique_ptr<BlockSink>> files = FileSinks(request, kind, source, computation, printed);
   files.push_back(std::move(summary));
@@ -378,7 +389,8 @@ int ComputeCommand(const std::vector<std::string>& args) {
     request.recording = command.recordings.front();
     if (!command.outDir.empty()) {
       request.output = BatchOutputName(request.recording, command.outDir, command.format, BatchOutputMode(request));
-      if (!request.plotFile.empty()) request.plotFile = BatchPlotName(request.output, request.plotFile, request.plotFormat);
+      if (!request.plotFile.empty())
+        request.plotFile = BatchPlotName(request.output, request.plotFile, request.plotFormat);
     }
     return Run(request);
   });

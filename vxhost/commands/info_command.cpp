@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "recordings/edf_recover.h"
-#include "recordings/edf_reader.h"
-#include "recordings/file_recording.h"
-#include "recordings/text_numbers.h"
 #include "commands/command.h"
 #include "commands/options.h"
+#include "recordings/edf_reader.h"
+#include "recordings/edf_recover.h"
+#include "recordings/file_recording.h"
+#include "recordings/text_numbers.h"
 #include "steps/steps.h"
 
 namespace vxhost {
@@ -83,8 +83,9 @@ void PrintAnnotations(const FileRecording& rec) {
   const std::vector<TimedAnnotation> notes = RecordingAnnotations(rec);
   if (notes.empty()) return;
   constexpr size_t kShown = 50;
-  std::printf("\n%s\n%14s %14s  %s\n", CountOf(static_cast<long long>(notes.size()), "annotation", "annotations").c_str(),
-              "onset (s)", "duration (s)", "text");
+  std::printf("\n%s\n%14s %14s  %s\n",
+              CountOf(static_cast<long long>(notes.size()), "annotation", "annotations").c_str(), "onset (s)",
+              "duration (s)", "text");
   for (size_t i = 0; i < notes.size() && i < kShown; ++i)
     std::printf("%14.4f %14s  %s\n", notes[i].onsetSeconds,
                 notes[i].durationSeconds > 0 ? Num(notes[i].durationSeconds).c_str() : "-", notes[i].text.c_str());
@@ -113,27 +114,30 @@ void PrintRecording(const std::string& path, const OpenOptions& options) {
     for (const std::string& n : rec->notices()) std::printf("  %s\n", n.c_str());
   }
   if (rec->edfReader() && InspectEdfEnd(path).needsRecovery())
-    std::printf("\nThe recording was not closed: strict readers (EDFlib) refuse it as it is. Run `vxhost recover %s`\n"
-                "to write its record count and drop a torn last record.\n",
-                path.c_str());
+    std::printf(
+        "\nThe recording was not closed: strict readers (EDFlib) refuse it as it is. Run `vxhost recover %s`\n"
+        "to write its record count and drop a torn last record.\n",
+        path.c_str());
 }
 
 int InfoCommand(const std::vector<std::string>& args) {
   std::string path;
   int64_t channel = 1;
   OpenOptions options;
-  CommandLine line{
-      "info", kSynopsis, kDetails, nullptr,
-      {{"--channel", "N", "the signal whose rate the blocks follow (default 1)",
-        [&](const std::string& v) {
-          if (!ParseInteger(v, &channel) || channel < 1)
-            throw UsageError("--channel '" + v + "' is not a channel number (1, 2, ...)");
-        }}},
-      [&](const std::string& operand) {
-        if (!path.empty()) throw UsageError("a second recording '" + operand + "'; give one");
-        path = operand;
-      },
-      /*opensRecordings=*/true};
+  CommandLine line{"info",
+                   kSynopsis,
+                   kDetails,
+                   nullptr,
+                   {{"--channel", "N", "the signal whose rate the blocks follow (default 1)",
+                     [&](const std::string& v) {
+                       if (!ParseInteger(v, &channel) || channel < 1)
+                         throw UsageError("--channel '" + v + "' is not a channel number (1, 2, ...)");
+                     }}},
+                   [&](const std::string& operand) {
+                     if (!path.empty()) throw UsageError("a second recording '" + operand + "'; give one");
+                     path = operand;
+                   },
+                   /*opensRecordings=*/true};
   for (Option& o : CsvDialectOptions(&options.csv)) line.options.push_back(std::move(o));
   return RunReportingFailures(line, [&] {
     if (!ParseCommandLine(line, args)) return 0;

@@ -26,8 +26,7 @@ const std::vector<Option>& ReaderOptions() {
          limits.seconds = seconds;
          SetBiosigLimits(limits);
        }},
-      {"--biosig-memory-limit", "MIB",
-       "the most memory BioSig's reader may take on a GDF file (default 1024)",
+      {"--biosig-memory-limit", "MIB", "the most memory BioSig's reader may take on a GDF file (default 1024)",
        [](const std::string& v) {
          int64_t mib = 0;
          if (!ParseInteger(v, &mib) || mib < 16 || mib > 4096)
@@ -121,10 +120,14 @@ std::vector<Option> CsvDialectOptions(CsvDialect* dialect) {
        "a CSV recording's separator where its first lines leave it in doubt:\n"
        "comma, semicolon, tab (or the character itself)",
        [dialect](const std::string& v) {
-         if (v == "comma" || v == ",") dialect->separator = ',';
-         else if (v == "semicolon" || v == ";") dialect->separator = ';';
-         else if (v == "tab" || v == "\t") dialect->separator = '\t';
-         else throw UsageError("--csv-separator '" + v + "': choose comma, semicolon or tab");
+         if (v == "comma" || v == ",")
+           dialect->separator = ',';
+         else if (v == "semicolon" || v == ";")
+           dialect->separator = ';';
+         else if (v == "tab" || v == "\t")
+           dialect->separator = '\t';
+         else
+           throw UsageError("--csv-separator '" + v + "': choose comma, semicolon or tab");
        }},
       {"--csv-decimal", "POINT",
        "a CSV recording's decimal point, . or , (default: ., and , too where\n"
@@ -147,8 +150,8 @@ std::vector<Option> CsvDialectOptions(CsvDialect* dialect) {
 }
 
 int ReportUsageError(const CommandLine& line, const UsageError& error) {
-  std::fprintf(stderr, "vxhost %s: %s\n\n%s`vxhost %s --help` describes every option.\n", line.command,
-               error.what(), line.synopsis, line.command);
+  std::fprintf(stderr, "vxhost %s: %s\n\n%s`vxhost %s --help` describes every option.\n", line.command, error.what(),
+               line.synopsis, line.command);
   return kExitUsage;
 }
 

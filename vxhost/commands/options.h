@@ -14,7 +14,6 @@
 
 namespace vxhost {
 
-
 struct Option {
   const char* name;   // as typed: "--channel", "-o"
   const char* value;  // the value's placeholder in the help ("N"), or nullptr for a flag

@@ -65,7 +65,7 @@ const char kEpilogue[] =
     "recorded, 1 failed (overrun, bad input, a script or a write that failed), 2 wrong use.\n";
 
 struct RecordRequest {
-  ComputeRequest readings;        // the channel, its readings or setup file, output and decimals
+  ComputeRequest readings;  // the channel, its readings or setup file, output and decimals
   std::string from, script;
   SourceOptions source;
   bool speedGiven = false, rateGiven = false, seedGiven = false, rangeGiven = false;
@@ -129,8 +129,9 @@ std::vector<Option> RunOptionsOf(RecordRequest& q) {
        [&](const std::string& v) { q.script = v; }},
       {"--window", nullptr, "show the recording live in a window; a drag selects, S sets up",
        [&](const std::string&) { q.window = true; }},
-      {"--trace", nullptr, "name every selector the host calls, with its arguments, and every message\n"
-                           "delivered, on standard error",
+      {"--trace", nullptr,
+       "name every selector the host calls, with its arguments, and every message\n"
+       "delivered, on standard error",
        [&](const std::string&) { r.trace = true; }},
       {"--overwrite", nullptr, "replace OUT where it exists", [&](const std::string&) { r.overwrite = true; }},
       {"--bundle", "DIR", "the extension bundle (default: the one beside this program)",
@@ -162,14 +163,17 @@ void CheckRequest(const RecordRequest& q) {
     throw UsageError("--channel " + ch.signal + ": give the readings for 0 %T and 100 %T, or --setup FILE");
   const bool lines = q.from == "-" || q.from.rfind("serial:", 0) == 0;
   const bool live = IsLiveSourceSpec(q.from);
-  if (lines && !q.rateGiven) throw UsageError("--from " + q.from + ": give the lines' rate with --rate R (samples per second)");
-  if (!lines && (q.rateGiven || q.rangeGiven)) throw UsageError("--rate and --range go with lines (--from - or serial:)");
+  if (lines && !q.rateGiven)
+    throw UsageError("--from " + q.from + ": give the lines' rate with --rate R (samples per second)");
+  if (!lines && (q.rateGiven || q.rangeGiven))
+    throw UsageError("--rate and --range go with lines (--from - or serial:)");
   if (lines && q.speedGiven) throw UsageError("--speed goes with a replay or sim; lines come when they come");
   if (q.seedGiven && q.from != "sim") throw UsageError("--seed goes with --from sim");
   if (q.fillGaps && live) throw UsageError("--fill-gaps goes with a replayed recording; a live source does not pause");
   if (live && (!ch.zeroFrom.empty() || !ch.hundredFrom.empty()))
-    throw UsageError("--zero-from and --hundred-from take readings from a replayed recording; for a live source, "
-                     "type them, or take them mid-recording with a script's select and setup");
+    throw UsageError(
+        "--zero-from and --hundred-from take readings from a replayed recording; for a live source, "
+        "type them, or take them mid-recording with a script's select and setup");
 }
 
 RecordRequest Parse(const std::vector<std::string>& args, bool* helpShown) {
@@ -190,8 +194,12 @@ void CheckFiles(const RecordRequest& q) {
   const ComputeRequest& r = q.readings;
   for (const std::string* input : {&q.from, &r.setup, &q.script})
     if (!input->empty() && SameFile(*input, r.output))
-      throw RecordingError(r.output + ": is also " + (input == &q.from ? "the source" : input == &r.setup ? "the setup "
-                           "file" : "the script") + "; record into another file");
+      throw RecordingError(r.output + ": is also " +
+                           (input == &q.from    ? "the source"
+                            : input == &r.setup ? "the setup "
+                                                  "file"
+                                                : "the script") +
+                           "; record into another file");
   CheckOutputPath(r.output, r.overwrite);
 }
 
@@ -249,8 +257,9 @@ std::unique_ptr<LiveSource> OpenSource(const RecordRequest& q, long* signal) {
     *signal = static_cast<long>(source->layout().chosen + 1);
   }
   if (source->layout().bdf && !options.bdf)
-    throw RecordingError(q.readings.output + ": the source is BDF, whose 24-bit samples EDF's 16 bits cannot hold; "
-                                             "record into a .bdf file (BDF+) instead");
+    throw RecordingError(q.readings.output +
+                         ": the source is BDF, whose 24-bit samples EDF's 16 bits cannot hold; "
+                         "record into a .bdf file (BDF+) instead");
   return source;
 }
 
@@ -305,8 +314,7 @@ int Report(const RecordRequest& q, Recorder& recorder, const RecordingEnd& end) 
   const RecorderStatus s = recorder.status();
   const double rate = recorder.layout().rate(recorder.layout().chosen);
   std::printf("recorded %s s %s: %s of %s (%s)\n", ShortNumber(static_cast<double>(s.samples) / rate).c_str(),
-              SourceText(q).c_str(),
-              CountOf(s.samples, "sample", "samples").c_str(),
+              SourceText(q).c_str(), CountOf(s.samples, "sample", "samples").c_str(),
               recorder.layout().signals[recorder.layout().chosen].label.c_str(),
               end.failed() ? "stopped" : end.text.c_str());
   std::printf("wrote %s: %s\n", q.readings.output.c_str(), recorder.file().describe().c_str());
@@ -337,8 +345,9 @@ int Run(const RecordRequest& q) {
   options.sourceText = SourceText(q);
   const ChannelRequest& ch = q.readings.channels[0];
   auto from = [&](const std::string& where) {
-    return !q.readings.setup.empty() ? std::string("setup file") : where.empty() ? std::string("typed")
-                                                                               : "the mean over " + where;
+    return !q.readings.setup.empty() ? std::string("setup file")
+           : where.empty()           ? std::string("typed")
+                                     : "the mean over " + where;
   };
   options.zeroFrom = from(ch.zeroFrom);
   options.hundredFrom = from(ch.hundredFrom);

@@ -77,8 +77,9 @@ RecordScript ParseRecordScript(const std::string& text, const std::string& file)
   auto closeDialog = [&] {
     if (script.verbs.empty() || script.verbs.back().kind != RecordVerb::Kind::kSetup) return;
     if (dialog.empty())
-      Fail(file, script.verbs.back().line, "setup needs the dialog's actions after it, ending with the one that "
-                                           "closes the dialog (item 1 for OK, key escape for Cancel)");
+      Fail(file, script.verbs.back().line,
+           "setup needs the dialog's actions after it, ending with the one that "
+           "closes the dialog (item 1 for OK, key escape for Cancel)");
     script.verbs.back().dialog = DialogScript(dialog, file);
     dialog.clear();
   };
@@ -108,8 +109,10 @@ RecordScript ParseRecordScript(const std::string& text, const std::string& file)
       dialog.emplace_back(line, raw);
       continue;
     } else {
-      Fail(file, line, "unknown verb '" + word + "'; a recording's verbs are at, select, setup and stop, and the "
-                                                 "dialog's actions go after setup");
+      Fail(file, line,
+           "unknown verb '" + word +
+               "'; a recording's verbs are at, select, setup and stop, and the "
+               "dialog's actions go after setup");
     }
     closeDialog();
     script.verbs.push_back(std::move(verb));
@@ -174,7 +177,8 @@ void ScriptController::setup(Recorder& recorder, const RecordVerb& verb) {
   std::fprintf(stderr, "vxhost record: %s%s (%s)\n", script_.where(verb).c_str(),
                run.confirmed() ? "set up anew" : "setup cancelled, nothing changed", when.c_str());
   if (const ScriptAction* rest = source.inner().firstNotRun())
-    std::fprintf(stderr, "%snotice: the dialog closed before this line; it and the dialog's lines after it did not run\n",
+    std::fprintf(stderr,
+                 "%snotice: the dialog closed before this line; it and the dialog's lines after it did not run\n",
                  source.inner().script().where(*rest).c_str());
 }
 

@@ -24,9 +24,9 @@ namespace vxhost {
 struct RecordVerb {
   enum class Kind { kAt, kSelect, kSetup, kStop } kind = Kind::kStop;
   int line = 0;
-  double at = 0;                 // at
-  double start = 0, end = 0;     // select
-  Script dialog;                 // setup: the dialog's actions
+  double at = 0;              // at
+  double start = 0, end = 0;  // select
+  Script dialog;              // setup: the dialog's actions
 };
 
 struct RecordScript {

@@ -15,20 +15,20 @@
 #include <string>
 #include <vector>
 
+#include "base/host_text.h"
 #include "commands/command.h"
 #include "commands/options.h"
 #include "commands/setup_selection.h"
+#include "core/units.h"
 #include "pipeline/job_files.h"
 #include "recordings/file_recording.h"
 #include "recordings/one_signal.h"
 #include "recordings/output_file.h"
 #include "recordings/text_numbers.h"
+#include "toolbox/tbhost.h"
 #include "ui/dialogs/dialog_host.h"
 #include "ui/events/live_window.h"
-#include "base/host_text.h"
-#include "core/units.h"
 #include "ui/script/script_source.h"
-#include "toolbox/tbhost.h"
 
 namespace vxhost {
 namespace {
@@ -66,11 +66,15 @@ struct Request {
 // The option table, filling r.
 CommandLine SetupCommandLine(Request& r) {
   CommandLine line{
-      "setup", kSynopsis, kDetails, kEpilogue,
+      "setup",
+      kSynopsis,
+      kDetails,
+      kEpilogue,
       {{"--channel", "N", "the recording's signal N (1-based, as `vxhost info` lists them)",
         [&](const std::string& v) {
           int64_t n;
-          if (!ParseInteger(v, &n) || n < 1) throw UsageError("--channel '" + v + "' is not a channel number (1, 2, ...)");
+          if (!ParseInteger(v, &n) || n < 1)
+            throw UsageError("--channel '" + v + "' is not a channel number (1, 2, ...)");
           r.channel = static_cast<long>(n);
         }},
        {"--select", "START:END",
@@ -79,7 +83,8 @@ CommandLine SetupCommandLine(Request& r) {
         [&](const std::string& v) { r.select = v; }},
        {"--setup", "FILE", "load the channel's settings from a setup file first (its channel 1)",
         [&](const std::string& v) { r.setup = v; }},
-       {"--script", "FILE", "work the dialog with the actions of a script", [&](const std::string& v) { r.script = v; }},
+       {"--script", "FILE", "work the dialog with the actions of a script",
+        [&](const std::string& v) { r.script = v; }},
        {"--script-time-limit", "SECONDS",
         "the most dialog time the script may take, its waits included (default\n"
         "3600: an hour of the virtual clock, which a run passes in far less)",
@@ -97,8 +102,9 @@ CommandLine SetupCommandLine(Request& r) {
         [&](const std::string&) { r.overwrite = true; }},
        {"--bundle", "DIR", "the extension bundle (default: the one this build made)",
         [&](const std::string& v) { r.bundle = v; }},
-       {"--trace", nullptr, "print every message delivered to the extension, and the window's help,\n"
-                            "on standard error",
+       {"--trace", nullptr,
+        "print every message delivered to the extension, and the window's help,\n"
+        "on standard error",
         [&](const std::string&) { r.trace = true; }}},
       [&](const std::string& operand) {
         if (!r.recording.empty()) throw UsageError("a second recording '" + operand + "'; give one");
@@ -111,7 +117,8 @@ CommandLine SetupCommandLine(Request& r) {
 
 void CheckRequest(const Request& r) {
   if (r.recording.empty()) throw UsageError("give the recording whose signal the dialog sets up");
-  if (r.channel == 0) throw UsageError("give the channel with --channel N (`vxhost info " + r.recording + "` lists them)");
+  if (r.channel == 0)
+    throw UsageError("give the channel with --channel N (`vxhost info " + r.recording + "` lists them)");
   if (r.script.empty() == !r.window) throw UsageError("give either --script FILE or --window: who works the dialog");
 }
 
@@ -132,14 +139,15 @@ std::string Number(double v) {
 void PrintSettings(Host& host, const LocalDataType& s, const SignalInfo& signal) {
   const bool absorbance = s.outputMode != kOutputTransmittance;
   const std::string unit = signal.unit.empty() ? "" : " " + signal.unit;
-  std::printf("output       %s (%s), %d decimals\n", absorbance ? "absorbance" : "transmittance", absorbance ? "A" : "%T",
-              s.conversion.UDecPlaces);
+  std::printf("output       %s (%s), %d decimals\n", absorbance ? "absorbance" : "transmittance",
+              absorbance ? "A" : "%T", s.conversion.UDecPlaces);
   std::printf("0 %%T         %s\n", EntryText(s.conversion.TextEntry[0]).c_str());
   std::printf("100 %%T       %s\n", EntryText(s.conversion.TextEntry[2]).c_str());
   UnitConversion judged = s.conversion;
   const int16_t code = EvaluateConversion(judged, host.sourceUnits(kStoreChannel, 1));
   std::string verdict = host.extensionString(kCalibrationTextList, static_cast<int16_t>(kCalibrationTextBase + code));
-  if (verdict.empty()) verdict = code == kConversionAccepted ? "accepted" : "refused (code " + std::to_string(code) + ")";
+  if (verdict.empty())
+    verdict = code == kConversionAccepted ? "accepted" : "refused (code " + std::to_string(code) + ")";
   std::printf("calibration  %s\n", verdict.c_str());
   if (code == kConversionAccepted)
     std::printf("             %%T = %s x reading%s %s %s\n", Number(judged.UScale).c_str(), unit.c_str(),
@@ -253,9 +261,10 @@ int Run(const Request& request) {
 
   DialogHost& dialogs = host.dialogs();
   dialogs.fitScreenToDialog = true;
-  const std::string what = request.recording + ", signal " + std::to_string(request.channel) + " '" + signal.title + "'";
-  const std::string shortWhat = std::filesystem::path(request.recording).filename().string() + ", signal " + std::to_string(request.channel) + " '" +
-                                signal.title + "'";
+  const std::string what =
+      request.recording + ", signal " + std::to_string(request.channel) + " '" + signal.title + "'";
+  const std::string shortWhat = std::filesystem::path(request.recording).filename().string() + ", signal " +
+                                std::to_string(request.channel) + " '" + signal.title + "'";
   const std::unique_ptr<InputSource> live = AttachInput(request, dialogs, scripted.get(), shortWhat);
 
   const SetupDialogRun run = host.runSetupDialog(kStoreChannel);
@@ -277,8 +286,10 @@ int Run(const Request& request) {
   }
   const LocalDataType* settings = host.channelSettings(kStoreChannel);
   if (!settings) {
-    std::fprintf(stderr, "vxhost setup: %s: OK was pressed, but the extension left the channel without settings "
-                         "(selector 9 answered %d); nothing written\n", what.c_str(), run.result);
+    std::fprintf(stderr,
+                 "vxhost setup: %s: OK was pressed, but the extension left the channel without settings "
+                 "(selector 9 answered %d); nothing written\n",
+                 what.c_str(), run.result);
     return kExitFailed;
   }
   std::printf("%s: set up\n", what.c_str());

@@ -9,9 +9,9 @@
 
 #include "commands/command.h"
 #include "commands/options.h"
-#include "recordings/text_numbers.h"
 #include "core/host.h"
 #include "core/setup_readings.h"
+#include "recordings/text_numbers.h"
 
 namespace vxhost {
 namespace {
@@ -27,7 +27,9 @@ const char kDetails[] =
     "the setup dialog's OK in the output view set, where the file keeps one. A file whose\n"
     "readable text no longer agrees with its records is refused, naming the field.\n";
 
-std::string From(const std::string& from) { return from.empty() || from == "typed" ? "typed" : "the mean over " + from; }
+std::string From(const std::string& from) {
+  return from.empty() || from == "typed" ? "typed" : "the mean over " + from;
+}
 
 int SetupInfoCommand(const std::vector<std::string>& args) {
   std::string path;

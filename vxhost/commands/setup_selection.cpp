@@ -54,8 +54,7 @@ TickRange SelectionTicks(const std::string& text, const std::vector<BlockLayout>
   if (colon == std::string::npos || !ParseFiniteNumber(std::string_view(text).substr(0, colon), &start) ||
       !ParseFiniteNumber(std::string_view(text).substr(colon + 1), &end))
     throw UsageError("--select '" + text + "': give START:END in seconds of recording time, such as 2.5:7");
-  if (end < start)
-    throw UsageError("--select '" + text + "' is reversed; give the earlier time first (START:END)");
+  if (end < start) throw UsageError("--select '" + text + "' is reversed; give the earlier time first (START:END)");
   if (blocks.empty()) throw HostError("the recording has no blocks to select in");
   return TickRange{TickAt("START", start, blocks), TickAt("END", end, blocks)};
 }
@@ -66,9 +65,10 @@ std::string SelectionNotice(const std::string& text, const TickRange& ticks, dou
   char seconds[40];
   std::snprintf(seconds, sizeof seconds, "%g", kPreviewMostTicks / sampleRate);
   return "--select " + text + " holds " + std::to_string(length) + " samples, more than the " +
-         std::to_string(kPreviewMostTicks) + " the dialog's preview shows: the preview will say so and its Use Range "
-         "Mean buttons stay disabled, though typed readings still work. Select at most " + seconds +
-         " s to take readings from ranges";
+         std::to_string(kPreviewMostTicks) +
+         " the dialog's preview shows: the preview will say so and its Use Range "
+         "Mean buttons stay disabled, though typed readings still work. Select at most " +
+         seconds + " s to take readings from ranges";
 }
 
 }  // namespace vxhost

@@ -48,10 +48,12 @@ void HostState::load(const std::string& path) {
   const fs::path named = folder.filename().empty() ? folder.parent_path() : folder;
   std::error_code ec;
   if (!fs::exists(named, ec)) throw BundleError(path + ": no such bundle; give the path of a NAME.bundle folder");
-  if (!fs::is_directory(named, ec)) throw BundleError(path + " is not a bundle: it is a file, not a NAME.bundle folder");
+  if (!fs::is_directory(named, ec))
+    throw BundleError(path + " is not a bundle: it is a file, not a NAME.bundle folder");
   const std::string folderName = named.filename().string();
   const std::string suffix = ".bundle";
-  if (folderName.size() <= suffix.size() || folderName.compare(folderName.size() - suffix.size(), suffix.size(), suffix))
+  if (folderName.size() <= suffix.size() ||
+      folderName.compare(folderName.size() - suffix.size(), suffix.size(), suffix))
     throw BundleError(path + " is not a bundle: its name must end in .bundle");
   const std::string name = folderName.substr(0, folderName.size() - suffix.size());
   const fs::path code = named / "Contents" / "Linux" / (name + ".so");
@@ -62,8 +64,9 @@ void HostState::load(const std::string& path) {
     throw BundleError(path + " is not a bundle: Contents/Resources/" + name + ".rsrc is missing");
   const std::string realCode = fs::canonical(code, ec).string();
   if (LoadedBundles().count(realCode))
-    throw BundleError(path + ": another host in this process has this bundle loaded; an extension has one "
-                             "static state, so only one host may drive it at a time");
+    throw BundleError(path +
+                      ": another host in this process has this bundle loaded; an extension has one "
+                      "static state, so only one host may drive it at a time");
 
   // Each step undoes the ones before it when a later one fails.
   struct Unwind {
@@ -84,12 +87,11 @@ void HostState::load(const std::string& path) {
   loadedCodePath = realCode;
   void* entry = dlsym(library, VX_MAIN_ENTRY_NAME);
   if (!entry)
-    throw BundleError(path + ": the code Contents/Linux/" + name + ".so has no " VX_MAIN_ENTRY_NAME
-                             " entry point; it is not an extension");
+    throw BundleError(path + ": the code Contents/Linux/" + name +
+                      ".so has no " VX_MAIN_ENTRY_NAME " entry point; it is not an extension");
   const int16_t before = CurResFile();
   resourceFile = TBOpenResourceFile(resources.c_str());
-  if (resourceFile < 1)
-    throw BundleError(path + ": the resources cannot be read: " + TBResourceErrorText());
+  if (resourceFile < 1) throw BundleError(path + ": the resources cannot be read: " + TBResourceErrorText());
   UseResFile(before);
   main1 = reinterpret_cast<Main1Proc>(entry);
   extensionName = name;

@@ -26,11 +26,13 @@ Handle HostState::ensureInstance(int16_t channel) {
   const int32_t result = call(kSelNewInstance, &params);
   Handle instance = reinterpret_cast<Handle>(static_cast<intptr_t>(result));
   if (!instance)
-    throw HostError("channel " + std::to_string(channel) + ": the extension could not make its instance (selector 6 "
+    throw HostError("channel " + std::to_string(channel) +
+                    ": the extension could not make its instance (selector 6 "
                     "answered 0; see its message)");
   if (!memory.owns(instance) || memory.handleSize(instance) < static_cast<int32_t>(sizeof(ChannelInstance))) {
     report("selector 6", "the answer is not a handle of at least 8 bytes that the host gave");
-    throw HostError("channel " + std::to_string(channel) + ": the extension answered selector 6 with an unusable handle");
+    throw HostError("channel " + std::to_string(channel) +
+                    ": the extension answered selector 6 with an unusable handle");
   }
   ChannelFunction& f = functions[channel];
   f.instance = instance;
@@ -143,8 +145,7 @@ std::vector<float> HostState::compute(int16_t channel, int16_t block) {
   struct Computing {
     std::set<std::pair<int16_t, int16_t>>& set;
     std::pair<int16_t, int16_t> key;
-    Computing(std::set<std::pair<int16_t, int16_t>>& s, int16_t channel, int16_t block)
-        : set(s), key(channel, block) {
+    Computing(std::set<std::pair<int16_t, int16_t>>& s, int16_t channel, int16_t block) : set(s), key(channel, block) {
       set.insert(key);
     }
     ~Computing() { set.erase(key); }
@@ -195,7 +196,8 @@ std::vector<float> HostState::runComputeBlock(ChannelFunction& f, int16_t channe
 void ToOutputValues(const float* samples, size_t n, const OutputScaling& scaling, double* out) {
   const double unitScale = scaling.unitScale;
   if (scaling.on) {
-    for (size_t i = 0; i < n; ++i) out[i] = scaling.offset + scaling.scale * (static_cast<double>(samples[i]) * unitScale);
+    for (size_t i = 0; i < n; ++i)
+      out[i] = scaling.offset + scaling.scale * (static_cast<double>(samples[i]) * unitScale);
   } else {
     for (size_t i = 0; i < n; ++i) out[i] = static_cast<double>(samples[i]) * unitScale;
   }

@@ -32,7 +32,9 @@ std::optional<DisplayRange> HostState::displayRange(int16_t channel) {
   if (!f || !f->rangeSet) return std::nullopt;
   const OutputScaling s = outputScaling(channel);
   // As ToOutputValues, in doubles: the range is not a float sample.
-  auto output = [&](double stored) { return s.on ? s.offset + s.scale * (stored * s.unitScale) : stored * s.unitScale; };
+  auto output = [&](double stored) {
+    return s.on ? s.offset + s.scale * (stored * s.unitScale) : stored * s.unitScale;
+  };
   const double a = output(f->rangeLower), b = output(f->rangeUpper);
   DisplayRange r;
   r.low = Readable(std::min(a, b));

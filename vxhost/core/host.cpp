@@ -83,8 +83,7 @@ BlockLayout Host::blockLayout(int16_t block) const {
 
 ChannelUnits Host::sourceUnits(int16_t channel, int16_t block) const {
   if (!state_->store.validChannel(channel) || !state_->store.validBlock(block))
-    throw HostError("channel " + std::to_string(channel) + ", block " + std::to_string(block) +
-                    " is not in the store");
+    throw HostError("channel " + std::to_string(channel) + ", block " + std::to_string(block) + " is not in the store");
   return state_->store.sourceUnits(channel, block);
 }
 
@@ -95,8 +94,7 @@ std::string Host::readingText(int16_t channel, double mean, size_t limit) const 
 
 std::vector<float> Host::recordedSamples(int16_t channel, int16_t block) {
   if (!state_->store.validChannel(channel) || !state_->store.validBlock(block))
-    throw HostError("channel " + std::to_string(channel) + ", block " + std::to_string(block) +
-                    " is not in the store");
+    throw HostError("channel " + std::to_string(channel) + ", block " + std::to_string(block) + " is not in the store");
   return state_->store.recorded(channel, block).data;
 }
 
@@ -202,10 +200,18 @@ SetupDialogRun Host::runSetupDialog(int16_t channel) {
   run.lastItemHit = dialogs.lastItemHit;
   if (const auto& ended = dialogs.endOfInput()) {
     switch (ended->why) {
-      case InputEnded::Why::kScriptEnded: run.ended = SetupDialogRun::Ended::kScriptEnded; break;
-      case InputEnded::Why::kScriptFailed: run.ended = SetupDialogRun::Ended::kScriptFailed; break;
-      case InputEnded::Why::kWindowClosed: run.ended = SetupDialogRun::Ended::kWindowClosed; break;
-      case InputEnded::Why::kNoInput: run.ended = SetupDialogRun::Ended::kNoInput; break;
+      case InputEnded::Why::kScriptEnded:
+        run.ended = SetupDialogRun::Ended::kScriptEnded;
+        break;
+      case InputEnded::Why::kScriptFailed:
+        run.ended = SetupDialogRun::Ended::kScriptFailed;
+        break;
+      case InputEnded::Why::kWindowClosed:
+        run.ended = SetupDialogRun::Ended::kWindowClosed;
+        break;
+      case InputEnded::Why::kNoInput:
+        run.ended = SetupDialogRun::Ended::kNoInput;
+        break;
     }
     run.endedText = ended->what();
   }
@@ -290,11 +296,12 @@ std::vector<double> Host::computedValues(int16_t channel, int16_t block) {
   return state_->outputValues(channel, computedSamples(channel, block));
 }
 
-void Host::deliverMessage(int16_t channel, uint16_t kind, uint16_t payloadFormat, int16_t value,
-                          const void* payload, size_t payloadSize) {
+void Host::deliverMessage(int16_t channel, uint16_t kind, uint16_t payloadFormat, int16_t value, const void* payload,
+                          size_t payloadSize) {
   if (!loaded()) throw HostError("vxhost: no bundle is loaded; load one before sending messages");
   if (!state_->function(channel))
-    throw HostError("channel " + std::to_string(channel) + " does not use the function; it has no instance to "
+    throw HostError("channel " + std::to_string(channel) +
+                    " does not use the function; it has no instance to "
                     "deliver to");
   state_->deliver(channel, kind, payloadFormat, value, payload, static_cast<int32_t>(payloadSize), true);
 }

@@ -83,8 +83,8 @@ constexpr uint8_t kFreshMemoryByte = 0xA5;
 
 struct HostOptions {
   MisbehaviourPolicy misbehaviour = MisbehaviourPolicy::kReport;
-  bool fillNewMemory = false;   // false: new blocks are cleared to 0
-  bool traceMessages = false;   // print every delivered message (see messageTrace())
+  bool fillNewMemory = false;  // false: new blocks are cleared to 0
+  bool traceMessages = false;  // print every delivered message (see messageTrace())
   // Print every selector the host calls, with its arguments, to diagnostics
   // (not kept: a recording calls the ring's selector many times a second).
   bool traceSelectors = false;
@@ -109,12 +109,12 @@ struct HostOptions {
 // binary interface's (vxabi/records.h, vxabi/entry.h).
 
 struct BlockLayout {
-  int16_t block = 0;           // 1-based; 0 never names a block
-  int16_t group = 0;           // 1-based run of blocks recorded without a break
-  int32_t length = 0;          // samples per channel, 1 .. kMaxBlockLength
-  int32_t startTick = 0;       // tick of the first sample; ticks are sample positions
-  double startSeconds = 0;     // since the recording's start
-  double sampleRate = 0;       // samples per second
+  int16_t block = 0;        // 1-based; 0 never names a block
+  int16_t group = 0;        // 1-based run of blocks recorded without a break
+  int32_t length = 0;       // samples per channel, 1 .. kMaxBlockLength
+  int32_t startTick = 0;    // tick of the first sample; ticks are sample positions
+  double startSeconds = 0;  // since the recording's start
+  double sampleRate = 0;    // samples per second
 };
 
 // ---- Channels with the extension's function --------------------------------
@@ -123,21 +123,21 @@ struct BlockLayout {
 struct ChannelSetup {
   // Source readings, as typed: text in the source's units, with or without
   // the unit name, as HostFormatValue writes them. At most 10 characters.
-  std::string zeroReading;     // stands for 0 %T (TextEntry[0])
-  std::string fullReading;     // stands for 100 %T (TextEntry[2])
+  std::string zeroReading;              // stands for 0 %T (TextEntry[0])
+  std::string fullReading;              // stands for 100 %T (TextEntry[2])
   OutputMode mode = kOutputAbsorbance;  // kOutputTransmittance or kOutputAbsorbance
-  int16_t decimals = 2;        // UDecPlaces of the calibration and the output
+  int16_t decimals = 2;                 // UDecPlaces of the calibration and the output
 };
 
 // What a run of the extension's setup dialog came to.
 struct SetupDialogRun {
-  int32_t result = 0;         // selector 9's answer: 1 after OK with settings
-  bool dialogShown = false;   // the extension made a dialog at all
-  int16_t lastItemHit = 0;    // what the last HostModalDialog stored: 1 OK, 2 Cancel
+  int32_t result = 0;        // selector 9's answer: 1 after OK with settings
+  bool dialogShown = false;  // the extension made a dialog at all
+  int16_t lastItemHit = 0;   // what the last HostModalDialog stored: 1 OK, 2 Cancel
   // Why the input ended before the dialog closed, if it did; the dialog
   // was then cancelled.
   enum class Ended { kNo, kScriptEnded, kScriptFailed, kWindowClosed, kNoInput } ended = Ended::kNo;
-  std::string endedText;      // "FILE:LINE: ..." for a script
+  std::string endedText;  // "FILE:LINE: ..." for a script
   bool confirmed() const { return ended == Ended::kNo && lastItemHit == 1; }
 };
 
@@ -165,17 +165,17 @@ constexpr int16_t kCalibrationTextBase = 8;
 
 // A message kind as the extension registered it.
 struct MessageKindInfo {
-  uint16_t id = 0;             // the host's identifier for (kind, extension)
+  uint16_t id = 0;  // the host's identifier for (kind, extension)
   int16_t kind = 0;
-  std::string name;            // "" when no name was registered
-  bool hasSwapper = false;     // a byte-order procedure
-  bool hasDescriber = false;   // a description procedure
+  std::string name;           // "" when no name was registered
+  bool hasSwapper = false;    // a byte-order procedure
+  bool hasDescriber = false;  // a description procedure
 };
 
 struct MemoryCounts {
-  int32_t handles = 0;         // live handles the extension allocated (kept ones included)
-  int32_t pointers = 0;        // live pointers
-  int64_t bytes = 0;           // their sizes together
+  int32_t handles = 0;   // live handles the extension allocated (kept ones included)
+  int32_t pointers = 0;  // live pointers
+  int64_t bytes = 0;     // their sizes together
 };
 
 // Values in a channel's units turned into the store's samples, as every
@@ -204,7 +204,7 @@ struct DisplayRange {
 };
 
 class HostState;
-class DialogHost;  // ui/dialogs/dialog_host.h  // everything behind a Host; see host_state.h
+class DialogHost;      // ui/dialogs/dialog_host.h  // everything behind a Host; see host_state.h
 struct SetupReadings;  // see setup_readings.h
 
 class Host {
@@ -249,8 +249,8 @@ class Host {
   void attachRecording(std::unique_ptr<Recording> recording);
   const Recording* recording() const;
   int16_t channelCount() const;
-  int16_t lastBlock() const;                    // 0 when the store is empty
-  BlockLayout blockLayout(int16_t block) const; // throws HostError when there is no such block
+  int16_t lastBlock() const;                     // 0 when the store is empty
+  BlockLayout blockLayout(int16_t block) const;  // throws HostError when there is no such block
   // The units of the channel's recorded data in a block (unitScale at 42).
   ChannelUnits sourceUnits(int16_t channel, int16_t block) const;
   // A mean of the channel's values as the text of a reading's entry of at
@@ -358,8 +358,8 @@ class Host {
   // message system does (and traces it). The payload is copied; a kind the
   // extension does not know, or a payload of the wrong size, goes through
   // all the same: the extension decides.
-  void deliverMessage(int16_t channel, uint16_t kind, uint16_t payloadFormat, int16_t value,
-                      const void* payload, size_t payloadSize);
+  void deliverMessage(int16_t channel, uint16_t kind, uint16_t payloadFormat, int16_t value, const void* payload,
+                      size_t payloadSize);
 
   // -- Setup files (JSON, readable by a person) --
 

@@ -127,8 +127,8 @@ int32_t HostState::call(int16_t selector, void* params) {
   for (const std::string& lock : store.heldLocks())
     report("store", lock + " still locked" + after + "; a lock must be released in the call that took it");
   if (!savedResourceFiles.empty()) {
-    report("HostBeginResources", std::to_string(savedResourceFiles.size()) +
-                                     " without HostEndResources" + after + "; the host restored the resources");
+    report("HostBeginResources", std::to_string(savedResourceFiles.size()) + " without HostEndResources" + after +
+                                     "; the host restored the resources");
     savedResourceFiles.clear();
   }
   if (busyDepth) {

@@ -21,9 +21,9 @@
 #include "core/host.h"
 #include "core/memory.h"
 #include "core/messages.h"
+#include "core/setup_readings.h"
 #include "core/store.h"
 #include "core/units.h"
-#include "core/setup_readings.h"
 
 namespace vxhost {
 
@@ -62,11 +62,11 @@ const HostServiceTable& ServiceTable();
 // run whether a fault is set or not, so a test can learn how many points a
 // call has.
 struct FaultInjection {
-  int64_t allocations = 0;        // HostNewHandle and HostNewPtr requests so far
-  int64_t entryCalls = 0;         // table entry calls so far
-  int64_t failAllocation = 0;     // this request answers null
-  int64_t throwAtEntryCall = 0;   // this call throws
-  const char* thrownBy = nullptr; // the entry that threw, once it has
+  int64_t allocations = 0;         // HostNewHandle and HostNewPtr requests so far
+  int64_t entryCalls = 0;          // table entry calls so far
+  int64_t failAllocation = 0;      // this request answers null
+  int64_t throwAtEntryCall = 0;    // this call throws
+  const char* thrownBy = nullptr;  // the entry that threw, once it has
   // With recordEntries, the name of every entry called, in order.
   bool recordEntries = false;
   std::vector<const char*> entriesCalled;
@@ -86,8 +86,8 @@ class InjectedFault : public HostError {
 // ---- Channels with the function ----------------------------------------------
 
 struct ChannelFunction {
-  Handle instance = nullptr;           // the extension's ChannelInstance, kept by the host
-  ChannelUnits outputUnits{};          // selector 11's answer
+  Handle instance = nullptr;   // the extension's ChannelInstance, kept by the host
+  ChannelUnits outputUnits{};  // selector 11's answer
   // The last message of each kind that reached the instance in a form the
   // host keeps: value kinds by value, the conversion as a disk record.
   std::map<int16_t, int16_t> lastValues;
@@ -146,15 +146,15 @@ class HostState : public HostContext {
   std::string pendingFailure;
 
   // Channels
-  std::map<int16_t, ChannelFunction> functions;   // by channel
+  std::map<int16_t, ChannelFunction> functions;                // by channel
   std::map<int16_t, std::pair<double, double>> displayRanges;  // channels without the function
   ChannelFunction* function(int16_t channel);
   Handle ensureInstance(int16_t channel);
   LocalDataType* settingsOf(int16_t channel);
   // A message to the channel's instance as selector 10; records it and, with
   // `notify`, sends notification 100 and forgets the computed samples.
-  void deliver(int16_t channel, uint16_t kind, uint16_t format, int16_t value, const void* payload,
-               int32_t size, bool notify);
+  void deliver(int16_t channel, uint16_t kind, uint16_t format, int16_t value, const void* payload, int32_t size,
+               bool notify);
   void settingsChanged(int16_t channel);
   std::vector<float> compute(int16_t channel, int16_t block);
   // Selector 8 on the given source samples (stored form) of the channel in
@@ -173,7 +173,7 @@ class HostState : public HostContext {
   void disposeChannel(int16_t channel);
 
   // Resources and busy state
-  std::vector<int16_t> savedResourceFiles;   // HostBeginResources nesting
+  std::vector<int16_t> savedResourceFiles;  // HostBeginResources nesting
   int busyDepth = 0;
   int32_t idleCalls = 0;
 

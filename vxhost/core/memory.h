@@ -29,7 +29,7 @@ class Memory {
   explicit Memory(HostState& host) : host_(host) {}
   ~Memory();
 
-  Handle newHandle(int32_t size);          // nullptr when the size is unusable
+  Handle newHandle(int32_t size);  // nullptr when the size is unusable
   Ptr newPtr(int32_t size);
   // Each answers false (after a report) for a handle the host never gave.
   bool disposeHandle(Handle handle, const char* entry);
@@ -51,7 +51,7 @@ class Memory {
 
  private:
   struct HandleRecord {
-    Ptr master = nullptr;      // the master pointer: the handle's address is &master
+    Ptr master = nullptr;  // the master pointer: the handle's address is &master
     int32_t size = 0;
     uint8_t state = 0;
     uint64_t serial = 0;

@@ -58,7 +58,8 @@ int32_t MessageSystem::registerName(uint16_t id, CFStringRef name) {
   }
   char text[256];
   if (!CFStringGetCString(name, text, sizeof text, kCFStringEncodingUTF8)) {
-    host_.report("HostRegisterMessageName", "the name of message id " + std::to_string(id) + " is longer than 255 bytes");
+    host_.report("HostRegisterMessageName",
+                 "the name of message id " + std::to_string(id) + " is longer than 255 bytes");
     return paramErr;
   }
   r->name = text;
@@ -108,8 +109,7 @@ std::string MessageSystem::describe(int16_t kind, const void* block, int32_t siz
   if (!r || !r->describer) return std::string();
   CFMutableStringRef text = CFStringCreateMutable(kCFAllocatorDefault, 0);
   const VXMessageDescribeProc describer = r->describer;
-  const SInt32 result =
-      host_.callProcedure("describer", [&] { return describer(0, block, size, 0, text); });
+  const SInt32 result = host_.callProcedure("describer", [&] { return describer(0, block, size, 0, text); });
   std::string out = Utf8Of(text);
   CFRelease(text);
   if (result != 0) out += " (describer answered " + std::to_string(result) + ")";

@@ -28,7 +28,7 @@ class MessageSystem {
   int32_t registerSwapper(uint16_t id, VXMessageSwapProc proc);
   int32_t registerDescriber(uint16_t id, VXMessageDescribeProc proc);
   int32_t registerName(uint16_t id, CFStringRef name);
-  std::string nameOfKind(int16_t kind) const;   // "" when none registered
+  std::string nameOfKind(int16_t kind) const;  // "" when none registered
   VXMessageSwapProc swapperOfKind(int16_t kind) const;
   bool kindRegistered(int16_t kind) const;
   // What this extension registered, by message id.

@@ -37,7 +37,8 @@ std::vector<std::string> MissingResources(Host& host) {
   if (missing.size() == wanted.size())
     lacks.push_back("string list 3600 (the function's name, the preview's and the calibration's texts) is missing");
   else if (!missing.empty())
-    lacks.push_back("string list 3600 lacks entr" + std::string(missing.size() == 1 ? "y " : "ies ") + Entries(missing));
+    lacks.push_back("string list 3600 lacks entr" + std::string(missing.size() == 1 ? "y " : "ies ") +
+                    Entries(missing));
   if (host.extensionString(kErrorList, 1).empty())
     lacks.push_back("string list 2015 (the message shown when the extension meets an unexpected error) lacks entry 1");
 

@@ -164,13 +164,15 @@ class Reader {
       const std::string field = "channels[" + std::to_string(i) + "]";
       const Json& c = channels[i];
       if (!c.is_object()) Fail(field, "must be an object");
-      if (host_.store.channelCount() == 0) Fail(field + ".channel", "the store holds no channels; attach a recording first");
+      if (host_.store.channelCount() == 0)
+        Fail(field + ".channel", "the store holds no channels; attach a recording first");
       const int64_t channel = Integer(c, field, "channel", 1, host_.store.channelCount());
-      if (!seen.insert(channel).second) Fail(field + ".channel", "channel " + std::to_string(channel) + " appears twice");
+      if (!seen.insert(channel).second)
+        Fail(field + ".channel", "channel " + std::to_string(channel) + " appears twice");
       const std::string function = Text(c, field, "function");
       if (function != host_.functionName && function != host_.extensionName)
-        Fail(field + ".function", "unknown function \"" + function + "\"; the loaded extension offers \"" +
-                                      host_.functionName + "\"");
+        Fail(field + ".function",
+             "unknown function \"" + function + "\"; the loaded extension offers \"" + host_.functionName + "\"");
       const Json& messages = Member(c, field, "messages");
       if (!messages.is_array()) Fail(field + ".messages", "must be a list");
       ChannelPlan plan;
@@ -227,7 +229,7 @@ class Reader {
       // lie a few levels deep, and nothing deeper is read.
       if ((event == E::object_start || event == E::array_start) && path.size() >= kMaxNesting)
         Fail(where(6), "nested more than " + std::to_string(kMaxNesting) +
-                          " levels deep; a setup file's fields lie a few levels deep, so this is no setup file");
+                           " levels deep; a setup file's fields lie a few levels deep, so this is no setup file");
       if (event == E::object_start || event == E::array_start) path.push_back(Level{event == E::array_start, -1, {}});
       if (event == E::object_end || event == E::array_end) path.pop_back();
       if (event == E::key && !path.empty()) path.back().key = parsed.get<std::string>();
@@ -265,21 +267,22 @@ class Reader {
     const UnitConversion record = ConversionOf(d);
     WordsLine words;
     if (!LineOfWords(record, &words))
-      Fail(field, "the record's readings and reference values make no calibration; set the channel up again and "
-                  "save its setup");
+      Fail(field,
+           "the record's readings and reference values make no calibration; set the channel up again and "
+           "save its setup");
     auto implied = [&](double value) { return (value - record.UOffset) / record.UScale; };
     // A quarter of a 16-bit step over the channel's full scale, or floating
     // point noise where that is larger.
     const ChannelUnits units = host_.store.sourceUnits(channel, 1);
-    const double tolerance = std::max({units.unitScale * kFullScale / 131070.0,
-                                       1e-9 * std::fabs(words.reading100 - words.reading0),
-                                       1e-7 * std::max(std::fabs(words.reading0), std::fabs(words.reading100))});
+    const double tolerance =
+        std::max({units.unitScale * kFullScale / 131070.0, 1e-9 * std::fabs(words.reading100 - words.reading0),
+                  1e-7 * std::max(std::fabs(words.reading0), std::fabs(words.reading100))});
     if (std::fabs(implied(words.value0) - words.reading0) <= tolerance &&
         std::fabs(implied(words.value100) - words.reading100) <= tolerance)
       return;
     UnitConversion anchored = record;
-    if (EvaluateConversion(anchored, units, &host_.store) == kConversionAccepted &&
-        anchored.UScale == record.UScale && anchored.UOffset == record.UOffset)
+    if (EvaluateConversion(anchored, units, &host_.store) == kConversionAccepted && anchored.UScale == record.UScale &&
+        anchored.UOffset == record.UOffset)
       return;
     char line[400];
     std::snprintf(line, sizeof line,
@@ -350,8 +353,9 @@ class Reader {
     else if (d.format == kPayloadMessageBlock)
       expected = sizeof(VXSetUnitConvertPtr3);
     else
-      Fail(field + ".format", std::to_string(d.format) + " is not a block format; use 14 (126-byte disk record) or "
-                                                           "22 (122-byte message block)");
+      Fail(field + ".format", std::to_string(d.format) +
+                                  " is not a block format; use 14 (126-byte disk record) or "
+                                  "22 (122-byte message block)");
     const int64_t size = Integer(m, field, "size", 0, 32767);
     if (static_cast<size_t>(size) != expected)
       Fail(field + ".size", "a format " + std::to_string(d.format) + " block is " + std::to_string(expected) +
@@ -369,15 +373,15 @@ class Reader {
       if ((order == "little-endian") != NativeLittleEndian()) {
         VXMessageSwapProc swap = host_.messages.swapperOfKind(static_cast<int16_t>(d.kind));
         if (!swap)
-          Fail(field + ".byteOrder", "the block is " + order + " and the extension registered no byte-order "
-                                     "procedure to turn it round");
+          Fail(field + ".byteOrder", "the block is " + order +
+                                         " and the extension registered no byte-order "
+                                         "procedure to turn it round");
         void* block = d.payload.data();
-        const SInt32 result = host_.callProcedure("swapper", [&] {
-          return swap(block, 0, static_cast<SInt32>(d.payload.size()));
-        });
+        const SInt32 result =
+            host_.callProcedure("swapper", [&] { return swap(block, 0, static_cast<SInt32>(d.payload.size())); });
         if (result != 0)
-          Fail(field + ".block", "the extension's byte-order procedure refused the block (result " +
-                                     std::to_string(result) + ")");
+          Fail(field + ".block",
+               "the extension's byte-order procedure refused the block (result " + std::to_string(result) + ")");
       }
     }
     JudgeCalibration(d, field);
@@ -403,10 +407,10 @@ std::string Host::setupText() const {
     c["function"] = s.functionName;
     if (f.hasConversion) {
       const auto mode = f.lastValues.find(kChangeUnitsMessage);
-      SetupReadings r = ReadingsOf(FromDiskRecord(f.lastConversion),
-                                   mode == f.lastValues.end() ? std::optional<OutputMode>()
-                                   : mode->second == kOutputTransmittance ? kOutputTransmittance
-                                                                          : kOutputAbsorbance);
+      SetupReadings r =
+          ReadingsOf(FromDiskRecord(f.lastConversion), mode == f.lastValues.end() ? std::optional<OutputMode>()
+                                                       : mode->second == kOutputTransmittance ? kOutputTransmittance
+                                                                                              : kOutputAbsorbance);
       if (s.store.validChannel(static_cast<int16_t>(channel)) && s.store.lastBlock() > 0) {
         r.unit = PStrToUtf8(s.store.sourceUnits(static_cast<int16_t>(channel), 1).unitName);
         r.unitKnown = true;
@@ -431,7 +435,7 @@ std::string Host::setupText() const {
       m["size"] = sizeof f.lastConversion;
       m["block"] = ToHex(&f.lastConversion, sizeof f.lastConversion);
       m["description"] = s.messages.describe(kChangeConversionMessage, &f.lastConversion,
-                                              static_cast<int32_t>(sizeof f.lastConversion));
+                                             static_cast<int32_t>(sizeof f.lastConversion));
       messages.push_back(m);
     }
     c["messages"] = messages;

@@ -113,8 +113,8 @@ Json DisplayRangeJson(const DisplayRange& range) {
   return j;
 }
 
-std::optional<DisplayRange> DisplayRangeOf(const Json& channel, std::optional<OutputMode> mode,
-                                           const std::string& file, const std::string& field) {
+std::optional<DisplayRange> DisplayRangeOf(const Json& channel, std::optional<OutputMode> mode, const std::string& file,
+                                           const std::string& field) {
   const Json* range = Optional(channel, "display_range");
   if (!range) return std::nullopt;
   const std::string where = field + ".display_range";
@@ -128,8 +128,7 @@ std::optional<DisplayRange> DisplayRangeOf(const Json& channel, std::optional<Ou
   }
   if (!(r.low < r.high)) Fail(file, where, "\"low\" must lie below \"high\"");
   r.unit = TextMember(*range, file, where, "unit");
-  if (!mode)
-    Fail(file, where, "the channel's messages give no output (kind 8195), which says the range's unit");
+  if (!mode) Fail(file, where, "the channel's messages give no output (kind 8195), which says the range's unit");
   const char* unit = *mode == kOutputTransmittance ? "%T" : "A";
   if (r.unit != unit)
     Fail(file, where + ".unit", Quoted(r.unit) + " is not the unit of the channel's output, " + Quoted(unit));
@@ -186,7 +185,8 @@ std::vector<SetupReadings> DescribeSetupFile(const std::string& text, const std:
         conversion = FromDiskRecord(record);
       } else if (format && *format == kPayloadMessageBlock && bytes.size() == sizeof(VXSetUnitConvertPtr3) &&
                  Optional(m, "byteOrder") &&
-                 *Optional(m, "byteOrder") == (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? "little-endian" : "big-endian")) {
+                 *Optional(m, "byteOrder") ==
+                     (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? "little-endian" : "big-endian")) {
         VXSetUnitConvertPtr3 b;
         std::memcpy(&b, bytes.data(), sizeof b);
         UnitConversion u{};
@@ -196,8 +196,9 @@ std::vector<SetupReadings> DescribeSetupFile(const std::string& text, const std:
         std::memcpy(u.TextEntry, b.TextEntry, sizeof u.TextEntry);
         conversion = u;
       } else {
-        Fail(file, at, "a calibration block this host cannot read without the extension (a 126-byte record in "
-                       "format 14, or a 122-byte block of this machine's byte order in format 22)");
+        Fail(file, at,
+             "a calibration block this host cannot read without the extension (a 126-byte record in "
+             "format 14, or a 122-byte block of this machine's byte order in format 22)");
       }
     }
     if (!conversion) Fail(file, field + ".messages", "holds no calibration (a kind 8199 message with a block)");

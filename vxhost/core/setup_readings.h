@@ -28,13 +28,13 @@ namespace vxhost {
 
 struct SetupReadings {
   int16_t channel = 0;
-  std::string zero, hundred;           // the readings as entered (TextEntry 0 and 2), UTF-8
-  std::string unit;                    // the source's unit when the setup was made
-  bool unitKnown = false;              // false: an older file that does not say
-  std::optional<OutputMode> mode;      // none when the file holds no output message
+  std::string zero, hundred;       // the readings as entered (TextEntry 0 and 2), UTF-8
+  std::string unit;                // the source's unit when the setup was made
+  bool unitKnown = false;          // false: an older file that does not say
+  std::optional<OutputMode> mode;  // none when the file holds no output message
   int decimals = 0;
-  std::string zeroFrom, hundredFrom;   // "typed", "annotation:TEXT", "START:END s", ...
-  double offset = 0, scale = 0;        // %T = offset + scale x reading
+  std::string zeroFrom, hundredFrom;         // "typed", "annotation:TEXT", "START:END s", ...
+  double offset = 0, scale = 0;              // %T = offset + scale x reading
   std::optional<DisplayRange> displayRange;  // "display_range", when the file keeps one
 };
 

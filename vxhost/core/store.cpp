@@ -71,8 +71,8 @@ Store::BlockRecord Store::blockRecord(const Recording& recording, size_t b, int6
   const BlockInfo& info = recording.blocks()[b];
   const std::string block = "block " + std::to_string(b + 1);
   if (info.length < 1 || info.length > kMaxBlockLength)
-    throw HostError(where + ": " + block + " holds " + std::to_string(info.length) +
-                    " samples; a block holds 1 to " + std::to_string(kMaxBlockLength));
+    throw HostError(where + ": " + block + " holds " + std::to_string(info.length) + " samples; a block holds 1 to " +
+                    std::to_string(kMaxBlockLength));
   if (info.rangeLow.size() != signals.size() || info.rangeHigh.size() != signals.size())
     throw HostError(where + ": " + block + " gives input ranges for " + std::to_string(info.rangeLow.size()) +
                     " signals, the recording has " + std::to_string(signals.size()));
@@ -102,7 +102,8 @@ void Store::grow() {
   const auto& blocks = recording_->blocks();
   // The same limit as a whole recording's: 16-bit block numbers.
   if (blocks.size() > 32767)
-    throw HostError(Where(*recording_) + ": the recording has reached 32767 blocks, the most block numbers "
+    throw HostError(Where(*recording_) +
+                    ": the recording has reached 32767 blocks, the most block numbers "
                     "(16-bit) count; the host cannot take more of it");
   std::vector<BlockRecord> added;
   int64_t tick = totalTicks();
@@ -260,9 +261,9 @@ std::vector<std::string> Store::heldLocks() {
     if (samples->locks <= samples->reportedLocks) continue;
     samples->reportedLocks = samples->locks;
     const bool computed = key[0] == static_cast<int32_t>(SampleFamily::kComputed);
-    held.push_back(std::string(computed ? "computed" : "recorded") + " samples of channel " +
-                   std::to_string(key[1]) + " in block " + std::to_string(key[2]) + " (" +
-                   std::to_string(samples->locks) + (samples->locks == 1 ? " lock)" : " locks)"));
+    held.push_back(std::string(computed ? "computed" : "recorded") + " samples of channel " + std::to_string(key[1]) +
+                   " in block " + std::to_string(key[2]) + " (" + std::to_string(samples->locks) +
+                   (samples->locks == 1 ? " lock)" : " locks)"));
   }
   return held;
 }

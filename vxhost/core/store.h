@@ -57,13 +57,13 @@ class Store {
 
   // Loaded samples of one channel in one block, in one family.
   struct Samples {
-    float* master = nullptr;   // the handle the extension gets is &master
+    float* master = nullptr;  // the handle the extension gets is &master
     std::vector<float> data;
-    int32_t locks = 0;         // extension's locks
-    int32_t hostLocks = 0;     // the host's own, while it computes
-    int32_t reportedLocks = 0; // extension's locks already reported as never released
+    int32_t locks = 0;          // extension's locks
+    int32_t hostLocks = 0;      // the host's own, while it computes
+    int32_t reportedLocks = 0;  // extension's locks already reported as never released
     uint64_t lastUse = 0;
-    bool offered = false;      // recorded samples read elsewhere, kept until computed
+    bool offered = false;  // recorded samples read elsewhere, kept until computed
   };
   // The recorded samples, read from the recording when not loaded.
   Samples& recorded(int16_t channel, int16_t block);
@@ -95,7 +95,7 @@ class Store {
   };
   struct BlockRecord {
     BlockLayout layout;
-    std::vector<double> unitScale;         // per channel
+    std::vector<double> unitScale;  // per channel
     std::vector<double> rangeLow, rangeHigh;
   };
   using Key = std::array<int32_t, 3>;  // family, channel, block

@@ -45,7 +45,8 @@ ChannelUnits DefaultUnits() {
 }
 
 ValueGrid GridOf(const SignalInfo& signal) {
-  if (signal.digitalStep > 0 && std::isfinite(signal.digitalStep)) return ValueGrid{signal.physicalMin, signal.digitalStep};
+  if (signal.digitalStep > 0 && std::isfinite(signal.digitalStep))
+    return ValueGrid{signal.physicalMin, signal.digitalStep};
   if (signal.printedStep > 0 && std::isfinite(signal.printedStep)) return ValueGrid{0, signal.printedStep};
   return ValueGrid{};
 }

@@ -48,8 +48,8 @@ std::string NoValueText(size_t room = 8);
 // fewer than the units' decimals nor more than 4 beyond them. NaN is NoValueText(), without a unit.
 std::string FormatValue(double value, const ChannelUnits& units, bool withUnit, bool scaled,
                         const ValueGrid& grid = {});
-std::string FormatValueEx(double value, const ScaleUnits& units, bool valueInUnits, bool withUnit,
-                          bool convert, const ValueGrid& grid = {});
+std::string FormatValueEx(double value, const ScaleUnits& units, bool valueInUnits, bool withUnit, bool convert,
+                          const ValueGrid& grid = {});
 // A mean taken from the data as the text of a reading's entry of at most
 // `limit` characters, at full precision: as many decimals as the entry
 // holds, without the unit's name, which would cost digits (a reading in the

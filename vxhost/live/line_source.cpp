@@ -97,8 +97,12 @@ class LineSource final : public LiveSource {
  public:
   LineSource(SourceLayout layout, std::unique_ptr<LineReader> reader, int fd, std::vector<EdfDigitalScale> scales,
              std::string first, int64_t firstLineNumber)
-      : LiveSource(std::move(layout), 1), reader_(std::move(reader)), fd_(fd), scales_(std::move(scales)),
-        first_(std::move(first)), lineNumber_(firstLineNumber) {}
+      : LiveSource(std::move(layout), 1),
+        reader_(std::move(reader)),
+        fd_(fd),
+        scales_(std::move(scales)),
+        first_(std::move(first)),
+        lineNumber_(firstLineNumber) {}
   ~LineSource() override {
     stop();
     if (fd_ > 2) ::close(fd_);
@@ -114,8 +118,11 @@ class LineSource final : public LiveSource {
           ++lineNumber_;
           if (!take(line)) return;
           break;
-        case LineReader::Got::kNothing: break;
-        case LineReader::Got::kEnd: end(why); return;
+        case LineReader::Got::kNothing:
+          break;
+        case LineReader::Got::kEnd:
+          end(why);
+          return;
       }
     }
   }
@@ -140,8 +147,8 @@ class LineSource final : public LiveSource {
       if (static_cast<double>(bad_) > static_cast<double>(std::max<int64_t>(sample_ + 1, 100)) / 100.0) {
         const std::string shown = line.size() > 60 ? line.substr(0, 60) + "..." : line;
         fail(layout_.name + ", line " + std::to_string(lineNumber_) + ": '" + shown + "' is not " +
-             (fields.size() == n ? "a number" : std::to_string(n) + " numbers") + "; " + std::to_string(bad_) +
-             " of " + std::to_string(sample_ + 1) + " lines so far were no samples, more than 1 %");
+             (fields.size() == n ? "a number" : std::to_string(n) + " numbers") + "; " + std::to_string(bad_) + " of " +
+             std::to_string(sample_ + 1) + " lines so far were no samples, more than 1 %");
         return false;
       }
       for (size_t k = 0; k < n; ++k) levels_[k] = layout_.signals[k].digitalMin;
@@ -176,8 +183,7 @@ std::string Now() {
 
 }  // namespace
 
-std::unique_ptr<LiveSource> OpenLineSource(int fd, const std::string& name, const SourceOptions& options,
-                                           bool device) {
+std::unique_ptr<LiveSource> OpenLineSource(int fd, const std::string& name, const SourceOptions& options, bool device) {
   auto reader = std::make_unique<LineReader>(fd, name, device);
   // The first line says how many channels there are (and, when none of its
   // fields is a number, what they are called).

@@ -186,7 +186,8 @@ void LiveFile::writeRecord(double onset, const std::vector<std::vector<int32_t>>
                            const std::vector<double>& values, bool absorbance, int32_t valid) {
   onsets_.push_back(onset);
   for (size_t k = 0; k < levels.size(); ++k)
-    std::copy(levels[k].begin(), levels[k].end(), record_.begin() + static_cast<std::ptrdiff_t>(writer_->signalOffset(k)));
+    std::copy(levels[k].begin(), levels[k].end(),
+              record_.begin() + static_cast<std::ptrdiff_t>(writer_->signalOffset(k)));
   encodeComputed(values, absorbance, valid, record_.data() + writer_->signalOffset(levels.size()));
   written_ += static_cast<int64_t>(values.size());
   writer_->writeRecord(onset, record_.data());
@@ -214,8 +215,7 @@ std::string LiveFile::describe() const {
   std::string text = CountOf(writer_->recordsWritten(), "data record", "data records") + " of " +
                      ShortNumber(layout_.recordSeconds()) + " s, " +
                      CountOf(static_cast<int64_t>(layout_.signals.size()) + 1, "signal", "signals") + " (" +
-                     computed_.label + " last), " +
-                     CountOf(writer_->annotationsWritten(), "annotation", "annotations");
+                     computed_.label + " last), " + CountOf(writer_->annotationsWritten(), "annotation", "annotations");
   if (noValue_ > 0) text += "; " + CountOf(noValue_, "sample", "samples") + " without a value marked " + kNoValueText;
   if (limited_ > 0) text += "; " + std::to_string(limited_) + " values beyond the computed range limited to it";
   if (writer_->pendingAnnotations() > 0)

@@ -23,10 +23,10 @@ namespace vxhost {
 // What the computed channel is in the file: its label, unit and scale.
 struct ComputedSignal {
   std::string label;
-  bool absorbance = true;     // A (else %T), fixed for the file
+  bool absorbance = true;  // A (else %T), fixed for the file
   int decimals = 3;
   EdfDigitalScale scale;
-  std::string rangeNote;      // how its range was chosen, for the summary
+  std::string rangeNote;  // how its range was chosen, for the summary
 };
 
 class LiveFile {
@@ -34,8 +34,8 @@ class LiveFile {
   // Plans the computed signal from the channel's settings now (the host's
   // store holds block 1) and creates the file with its header, BDF+ with
   // `bdf`. Throws RecordingError naming the file.
-  LiveFile(const std::string& path, bool overwrite, bool bdf, const SourceLayout& layout, Host& host,
-           int16_t channel, bool fillPauses);
+  LiveFile(const std::string& path, bool overwrite, bool bdf, const SourceLayout& layout, Host& host, int16_t channel,
+           bool fillPauses);
   ~LiveFile();
 
   const ComputedSignal& computed() const { return computed_; }
@@ -73,7 +73,7 @@ class LiveFile {
   std::vector<int32_t> record_;
   std::vector<double> onsets_;  // of every record written
   std::unique_ptr<StretchMarks> noValueMarks_, aboveMarks_, belowMarks_, badInput_;
-  int64_t written_ = 0;         // chosen samples in the records written
+  int64_t written_ = 0;  // chosen samples in the records written
   int64_t noValue_ = 0, limited_ = 0;
   int64_t stretches_ = 0;
 };

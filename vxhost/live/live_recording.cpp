@@ -15,8 +15,12 @@ constexpr size_t kRecentBlocks = 128;
 }  // namespace
 
 LiveRecording::LiveRecording(const SourceLayout& layout, std::string output)
-    : name_(layout.name), start_(layout.startDateTime), output_(std::move(output)), chosen_(layout.chosen),
-      levels_(layout.signals.at(layout.chosen)), fromValues_(layout.fromValues) {
+    : name_(layout.name),
+      start_(layout.startDateTime),
+      output_(std::move(output)),
+      chosen_(layout.chosen),
+      levels_(layout.signals.at(layout.chosen)),
+      fromValues_(layout.fromValues) {
   const LiveSignal& s = layout.signals.at(layout.chosen);
   SignalInfo info;
   info.title = s.label;
@@ -67,7 +71,8 @@ void LiveRecording::completeBlock(size_t block, std::vector<float> values) {
 
 void LiveRecording::readBlock(size_t block, size_t signal, float* out) {
   if (block >= blocks_.size() || signal != 0)
-    throw RecordingError(name_ + ": no block " + std::to_string(block + 1) + " of signal " + std::to_string(signal + 1));
+    throw RecordingError(name_ + ": no block " + std::to_string(block + 1) + " of signal " +
+                         std::to_string(signal + 1));
   const size_t n = static_cast<size_t>(blocks_[block].length);
   for (const auto& [b, values] : recent_)
     if (b == block) {

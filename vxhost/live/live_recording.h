@@ -46,7 +46,7 @@ class LiveRecording final : public Recording {
  private:
   std::string name_, start_, output_;
   size_t chosen_;
-  LiveSignal levels_;       // the chosen signal's levels
+  LiveSignal levels_;  // the chosen signal's levels
   bool fromValues_ = false;
   std::vector<SignalInfo> signals_;
   std::vector<BlockInfo> blocks_;

@@ -30,10 +30,10 @@ LiveSource::LiveSource(SourceLayout layout, double speed) : layout_(std::move(la
     const double rate = layout_.rate(k);
     const double levels = std::max(rate * kBufferSeconds * std::max(1.0, speed) * share, rate * kBufferSeconds);
     // A record at least, twice: the main thread takes records whole.
-    const size_t minimum = static_cast<size_t>(
-        std::max(levels, 2.0 * layout_.signals[k].samplesPerRecord));
+    const size_t minimum = static_cast<size_t>(std::max(levels, 2.0 * layout_.signals[k].samplesPerRecord));
     rings_.push_back(std::make_unique<SpscRing<int32_t>>(minimum));
-    bufferSeconds_ = std::min(bufferSeconds_, static_cast<double>(rings_.back()->capacity()) / (rate * std::max(1.0, speed)));
+    bufferSeconds_ =
+        std::min(bufferSeconds_, static_cast<double>(rings_.back()->capacity()) / (rate * std::max(1.0, speed)));
   }
 }
 

@@ -29,7 +29,7 @@ namespace vxhost {
 
 struct LiveSignal {
   std::string label, unit, transducer, prefilter;
-  double physicalMin = 0, physicalMax = 1;   // at the digital minimum and maximum
+  double physicalMin = 0, physicalMax = 1;  // at the digital minimum and maximum
   int32_t digitalMin = -32768, digitalMax = 32767;
   int32_t samplesPerRecord = 1;
   // The value of a level (the physical range spread over the digital
@@ -41,13 +41,13 @@ struct LiveSignal {
 };
 
 struct SourceLayout {
-  std::string name;                 // for messages: "photometer.edf", "standard input", "/dev/ttyUSB0"
-  std::string startDateTime;        // "YYYY-MM-DD hh:mm:ss"
-  double startOffset = 0;           // seconds from it to the first record (EDF+'s sub-second start)
+  std::string name;                        // for messages: "photometer.edf", "standard input", "/dev/ttyUSB0"
+  std::string startDateTime;               // "YYYY-MM-DD hh:mm:ss"
+  double startOffset = 0;                  // seconds from it to the first record (EDF+'s sub-second start)
   int32_t recordTenMicroseconds = 100000;  // a record's duration, in 10 us
-  bool bdf = false;                 // 24-bit levels
-  bool discontinuous = false;       // records may pause (a replayed recording's gaps)
-  bool wholeRecordPauses = true;    // every pause lasts a whole number of records
+  bool bdf = false;                        // 24-bit levels
+  bool discontinuous = false;              // records may pause (a replayed recording's gaps)
+  bool wholeRecordPauses = true;           // every pause lasts a whole number of records
   // Sources of values: the digital minimum of every signal means no value.
   bool fromValues = false;
   std::vector<LiveSignal> signals;  // every signal of the source, in its order
@@ -145,13 +145,13 @@ class LiveSource {
 
 // How fast a source plays, and how it learns what it reads.
 struct SourceOptions {
-  double speed = 1;                 // replay and simulation: times real time
-  uint64_t seed = 1;                // the simulation's noise
-  double rate = 0;                  // lines: samples per second per channel
+  double speed = 1;                       // replay and simulation: times real time
+  uint64_t seed = 1;                      // the simulation's noise
+  double rate = 0;                        // lines: samples per second per channel
   double rangeLow = -10, rangeHigh = 10;  // lines: the values' range, in `unit`
-  std::string unit = "V";           // lines
-  bool bdf = false;                 // the output is BDF: 24-bit levels for sources of values
-  size_t chosen = 0;                // 0-based signal of a replayed file (its data signals)
+  std::string unit = "V";                 // lines
+  bool bdf = false;                       // the output is BDF: 24-bit levels for sources of values
+  size_t chosen = 0;                      // 0-based signal of a replayed file (its data signals)
 };
 
 // "sim", "-", "serial:DEVICE[:BAUD]" or a recording's path. Opens the

@@ -29,8 +29,7 @@ std::unique_ptr<LiveSource> OpenReplaySource(const std::string& path, const Sour
 std::unique_ptr<LiveSource> OpenSimSource(const SourceOptions& options);
 // Text lines from a file descriptor that the source then owns (standard
 // input, a serial port): reads the first line to learn the channels.
-std::unique_ptr<LiveSource> OpenLineSource(int fd, const std::string& name, const SourceOptions& options,
-                                           bool device);
+std::unique_ptr<LiveSource> OpenLineSource(int fd, const std::string& name, const SourceOptions& options, bool device);
 // A serial port, "DEVICE[:BAUD]", in raw mode; answers its descriptor.
 int OpenSerialPort(const std::string& spec, std::string* device);
 

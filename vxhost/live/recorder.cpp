@@ -27,8 +27,8 @@ std::string EntryText(const unsigned char (&entry)[12]) {
 }
 
 std::string WithUnit(const std::string& reading, const std::string& unit) {
-  if (unit.empty() || (reading.size() >= unit.size() &&
-                       reading.compare(reading.size() - unit.size(), unit.size(), unit) == 0))
+  if (unit.empty() ||
+      (reading.size() >= unit.size() && reading.compare(reading.size() - unit.size(), unit.size(), unit) == 0))
     return reading;
   return reading + " " + unit;
 }
@@ -59,12 +59,14 @@ Recorder::~Recorder() { source_->stop(); }
 void Recorder::openFile() {
   if (options_.fillGaps && !layout().wholeRecordPauses)
     throw RecordingError(layout().name + ": its pauses do not all last a whole number of " +
-                         ShortNumber(layout().recordSeconds()) + " s records, which --fill-gaps needs; record "
+                         ShortNumber(layout().recordSeconds()) +
+                         " s records, which --fill-gaps needs; record "
                          "without it (EDF+D)");
   file_ = std::make_unique<LiveFile>(options_.output, options_.overwrite, options_.bdf, layout(), host_, kChannel,
                                      options_.fillGaps);
-  file_->annotate(firstOnset_, -1, std::string(kHostNotePrefix) + "recording started" +
-                                       (options_.sourceText.empty() ? "" : ", " + options_.sourceText));
+  file_->annotate(firstOnset_, -1,
+                  std::string(kHostNotePrefix) + "recording started" +
+                      (options_.sourceText.empty() ? "" : ", " + options_.sourceText));
   annotateSetup(firstOnset_, "", options_.zeroFrom, options_.hundredFrom);
 }
 
@@ -74,10 +76,10 @@ void Recorder::annotateSetup(double at, const std::string& why, const std::strin
   if (!s) return;
   const std::string& unit = layout().signals[layout().chosen].unit;
   const bool absorbance = s->outputMode != kOutputTransmittance;
-  file_->annotate(at, -1, std::string(kHostNotePrefix) + why + (why.empty() ? "" : ": ") +
-                              (absorbance ? "absorbance" : "transmittance") + " of " +
-                              layout().signals[layout().chosen].label + ", " +
-                              std::to_string(s->conversion.UDecPlaces) + " decimals");
+  file_->annotate(at, -1,
+                  std::string(kHostNotePrefix) + why + (why.empty() ? "" : ": ") +
+                      (absorbance ? "absorbance" : "transmittance") + " of " + layout().signals[layout().chosen].label +
+                      ", " + std::to_string(s->conversion.UDecPlaces) + " decimals");
   file_->annotate(at, -1, "0 %T = " + WithUnit(EntryText(s->conversion.TextEntry[0]), unit) + " (" + zeroFrom + ")");
   file_->annotate(at, -1,
                   "100 %T = " + WithUnit(EntryText(s->conversion.TextEntry[2]), unit) + " (" + hundredFrom + ")");
@@ -129,8 +131,12 @@ bool Recorder::drainEvents() {
           onsets_.push_back(e.onset);
         }
         break;
-      case SourceEvent::Kind::kAnnotation: file_->annotate(e.onset, e.duration, e.text); break;
-      case SourceEvent::Kind::kNoValue: file_->markBadInput(e.sample); break;
+      case SourceEvent::Kind::kAnnotation:
+        file_->annotate(e.onset, e.duration, e.text);
+        break;
+      case SourceEvent::Kind::kNoValue:
+        file_->markBadInput(e.sample);
+        break;
       case SourceEvent::Kind::kEnd:
       case SourceEvent::Kind::kFailed:
         if (!sourceEnded_) {

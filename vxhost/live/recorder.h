@@ -38,29 +38,29 @@ class RecordController {
 
 // What a recording has come to, for the status line and the summary.
 struct RecorderStatus {
-  double seconds = 0;          // recording time taken in (drained)
-  double arrivedSeconds = 0;   // recording time the source has handed over
-  int64_t samples = 0;         // of the computed channel's source, taken in
-  int64_t noValue = 0;         // computed samples without a value, in the file
-  int64_t records = 0;         // written
-  double fill = 0;             // of the source's rings, 0 to 1
-  double bufferSeconds = 0;    // what the rings hold, in wall time
+  double seconds = 0;         // recording time taken in (drained)
+  double arrivedSeconds = 0;  // recording time the source has handed over
+  int64_t samples = 0;        // of the computed channel's source, taken in
+  int64_t noValue = 0;        // computed samples without a value, in the file
+  int64_t records = 0;        // written
+  double fill = 0;            // of the source's rings, 0 to 1
+  double bufferSeconds = 0;   // what the rings hold, in wall time
 };
 
 // How a recording ended.
 struct RecordingEnd {
   enum class Why { kSourceEnded, kDuration, kStopped, kInterrupted, kOverrun, kFailed } why = Why::kStopped;
-  std::string text;            // what a person reads
+  std::string text;  // what a person reads
   bool failed() const { return why == Why::kOverrun || why == Why::kFailed; }
 };
 
 struct RecorderOptions {
   std::string output;
   bool overwrite = false;
-  bool bdf = false;            // BDF+ output
-  double duration = 0;         // seconds of recording time; 0: no limit
-  bool fillGaps = false;       // pauses become records marked as not recorded: a continuous file
-  std::string sourceText;      // for the start annotation: "replayed from photometer.edf at 10 x"
+  bool bdf = false;        // BDF+ output
+  double duration = 0;     // seconds of recording time; 0: no limit
+  bool fillGaps = false;   // pauses become records marked as not recorded: a continuous file
+  std::string sourceText;  // for the start annotation: "replayed from photometer.edf at 10 x"
   // Where the first readings came from, for their annotations: "typed",
   // "setup file", "the mean over 0:10".
   std::string zeroFrom = "typed", hundredFrom = "typed";
@@ -110,9 +110,9 @@ class Recorder {
     const float* raw = nullptr;       // the recorded samples, in the store's form
     const float* computed = nullptr;  // selector 15's samples
     size_t n = 0;
-    double firstSecond = 0;           // recording second of the first
-    double unitScale = 1;             // raw x unitScale: the source's units
-    OutputScaling scaling;            // computed samples to output values
+    double firstSecond = 0;  // recording second of the first
+    double unitScale = 1;    // raw x unitScale: the source's units
+    OutputScaling scaling;   // computed samples to output values
   };
   using RingListener = std::function<void(const RingStretch&)>;
   void setRingListener(RingListener listener) { ringListener_ = std::move(listener); }
@@ -153,13 +153,13 @@ class Recorder {
   std::deque<double> onsets_;                 // of records announced but not begun
   double onset_ = 0;                          // of the record being filled
   double firstOnset_ = 0;
-  bool begun_ = false;                        // the first record's onset has come
+  bool begun_ = false;  // the first record's onset has come
   int32_t group_ = 1;
-  int16_t block_ = 1;                         // the store's block of the record being filled
-  int64_t ringFirstSample_ = 0;               // of the ring positions not yet computed
-  double lastRingCall_ = 0;                   // steady seconds
-  bool open_ = true;                          // the record being filled has its onset and block
-  int64_t recordFirstSample_ = 0;             // of the chosen signal, in the record being filled
+  int16_t block_ = 1;              // the store's block of the record being filled
+  int64_t ringFirstSample_ = 0;    // of the ring positions not yet computed
+  double lastRingCall_ = 0;        // steady seconds
+  bool open_ = true;               // the record being filled has its onset and block
+  int64_t recordFirstSample_ = 0;  // of the chosen signal, in the record being filled
   bool stopAsked_ = false, sourceEnded_ = false;
   RecordingEnd end_;
 };

@@ -17,9 +17,7 @@ namespace {
 // Selector 15 runs at least this often while samples arrive.
 constexpr double kRingSeconds = 1.0 / 25;
 
-double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 }  // namespace
 
@@ -122,8 +120,8 @@ void Recorder::select(double startSeconds, double endSeconds) {
       const BlockLayout l = host_.blockLayout(b);
       const double end = l.startSeconds + l.length / l.sampleRate;
       if (t >= l.startSeconds - 1e-9 && t <= end + 1e-9)
-        return l.startTick + static_cast<int32_t>(std::clamp<double>(
-                                 std::round((t - l.startSeconds) * l.sampleRate), 0, l.length));
+        return l.startTick +
+               static_cast<int32_t>(std::clamp<double>(std::round((t - l.startSeconds) * l.sampleRate), 0, l.length));
     }
     throw HostError("the time " + ShortNumber(t) + " s lies outside what is recorded completely (0 to " +
                     ShortNumber(completeSeconds()) + " s" + (group_ > 1 ? ", with pauses" : "") +

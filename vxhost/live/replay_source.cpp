@@ -27,7 +27,9 @@ class ReplaySource final : public LiveSource {
  public:
   ReplaySource(std::unique_ptr<FileRecording> recording, SourceLayout layout, double speed,
                std::vector<EdfDigitalScale> scales)
-      : LiveSource(std::move(layout), speed), recording_(std::move(recording)), speed_(speed),
+      : LiveSource(std::move(layout), speed),
+        recording_(std::move(recording)),
+        speed_(speed),
         scales_(std::move(scales)) {}
   // The thread stops before the recording it reads goes.
   ~ReplaySource() override { stop(); }
@@ -147,8 +149,8 @@ SourceLayout EdfLayout(const std::string& path, const EdfReader& reader, size_t 
   layout.discontinuous = reader.runs().size() > 1;
   for (size_t r = 1; r < reader.runs().size(); ++r) {
     const EdfRecordRun& before = reader.runs()[r - 1];
-    const double gap = reader.runs()[r].onsetSeconds - before.onsetSeconds -
-                       static_cast<double>(before.records) * h.recordSeconds;
+    const double gap =
+        reader.runs()[r].onsetSeconds - before.onsetSeconds - static_cast<double>(before.records) * h.recordSeconds;
     const double records = gap / h.recordSeconds;
     layout.wholeRecordPauses &= std::fabs(records - std::round(records)) < 1e-6;
   }
@@ -228,8 +230,8 @@ std::unique_ptr<LiveSource> OpenReplaySource(const std::string& path, const Sour
       end = blocks[b].startSeconds;
     }
     if (b + 1 == blocks.size() || blocks[b + 1].group != blocks[b].group) {
-      const int64_t groupSamples = static_cast<int64_t>(std::llround((blocks[b].startSeconds - end) * rate)) +
-                                   blocks[b].length;
+      const int64_t groupSamples =
+          static_cast<int64_t>(std::llround((blocks[b].startSeconds - end) * rate)) + blocks[b].length;
       end += static_cast<double>((groupSamples + timing.samplesPerRecord - 1) / timing.samplesPerRecord) *
              layout.recordSeconds();
     }

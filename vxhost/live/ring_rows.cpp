@@ -6,7 +6,9 @@
 namespace vxhost {
 
 RingRows::RingRows(int16_t length, int16_t channels)
-    : length_(std::max<int16_t>(length, 2)), rawRows_(kRingRows, nullptr), computedRows_(kRingRows, nullptr),
+    : length_(std::max<int16_t>(length, 2)),
+      rawRows_(kRingRows, nullptr),
+      computedRows_(kRingRows, nullptr),
       computedTo_(static_cast<size_t>(length_ - 1)) {
   raw_.resize(static_cast<size_t>(channels));
   computed_.resize(static_cast<size_t>(channels));

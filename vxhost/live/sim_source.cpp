@@ -23,8 +23,11 @@ struct Stage {
 };
 // The first stage once; the others over and over.
 const Stage kStages[] = {
-    {0, "Dark (shutter closed), 0 %T"}, {100, "Blank, 100 %T"}, {50, "Sample A, 50 %T"},
-    {10, "Sample B, 10 %T"},            {1, "Sample C, 1 %T"},
+    {0, "Dark (shutter closed), 0 %T"},
+    {100, "Blank, 100 %T"},
+    {50, "Sample A, 50 %T"},
+    {10, "Sample B, 10 %T"},
+    {1, "Sample C, 1 %T"},
 };
 constexpr size_t kStageCount = sizeof kStages / sizeof kStages[0];
 
@@ -92,8 +95,8 @@ class SimSource final : public LiveSource {
         const int64_t stage = static_cast<int64_t>(std::floor(t / kStageSeconds));
         if (static_cast<double>(stage) * kStageSeconds * kRate == static_cast<double>(n))
           annotate(t, kStageSeconds, StageAt(stage).label);
-        const double volts =
-            kDarkVolts + (kBlankVolts - kDarkVolts) * StageAt(stage).transmittance / 100.0 + kNoiseVolts * noise_.next();
+        const double volts = kDarkVolts + (kBlankVolts - kDarkVolts) * StageAt(stage).transmittance / 100.0 +
+                             kNoiseVolts * noise_.next();
         int beyond;
         levels[0][i] = scale_.encode(volts, &beyond);
       }

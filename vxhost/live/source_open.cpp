@@ -21,21 +21,36 @@ constexpr int64_t kDefaultBaud = 9600;
 
 speed_t BaudConstant(int64_t baud) {
   switch (baud) {
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
-    case 460800: return B460800;
-    case 500000: return B500000;
-    case 921600: return B921600;
-    case 1000000: return B1000000;
-    case 2000000: return B2000000;
-    default: return B0;
+    case 1200:
+      return B1200;
+    case 2400:
+      return B2400;
+    case 4800:
+      return B4800;
+    case 9600:
+      return B9600;
+    case 19200:
+      return B19200;
+    case 38400:
+      return B38400;
+    case 57600:
+      return B57600;
+    case 115200:
+      return B115200;
+    case 230400:
+      return B230400;
+    case 460800:
+      return B460800;
+    case 500000:
+      return B500000;
+    case 921600:
+      return B921600;
+    case 1000000:
+      return B1000000;
+    case 2000000:
+      return B2000000;
+    default:
+      return B0;
   }
 }
 
@@ -52,7 +67,8 @@ RecordTiming RecordTimingFor(double rate, const std::string& what) {
   static const int32_t kDurations[] = {100000, 50000, 25000, 20000, 10000, 200000, 400000, 500000, 1000000,
                                        5000,   4000,  2500,  2000,  1000,  500,    400,    200,    100,
                                        50,     40,    25,    20,    10,    5,      4,      2,      1};
-  if (!(rate > 0) || !std::isfinite(rate)) throw HostError(what + ": a rate of " + GeneralNumber(rate) + "/s is no rate");
+  if (!(rate > 0) || !std::isfinite(rate))
+    throw HostError(what + ": a rate of " + GeneralNumber(rate) + "/s is no rate");
   for (int32_t d : kDurations) {
     const double exact = rate * d * 1e-5;
     const double whole = std::round(exact);
@@ -70,7 +86,8 @@ int OpenSerialPort(const std::string& spec, std::string* device) {
   if (colon != std::string::npos && ParseInteger(spec.substr(colon + 1), &baud)) path = spec.substr(0, colon);
   *device = path;
   const speed_t speed = BaudConstant(baud);
-  if (speed == B0) throw HostError("serial:" + spec + ": " + std::to_string(baud) + " is not a baud rate a serial port takes");
+  if (speed == B0)
+    throw HostError("serial:" + spec + ": " + std::to_string(baud) + " is not a baud rate a serial port takes");
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) throw HostError(path + ": cannot open the serial port (" + std::strerror(errno) + ")");
   termios t{};
@@ -88,7 +105,8 @@ int OpenSerialPort(const std::string& spec, std::string* device) {
   if (::tcsetattr(fd, TCSANOW, &t) != 0) {
     const std::string why = std::strerror(errno);
     ::close(fd);
-    throw HostError(path + ": cannot set the serial port to raw mode at " + std::to_string(baud) + " baud (" + why + ")");
+    throw HostError(path + ": cannot set the serial port to raw mode at " + std::to_string(baud) + " baud (" + why +
+                    ")");
   }
   return fd;
 }

@@ -12,16 +12,16 @@
 
 #include <vector>
 
-#include "pipeline/computation_stage.h"
 #include "pipeline/block_sink.h"
 #include "pipeline/block_source.h"
+#include "pipeline/computation_stage.h"
 
 namespace vxhost {
 
 // Where the main thread's time went in a pipelined pass, for whoever tunes
 // the stages: waiting for the reader, or for room ahead of the sinks.
 struct LineTimes {
-  double seconds = 0;            // the whole pass
+  double seconds = 0;  // the whole pass
   double waitedForSource = 0;
   double waitedForSinks = 0;
 };

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/computation_stage.h"
 #include "pipeline/block_source.h"
+#include "pipeline/computation_stage.h"
 #include "recordings/output_file.h"
 
 namespace vxhost {

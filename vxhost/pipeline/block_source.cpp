@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "core/host.h"
 #include "recordings/edf_reader.h"
 #include "recordings/text_numbers.h"
-#include "core/host.h"
 
 namespace vxhost {
 
@@ -111,7 +111,8 @@ BlockSource::BlockSource(const std::string& path, const std::vector<long>& chann
     if (k == recording_->signals().size()) {
       if (c < 1 || static_cast<size_t>(c) > recording_->fileSignalCount())
         throw RecordingError(path + ": has no signal " + std::to_string(c) + "; its signals are 1 to " +
-                             std::to_string(recording_->fileSignalCount()) + " (`vxhost info " + path + "` lists them)");
+                             std::to_string(recording_->fileSignalCount()) + " (`vxhost info " + path +
+                             "` lists them)");
       throw RecordingError(path + ": --channel " + std::to_string(c) + " runs at another rate than --channel " +
                            std::to_string(channel) + " ('" + first.title + "', " + Rate(first.sampleRate) +
                            "); the channels of one run share one rate, as a block has one time base: compute it in "

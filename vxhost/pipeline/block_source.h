@@ -27,9 +27,9 @@ struct SourceNeeds {
 
 // One block on its way through the job.
 struct SourceBlock {
-  size_t index = 0;                // 0-based; the host's block number is index + 1
+  size_t index = 0;  // 0-based; the host's block number is index + 1
   const BlockInfo* info = nullptr;
-  int64_t firstSample = 0;         // of the chosen signal, counted from the recording's first
+  int64_t firstSample = 0;  // of the chosen signal, counted from the recording's first
   // Each computed channel's signal in its units, in the order of the run's
   // channels (the chosen signal is the first).
   std::vector<std::vector<float>> values;
@@ -109,11 +109,11 @@ class BlockSource {
   std::unique_ptr<FileRecording> recording_;
   size_t signal_ = 0;
   size_t edfSignal_ = 0;
-  std::vector<long> channels_;         // file numbers of the computed channels
-  std::vector<size_t> signals_;        // their indices among signals()
-  std::vector<size_t> edfSignals_;     // their header indices (EDF and BDF)
+  std::vector<long> channels_;      // file numbers of the computed channels
+  std::vector<size_t> signals_;     // their indices among signals()
+  std::vector<size_t> edfSignals_;  // their header indices (EDF and BDF)
   int64_t totalSamples_ = 0;
-  std::vector<int64_t> firstSample_;   // per block
+  std::vector<int64_t> firstSample_;  // per block
   SourceNeeds needs_;
   bool storedSamples_ = false;
   std::vector<std::vector<int32_t>> levels_;  // the reading thread's: a block's digital levels

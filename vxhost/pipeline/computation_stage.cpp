@@ -24,14 +24,16 @@ HostOptions OptionsFor(const ComputeRequest& request) {
 }  // namespace
 
 std::string ReadingWithUnit(const std::string& reading, const std::string& unit) {
-  if (unit.empty() || (reading.size() >= unit.size() &&
-                       reading.compare(reading.size() - unit.size(), unit.size(), unit) == 0))
+  if (unit.empty() ||
+      (reading.size() >= unit.size() && reading.compare(reading.size() - unit.size(), unit.size(), unit) == 0))
     return reading;
   return reading + " " + unit;
 }
 
 BlockComputation::BlockComputation(const ComputeRequest& request, BlockSource& source, size_t windowBlocks)
-    : request_(request), source_(source), host_(OptionsFor(request)),
+    : request_(request),
+      source_(source),
+      host_(OptionsFor(request)),
       windowBlocks_(std::clamp<size_t>(windowBlocks, 1, kMaxWindowBlocks)) {
   host_.loadBundle(request.bundle);
   host_.attachRecording(source.storeView(0, std::min(windowBlocks_, source.blockCount())));
@@ -72,7 +74,8 @@ bool BlockComputation::setUp(const std::vector<ChannelReadings>& readings, std::
       setup.decimals = static_cast<int16_t>(request_.decimals);
       const int16_t code = host_.setUpChannel(static_cast<int16_t>(kChannel + k), setup);
       if (code != kConversionAccepted) {
-        std::string text = host_.extensionString(kCalibrationTextList, static_cast<int16_t>(kCalibrationTextBase + code));
+        std::string text =
+            host_.extensionString(kCalibrationTextList, static_cast<int16_t>(kCalibrationTextBase + code));
         if (text.empty()) text = "the host does not accept the calibration (code " + std::to_string(code) + ")";
         const SignalInfo& info = source_.channelInfo(k);
         *refusal = request_.recording + ", signal " + std::to_string(source_.channelNumber(k)) + " '" + info.title +
@@ -95,8 +98,9 @@ void BlockComputation::describeOutput() {
     output.name = output.absorbance ? "absorbance" : "transmittance";
     output.unit = output.absorbance ? "A" : "%T";
     auto from = [&](const std::string& where) {
-      return !request_.setup.empty() ? std::string("setup file") : where.empty() ? std::string("typed")
-                                                                                   : "the mean over " + where;
+      return !request_.setup.empty() ? std::string("setup file")
+             : where.empty()         ? std::string("typed")
+                                     : "the mean over " + where;
     };
     output.zeroFrom = from(k < readings_.size() ? readings_[k].zeroFrom : "");
     output.fullFrom = from(k < readings_.size() ? readings_[k].hundredFrom : "");

@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "core/host.h"
 #include "pipeline/block_source.h"
 #include "pipeline/compute_request.h"
-#include "core/host.h"
 
 namespace vxhost {
 
 // What the computed signal is, as every sink names it.
 struct ComputedOutput {
   bool absorbance = true;
-  const char* name = "absorbance";   // "absorbance" or "transmittance"
-  const char* unit = "A";            // "A" or "%T"
+  const char* name = "absorbance";  // "absorbance" or "transmittance"
+  const char* unit = "A";           // "A" or "%T"
   int decimals = 3;
   // The calibration's readings as the setup holds them ("0.05 V"), and
   // where each came from: "typed", "setup file", or "the mean over WHERE".
@@ -105,7 +105,7 @@ class BlockComputation {
   std::vector<ComputedOutput> outputs_;
   std::vector<ChannelReadings> readings_;  // what setUp() was given
   size_t windowBlocks_;
-  size_t windowFirst_ = 0;                 // the recording's index of the store's block 1
+  size_t windowFirst_ = 0;  // the recording's index of the store's block 1
 };
 
 }  // namespace vxhost

@@ -15,8 +15,8 @@ namespace vxhost {
 
 // One --channel and the reading options that follow it.
 struct ChannelRequest {
-  std::string signal;            // as given: a number (1-based) or a signal's label
-  std::string zero, hundred;     // typed readings, or ""
+  std::string signal;                 // as given: a number (1-based) or a signal's label
+  std::string zero, hundred;          // typed readings, or ""
   std::string zeroFrom, hundredFrom;  // WHERE the readings are taken from instead, or ""
 };
 
@@ -36,15 +36,15 @@ struct ChannelReadings {
 struct ComputeRequest {
   std::string recording;
   std::vector<ChannelRequest> channels;  // in the order given
-  std::string by;                // summary steps: "" (block groups), "annotations", "blocks" or seconds
-  std::string summaryFile;       // --summary, or ""
-  std::string plotFile;          // --plot, or ""
-  std::string plotFormat;        // --plot-format (for a folder of plots), or ""
-  std::string plotSize;          // --plot-size as given, or "" for the format's default
-  std::string setup;             // a setup file instead of the readings
-  std::string saveSetup;         // where to save the settings, or ""
-  std::string output;            // the result; its ending says what to write
-  bool overwrite = false;        // replace existing outputs
+  std::string by;                        // summary steps: "" (block groups), "annotations", "blocks" or seconds
+  std::string summaryFile;               // --summary, or ""
+  std::string plotFile;                  // --plot, or ""
+  std::string plotFormat;                // --plot-format (for a folder of plots), or ""
+  std::string plotSize;                  // --plot-size as given, or "" for the format's default
+  std::string setup;                     // a setup file instead of the readings
+  std::string saveSetup;                 // where to save the settings, or ""
+  std::string output;                    // the result; its ending says what to write
+  bool overwrite = false;                // replace existing outputs
   // EDF+ results of a recording with gaps: continuous, the gaps filled
   // with samples without a value, instead of EDF+D.
   bool fillGaps = false;

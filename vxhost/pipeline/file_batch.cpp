@@ -23,12 +23,12 @@
 #include <nlohmann/json.hpp>
 
 #include "base/errors.h"
+#include "core/setup_readings.h"
+#include "pipeline/job_files.h"
 #include "recordings/biosig_recording.h"
 #include "recordings/file_format.h"
 #include "recordings/file_recording.h"
 #include "recordings/output_file.h"
-#include "pipeline/job_files.h"
-#include "core/setup_readings.h"
 #include "steps/step_summary.h"
 
 extern char** environ;
@@ -170,7 +170,7 @@ OutputMode BatchOutputMode(const ComputeRequest& job) {
   if (!in) throw SetupFileError(job.setup + ": cannot be opened; check the name");
   const std::vector<SetupReadings> channels = DescribeSetupFile(ReadAll(job.setup), job.setup);
   return !channels.empty() && channels[0].mode && *channels[0].mode == kOutputTransmittance ? kOutputTransmittance
-                                                                                           : kOutputAbsorbance;
+                                                                                            : kOutputAbsorbance;
 }
 
 int UsableCores() {
@@ -239,8 +239,9 @@ void CheckBatch(const BatchRequest& batch, OutputMode mode) {
                        "', a hidden file; rename the recording, or compute it alone with -o OUT");
     auto [it, fresh] = byOutput.emplace(out, a);
     if (!fresh)
-      throw UsageError("the recordings '" + it->second + "' and '" + a + "' have the same name, so both results would be " +
-                       out + "; compute them in separate runs or rename one");
+      throw UsageError("the recordings '" + it->second + "' and '" + a +
+                       "' have the same name, so both results would be " + out +
+                       "; compute them in separate runs or rename one");
   }
 }
 
@@ -275,7 +276,8 @@ std::vector<std::string> JobArguments(const ComputeRequest& job, const std::stri
   if (limits.memoryBytes != defaults.memoryBytes)
     a.insert(a.end(), {"--biosig-memory-limit", std::to_string(limits.memoryBytes >> 20)});
   if (job.fillGaps) a.push_back("--fill-gaps");
-  if (job.csv.separator) a.insert(a.end(), {"--csv-separator", job.csv.separator == '\t' ? "tab" : std::string(1, job.csv.separator)});
+  if (job.csv.separator)
+    a.insert(a.end(), {"--csv-separator", job.csv.separator == '\t' ? "tab" : std::string(1, job.csv.separator)});
   if (job.csv.decimal) a.insert(a.end(), {"--csv-decimal", std::string(1, job.csv.decimal)});
   if (job.csv.rate > 0) {
     char rate[40];
@@ -300,7 +302,8 @@ JobFiles BatchJobFiles(const BatchRequest& batch, OutputMode mode) {
     const std::string out = BatchOutputName(r, batch.outDir, batch.format, mode);
     files.outputs.push_back({"the result of '" + r + "'", out, advice});
     if (!batch.job.plotFile.empty())
-      files.outputs.push_back({"the plot of '" + r + "'", BatchPlotName(out, batch.job.plotFile, batch.job.plotFormat), advice});
+      files.outputs.push_back(
+          {"the plot of '" + r + "'", BatchPlotName(out, batch.job.plotFile, batch.job.plotFormat), advice});
   }
   if (!batch.job.summaryFile.empty()) files.outputs.push_back({"--summary", batch.job.summaryFile, ""});
   return files;
@@ -316,7 +319,8 @@ std::vector<Job> PlanJobs(const BatchRequest& batch, OutputMode mode, ScratchFol
     j.err = scratch.file(std::to_string(k) + ".err");
     if (!batch.job.summaryFile.empty())
       j.summaryPart = scratch.file(std::to_string(k) + (format == SummaryFormat::kCsv ? ".csv" : ".json"));
-    const std::string plot = batch.job.plotFile.empty() ? "" : BatchPlotName(j.output, batch.job.plotFile, batch.job.plotFormat);
+    const std::string plot =
+        batch.job.plotFile.empty() ? "" : BatchPlotName(j.output, batch.job.plotFile, batch.job.plotFormat);
     j.args = JobArguments(batch.job, j.recording, j.output, j.summaryPart, plot);
   }
   return jobs;
@@ -363,7 +367,8 @@ size_t RunJobs(std::vector<Job>& jobs, const BatchRequest& batch) {
       Job& j = jobs[next];
       j.started = std::chrono::steady_clock::now();
       j.pid = Start(j);
-      if (j.pid > 0) running[j.pid] = next;
+      if (j.pid > 0)
+        running[j.pid] = next;
       else {
         ++finished, ++failed;
         std::fprintf(stderr, "vxhost compute: %s\n", Printable(Failure(j)).c_str());
@@ -402,8 +407,10 @@ bool JoinSummaries(const std::vector<Job>& jobs, SummaryFormat format, const Com
       text += text.empty() ? part : part.substr(part.find('\n') + 1);
     } else {
       nlohmann::ordered_json one = nlohmann::ordered_json::parse(part);
-      if (joined.is_null()) joined = one;
-      else for (auto& f : one["files"]) joined["files"].push_back(f);
+      if (joined.is_null())
+        joined = one;
+      else
+        for (auto& f : one["files"]) joined["files"].push_back(f);
     }
   }
   if (format == SummaryFormat::kJson) text = joined.is_null() ? std::string() : joined.dump(2) + "\n";

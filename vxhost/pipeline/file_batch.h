@@ -13,11 +13,11 @@
 namespace vxhost {
 
 struct BatchRequest {
-  ComputeRequest job;                  // the settings every recording gets
+  ComputeRequest job;  // the settings every recording gets
   std::vector<std::string> recordings;
   std::string outDir;
-  std::string format;                  // "edf", "bdf", "csv", or "" for the recording's own family
-  int jobs = 0;                        // at once; 0: as many as keep the cores busy (CoreUse)
+  std::string format;  // "edf", "bdf", "csv", or "" for the recording's own family
+  int jobs = 0;        // at once; 0: as many as keep the cores busy (CoreUse)
 };
 
 // The cores this process may run on.

@@ -24,9 +24,10 @@ void CheckJobFiles(const JobFiles& files, bool overwrite) {
   for (const JobFile& out : files.outputs)
     for (const JobFile& in : files.inputs)
       if (SameFile(out.path, in.path))
-        throw RecordingError(out.path + ": " + out.role + " names " + InputWords(in) +
-                             (out.path == in.path || in.role.find('\'') != std::string::npos ? "" : " ('" + in.path + "')") + "; " +
-                             (out.advice.empty() ? "write to another file" : out.advice));
+        throw RecordingError(
+            out.path + ": " + out.role + " names " + InputWords(in) +
+            (out.path == in.path || in.role.find('\'') != std::string::npos ? "" : " ('" + in.path + "')") + "; " +
+            (out.advice.empty() ? "write to another file" : out.advice));
   for (size_t i = 0; i < files.outputs.size(); ++i)
     for (size_t j = 0; j < i; ++j)
       if (SameFile(files.outputs[i].path, files.outputs[j].path))

@@ -36,9 +36,7 @@ void CheckJobFiles(const JobFiles& files, bool overwrite);
 // The files of one compute run: the recording and the setup file it reads;
 // -o, --summary, each computed channel's --plot and --save-setup.
 JobFiles ComputeJobFiles(const ComputeRequest& request);
-inline void CheckJobFiles(const ComputeRequest& request) {
-  CheckJobFiles(ComputeJobFiles(request), request.overwrite);
-}
+inline void CheckJobFiles(const ComputeRequest& request) { CheckJobFiles(ComputeJobFiles(request), request.overwrite); }
 
 // Where computed channel k's plot goes: --plot's FILE.png for the first,
 // FILE-2.png, FILE-3.png ... for the others.

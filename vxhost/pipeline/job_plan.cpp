@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "recordings/edf_reader.h"
-#include "recordings/text_numbers.h"
 #include "core/setup_readings.h"
 #include "readings/calibration_checks.h"
 #include "readings/readings_from_data.h"
 #include "readings/where.h"
+#include "recordings/edf_reader.h"
+#include "recordings/text_numbers.h"
 
 namespace vxhost {
 
@@ -32,7 +32,7 @@ std::vector<std::string> FileLabels(const FileRecording& recording) {
 }  // namespace
 
 long FindSignal(const std::string& path, const std::string& spec, std::unique_ptr<FileRecording>* opened,
-               const CsvDialect& csv) {
+                const CsvDialect& csv) {
   int64_t number = 0;
   if (ParseInteger(spec, &number)) return static_cast<long>(number);
   OpenOptions options;
@@ -164,7 +164,8 @@ std::vector<Stretch> SummarySteps(const ComputeRequest& request, const BlockSour
   if (request.by == "annotations") {
     std::vector<Stretch> steps = AnnotationSteps(annotations, blocks, rate);
     if (steps.empty())
-      throw RecordingError(request.recording + ": --by annotations: the recording has no annotations of its own to "
+      throw RecordingError(request.recording +
+                           ": --by annotations: the recording has no annotations of its own to "
                            "make steps of; summarise --by S seconds or by block groups (the default)");
     return steps;
   }
@@ -180,8 +181,8 @@ std::string ComputedLabel(const std::string& sourceTitle, const std::string& uni
   auto used = [&](const std::string& l) { return std::find(taken.begin(), taken.end(), l) != taken.end(); };
   for (int n = 2; used(label); ++n) {
     const std::string number = "-" + std::to_string(n);
-    label = sourceTitle.substr(0, kEdfLabelLength - std::min(kEdfLabelLength, tail.size() + number.size())) + tail +
-            number;
+    label =
+        sourceTitle.substr(0, kEdfLabelLength - std::min(kEdfLabelLength, tail.size() + number.size())) + tail + number;
   }
   return label;
 }
@@ -193,8 +194,9 @@ void WarnAboutCalibration(const BlockComputation& computation, const BlockSource
   if (!settings) return;
   bool reversed = false;
   const ReadingPair pair = ReadingsOfLine(settings->conversion.UOffset, settings->conversion.UScale);
-  for (const std::string& w : CalibrationWarnings(pair, source.channelInfo(channel), computation.output(channel).absorbance,
-                                                  computation.output(channel).decimals, &reversed))
+  for (const std::string& w :
+       CalibrationWarnings(pair, source.channelInfo(channel), computation.output(channel).absorbance,
+                           computation.output(channel).decimals, &reversed))
     std::fprintf(stderr, "vxhost compute: warning: %s\n", w.c_str());
   if (reversed && !*reversedSaid) {
     std::fprintf(stderr, "vxhost compute: note: %s\n", ReversedReadingsNote().c_str());

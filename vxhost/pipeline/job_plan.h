@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/computation_stage.h"
 #include "pipeline/block_source.h"
+#include "pipeline/computation_stage.h"
 #include "pipeline/compute_request.h"
 #include "steps/steps.h"
 
@@ -22,7 +22,7 @@ namespace vxhost {
 // at `path` is opened into *opened the first time a label is looked up (an
 // EDF+D file's opening reads every record's time), and kept for the next.
 long FindSignal(const std::string& path, const std::string& spec, std::unique_ptr<FileRecording>* opened,
-               const CsvDialect& csv = {});
+                const CsvDialect& csv = {});
 
 // Each computed channel's readings, resolved: a typed reading as it was
 // given, one given as WHERE (--zero-from, --hundred-from) as the mean of

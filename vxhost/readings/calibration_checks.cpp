@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/unit_prefix.h"
 #include "core/setup_readings.h"
 #include "recordings/text_numbers.h"
-#include "base/unit_prefix.h"
 
 namespace vxhost {
 
@@ -41,8 +41,9 @@ std::vector<std::string> CalibrationWarnings(const ReadingPair& r, const SignalI
                     ", which no sample can pass; check the reading");
   *reversed = r.zero > r.hundred;
   if (absorbance && decimals == 0)
-    out.push_back("--decimals 0 shows absorbance in whole units (0, 1, 2 A), too coarse for most photometry; 3 is "
-                  "usual");
+    out.push_back(
+        "--decimals 0 shows absorbance in whole units (0, 1, 2 A), too coarse for most photometry; 3 is "
+        "usual");
   return out;
 }
 
@@ -90,14 +91,14 @@ bool MatchSetupUnits(Host& host, int16_t channel, const SignalInfo& signal, cons
   const int16_t code = host.setUpChannel(channel, setup);
   if (code != kConversionAccepted) {
     std::string text = host.extensionString(kCalibrationTextList, static_cast<int16_t>(kCalibrationTextBase + code));
-    *refusal = setupFile + ": its readings converted from " + madeOn + " to " + now + " (" + setup.zeroReading +
-               ", " + setup.fullReading + ") are not accepted: " + text;
+    *refusal = setupFile + ": its readings converted from " + madeOn + " to " + now + " (" + setup.zeroReading + ", " +
+               setup.fullReading + ") are not accepted: " + text;
     return false;
   }
   host.noteReadingSources(channel, zeroFrom, hundredFrom);
-  *note = "the setup's readings were made in " + madeOn + " and converted to " + now + ": 0 %T = " +
-          WithUnit(old.zero, madeUnit) + " -> " + setup.zeroReading + ", 100 %T = " +
-          WithUnit(old.hundred, madeUnit) + " -> " + setup.fullReading;
+  *note = "the setup's readings were made in " + madeOn + " and converted to " + now +
+          ": 0 %T = " + WithUnit(old.zero, madeUnit) + " -> " + setup.zeroReading +
+          ", 100 %T = " + WithUnit(old.hundred, madeUnit) + " -> " + setup.fullReading;
   return true;
 }
 

@@ -34,8 +34,8 @@ TakenReading TakeReading(const Host& host, int16_t channel, Recording& recording
 std::string DescribeReading(const TakenReading& r, const std::string& signalTitle) {
   // The unit is said where the entry had no room for it.
   const bool named = r.unit.empty() || r.text.find(' ') != std::string::npos;
-  return r.text + (named ? "" : " " + r.unit) + ", the mean of '" + signalTitle + "' over " + r.from + " (" + CountOf(r.samples, "sample", "samples") +
-         ")";
+  return r.text + (named ? "" : " " + r.unit) + ", the mean of '" + signalTitle + "' over " + r.from + " (" +
+         CountOf(r.samples, "sample", "samples") + ")";
 }
 
 bool ReadingNumber(const std::string& text, double* value) {
@@ -52,9 +52,9 @@ std::string ReadingRoundingWarning(const char* name, const TakenReading& r, doub
   char share[32], mean[40];
   std::snprintf(share, sizeof share, "%.3g", 100.0 * rounded / span);
   std::snprintf(mean, sizeof mean, "%.12g", r.mean);
-  return std::string("the ") + name + " reading over " + r.from + " is written " + r.text + " for a mean of " +
-         mean + (r.unit.empty() ? "" : " " + r.unit) + ", as its entry's " +
-         std::to_string(kEntryLength) + " characters allow: rounded by " + share +
+  return std::string("the ") + name + " reading over " + r.from + " is written " + r.text + " for a mean of " + mean +
+         (r.unit.empty() ? "" : " " + r.unit) + ", as its entry's " + std::to_string(kEntryLength) +
+         " characters allow: rounded by " + share +
          " % of the span between the two readings, which moves the results (type a reading with --zero or "
          "--hundred, or give the signal in another unit)";
 }

@@ -14,11 +14,11 @@
 namespace vxhost {
 
 struct TakenReading {
-  std::string text;      // the reading's entry: "0.0499856", "4.799953 V"
-  std::string unit;      // the source's
-  std::string from;      // the WHERE as given: "annotation:Dark", "60:70"
-  double mean = 0;       // in the source's units, before it was written
-  int64_t samples = 0;   // averaged
+  std::string text;     // the reading's entry: "0.0499856", "4.799953 V"
+  std::string unit;     // the source's
+  std::string from;     // the WHERE as given: "annotation:Dark", "60:70"
+  double mean = 0;      // in the source's units, before it was written
+  int64_t samples = 0;  // averaged
 };
 
 // The mean of signal `signal` of `recording` over WHERE, written for the

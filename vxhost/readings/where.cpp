@@ -80,8 +80,7 @@ std::vector<SampleSpan> ResolveWhere(const Where& where, const std::string& opti
     known += (known.empty() ? "" : ", ") + std::string("\"") + a.text + "\"";
   }
   for (const TimedAnnotation& a : annotations)
-    if (a.text == where.text)
-      throw RecordingError(named + ": the annotation marks no recorded sample");
+    if (a.text == where.text) throw RecordingError(named + ": the annotation marks no recorded sample");
   throw RecordingError(named + ": no annotation has that text" +
                        (known.empty() ? std::string("; the recording has no annotations of its own")
                                       : "; its annotations are " + known));

@@ -31,9 +31,7 @@ constexpr int kWatchMilliseconds = 20;
 // What the host keeps of what the reader prints.
 constexpr off_t kMostOutput = 65536;
 
-double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 // A descriptor above the standard three and 3, where the reader's own go.
 int Above3(int fd) {
@@ -154,7 +152,8 @@ void BiosigProcess::failed(const std::string& why) {
     pid_ = -1;
     if (reason.empty() && WIFSIGNALED(status))
       reason = "signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
-    if (reason.empty()) reason = "its reader ended without an answer (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
+    if (reason.empty())
+      reason = "its reader ended without an answer (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
   }
   const std::string said = output();
   if (!said.empty()) {

@@ -77,7 +77,8 @@ class BiosigRecording final : public RecordFileRecording {
 
   void readBlock(size_t block, size_t signal, float* out) override {
     if (block >= layout_.blocks.size() || signal >= kept_.signals.size())
-      throw RecordingError(path_ + ": no block " + std::to_string(block + 1) + " of signal " + std::to_string(signal + 1));
+      throw RecordingError(path_ + ": no block " + std::to_string(block + 1) + " of signal " +
+                           std::to_string(signal + 1));
     SampleRequest q;
     q.fileIndex = static_cast<uint32_t>(kept_.fileIndex[signal]);
     q.samplesPerRecord = spr_;
@@ -107,9 +108,9 @@ class BiosigRecording final : public RecordFileRecording {
   }
 
   std::string path_;
-  std::unique_ptr<BiosigProcess> reader_;   // the reader, ended with the recording
+  std::unique_ptr<BiosigProcess> reader_;  // the reader, ended with the recording
   std::string startDateTime_;
-  uint32_t spr_ = 0;                        // samples per record of the kept signals
+  uint32_t spr_ = 0;  // samples per record of the kept signals
   std::vector<FileAnnotation> events_;
 };
 

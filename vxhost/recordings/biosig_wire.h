@@ -18,7 +18,7 @@ enum class WireKind : uint32_t { kContents = 1, kSamples = 2, kError = 3 };
 
 // One data signal of the file as BioSig reads it.
 struct GdfSignal {
-  uint32_t fileIndex = 0;         // BioSig's channel number, 0-based
+  uint32_t fileIndex = 0;  // BioSig's channel number, 0-based
   std::string label, unit;
   double physicalMin = 0, physicalMax = 0;
   uint32_t samplesPerRecord = 0;
@@ -28,16 +28,16 @@ struct GdfSignal {
 // time (seconds after its first sample).
 struct GdfEvent {
   double onsetSeconds = 0;
-  double durationSeconds = -1;    // <= 0 when the event has none
+  double durationSeconds = -1;  // <= 0 when the event has none
   std::string text;
 };
 
 struct GdfContents {
-  bool version1 = false;          // GDF 1.x (else 2.x)
-  uint32_t recordSamples = 0;     // samples of the fastest signal per record (BioSig's SPR)
-  double sampleRate = 0;          // of the fastest signal
+  bool version1 = false;       // GDF 1.x (else 2.x)
+  uint32_t recordSamples = 0;  // samples of the fastest signal per record (BioSig's SPR)
+  double sampleRate = 0;       // of the fastest signal
   int64_t records = 0;
-  uint64_t startTime = 0;         // GDF's 32.32 days since year 0; 0 when unknown
+  uint64_t startTime = 0;  // GDF's 32.32 days since year 0; 0 when unknown
   std::vector<GdfSignal> signals;
   std::vector<GdfEvent> events;
   std::vector<std::string> notices;  // what the reader left out or could not read

@@ -28,8 +28,10 @@ bool SplitCsvFields(std::string_view line, char sep, size_t most, std::vector<st
   size_t n = 1;
   bool quoted = false;
   for (char c : line) {
-    if (c == '"') quoted = !quoted;
-    else if (c == sep && !quoted) ++n;
+    if (c == '"')
+      quoted = !quoted;
+    else if (c == sep && !quoted)
+      ++n;
   }
   *count = n;
   if (n > most) return false;
@@ -80,8 +82,10 @@ char SniffCsvSeparator(const std::vector<std::string>& lines) {
       size_t n = 1;
       bool quoted = false;
       for (char c : line) {
-        if (c == '"') quoted = !quoted;
-        else if (c == sep && !quoted) ++n;
+        if (c == '"')
+          quoted = !quoted;
+        else if (c == sep && !quoted)
+          ++n;
       }
       if (first == 0) first = n;
       same = same && n == first && n > 1;
@@ -105,18 +109,23 @@ void CsvTitleAndUnit(const std::string& column, std::string* title, std::string*
 }
 
 bool CsvTimeColumn(const std::string& title, const std::string& unit, double* seconds) {
-  static const char* const kNames[] = {"time", "t", "seconds", "sec", "secs", "elapsed", "elapsed time",
+  static const char* const kNames[] = {"time",         "t",      "seconds", "sec", "secs", "elapsed", "elapsed time",
                                        "time elapsed", "time_s", "time (s)"};
   const std::string name = Lower(title);
   bool named = false;
   for (const char* n : kNames) named = named || name == n;
   if (!named) return false;
   const std::string u = Lower(unit);
-  if (u.empty() || u == "s" || u == "sec" || u == "secs" || u == "seconds") *seconds = 1;
-  else if (u == "ms") *seconds = 1e-3;
-  else if (u == "min") *seconds = 60;
-  else if (u == "h") *seconds = 3600;
-  else return false;
+  if (u.empty() || u == "s" || u == "sec" || u == "secs" || u == "seconds")
+    *seconds = 1;
+  else if (u == "ms")
+    *seconds = 1e-3;
+  else if (u == "min")
+    *seconds = 60;
+  else if (u == "h")
+    *seconds = 3600;
+  else
+    return false;
   if (name == "seconds" || name == "sec" || name == "secs" || name == "time_s") *seconds = 1;
   return true;
 }

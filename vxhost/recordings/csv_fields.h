@@ -20,8 +20,7 @@ constexpr size_t kMaxCsvColumns = 4096;
 // part of it (a doubled quote inside stays doubled). False, with *count the
 // number of fields, when the line has more than `most`; fields then holds
 // nothing.
-bool SplitCsvFields(std::string_view line, char sep, size_t most, std::vector<std::string_view>* fields,
-                    size_t* count);
+bool SplitCsvFields(std::string_view line, char sep, size_t most, std::vector<std::string_view>* fields, size_t* count);
 // A quoted field's text as written, its doubled quotes made single.
 std::string UnquotedField(std::string_view field);
 

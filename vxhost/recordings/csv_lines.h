@@ -56,7 +56,7 @@ class LineReader {
   }
 
   bool Failed() const { return std::ferror(f_) != 0; }
-  int64_t line() const { return line_; }          // 1-based number of the last line read
+  int64_t line() const { return line_; }  // 1-based number of the last line read
   int64_t lineOffset() const { return lineOffset_; }
 
  private:
@@ -130,8 +130,8 @@ class CsvFileRecording : public FileRecording {
   // its columns `what` ("channel", "signal").
   void checkChosen(const OpenOptions& options, const char* what) const {
     if (options.chosenSignal >= signals_.size())
-      throw RecordingError(path_ + ": has no " + what + " " + std::to_string(options.chosenSignal + 1) + "; its " + what +
-                           "s are 1 to " + std::to_string(signals_.size()));
+      throw RecordingError(path_ + ": has no " + what + " " + std::to_string(options.chosenSignal + 1) + "; its " +
+                           what + "s are 1 to " + std::to_string(signals_.size()));
   }
   FILE* file() const { return file_.get(); }
 

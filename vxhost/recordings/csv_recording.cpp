@@ -49,10 +49,10 @@ struct RowsAt {
 struct FileBlock {
   double startSeconds = 0;
   int64_t rows = 0;
-  int64_t blockLine = 0;                       // line of its "block" row, 0 for the implicit first block
+  int64_t blockLine = 0;                         // line of its "block" row, 0 for the implicit first block
   std::optional<std::vector<double>> low, high;  // explicit input ranges, or none
-  std::vector<RowsAt> chunks;                  // one per store block
-  std::vector<int64_t> outside;                // values beyond the explicit range, per channel
+  std::vector<RowsAt> chunks;                    // one per store block
+  std::vector<int64_t> outside;                  // values beyond the explicit range, per channel
 };
 
 class CsvRecording final : public CsvFileRecording {
@@ -64,7 +64,8 @@ class CsvRecording final : public CsvFileRecording {
 
   void readBlock(size_t block, size_t signal, float* out) override {
     if (block >= blocks_.size() || signal >= signals_.size())
-      throw RecordingError(path_ + ": no block " + std::to_string(block + 1) + " of channel " + std::to_string(signal + 1));
+      throw RecordingError(path_ + ": no block " + std::to_string(block + 1) + " of channel " +
+                           std::to_string(signal + 1));
     const size_t n = signals_.size();
     const size_t length = static_cast<size_t>(blocks_[block].length);
     if (cachedBlock_ != block) {
@@ -105,8 +106,9 @@ class CsvRecording final : public CsvFileRecording {
   std::vector<double> Numbers(int64_t line, const std::vector<std::string_view>& fields, const char* word) const {
     if (names_.empty()) Fail(line, std::string("'") + word + "' needs the 'channels' row before it");
     if (fields.size() - 1 != names_.size())
-      Fail(line, std::string("'") + word + "' has " + std::to_string(fields.size() - 1) + " values, but 'channels' names " +
-                     std::to_string(names_.size()) + " channels (one value per channel)");
+      Fail(line, std::string("'") + word + "' has " + std::to_string(fields.size() - 1) +
+                     " values, but 'channels' names " + std::to_string(names_.size()) +
+                     " channels (one value per channel)");
     std::vector<double> v(names_.size());
     for (size_t c = 0; c < names_.size(); ++c)
       if (!ParseFiniteNumber(fields[c + 1], &v[c]))
@@ -121,7 +123,7 @@ class CsvRecording final : public CsvFileRecording {
     std::optional<std::vector<double>> low, high;  // in force for the block being read
     int64_t lowLine = 0, highLine = 0;
     std::vector<FileBlock> fileBlocks = std::vector<FileBlock>(1);
-    std::vector<double> minSeen, maxSeen;          // over blocks without an explicit range
+    std::vector<double> minSeen, maxSeen;  // over blocks without an explicit range
     std::vector<double> values;
   };
 
@@ -155,10 +157,10 @@ class CsvRecording final : public CsvFileRecording {
     const std::vector<FileBlock>& fileBlocks = state.fileBlocks;
     const FileBlock& last = fileBlocks.back();
     if (last.rows == 0) {
-      if (last.blockLine != 0 && fileBlocks.size() > 1)
-        Fail(last.blockLine, "the block started here has no data rows");
+      if (last.blockLine != 0 && fileBlocks.size() > 1) Fail(last.blockLine, "the block started here has no data rows");
       if (fileBlocks.size() == 1) {
-        if (names_.empty()) throw RecordingError(path_ + ": holds no 'channels' row and no data; is it a CSV recording?");
+        if (names_.empty())
+          throw RecordingError(path_ + ": holds no 'channels' row and no data; is it a CSV recording?");
         throw RecordingError(path_ + ": holds no data rows");
       }
     }
@@ -215,7 +217,8 @@ class CsvRecording final : public CsvFileRecording {
     if (!names_.empty()) Fail(line, "a second 'channels' row");
     if (fields.size() < 2) Fail(line, "'channels' names no channel");
     for (size_t c = 1; c < fields.size(); ++c) {
-      if (fields[c].empty()) Fail(line, "field " + std::to_string(c + 1) + ": channel " + std::to_string(c) + " has no name");
+      if (fields[c].empty())
+        Fail(line, "field " + std::to_string(c + 1) + ": channel " + std::to_string(c) + " has no name");
       names_.emplace_back(fields[c]);
     }
     lastDigit_.assign(names_.size(), std::numeric_limits<int>::max());
@@ -252,7 +255,8 @@ class CsvRecording final : public CsvFileRecording {
       start_ = std::string(fields[1]);
     } else if (word == "low" || word == "high") {
       if (current.rows > 0)
-        Fail(line, "'" + word + "' must come before the first row of a block; start a new block with a 'block' row first");
+        Fail(line,
+             "'" + word + "' must come before the first row of a block; start a new block with a 'block' row first");
       std::vector<double> v = Numbers(line, fields, word.c_str());
       (word == "low" ? state.low : state.high) = std::move(v);
       (word == "low" ? state.lowLine : state.highLine) = line;
@@ -314,9 +318,9 @@ class CsvRecording final : public CsvFileRecording {
         overallLow[c] = std::min(overallLow[c], lo[c]);
         overallHigh[c] = std::max(overallHigh[c], hi[c]);
         if (fb.low && fb.outside[c] > 0)
-          notices_.push_back("block group " + std::to_string(group) + ": " + std::to_string(fb.outside[c]) + " values of '" +
-                             names_[c] + "' lie outside its input range " + FormatNumber(lo[c]) + " to " +
-                             FormatNumber(hi[c]));
+          notices_.push_back("block group " + std::to_string(group) + ": " + std::to_string(fb.outside[c]) +
+                             " values of '" + names_[c] + "' lie outside its input range " + FormatNumber(lo[c]) +
+                             " to " + FormatNumber(hi[c]));
       }
       for (size_t k = 0; k < fb.chunks.size(); ++k) {
         BlockInfo b;
@@ -344,11 +348,11 @@ class CsvRecording final : public CsvFileRecording {
 
   char sep_ = ',';
   std::vector<std::string> names_, units_;
-  std::vector<int> lastDigit_;     // per channel: LastDigitExponent of its finest value
+  std::vector<int> lastDigit_;  // per channel: LastDigitExponent of its finest value
   double rate_ = 0;
-  std::vector<RowsAt> chunks_;     // where each store block's rows begin
+  std::vector<RowsAt> chunks_;  // where each store block's rows begin
   size_t cachedBlock_ = std::numeric_limits<size_t>::max();
-  std::vector<float> cache_;       // the cached block, channel after channel
+  std::vector<float> cache_;  // the cached block, channel after channel
 };
 
 }  // namespace

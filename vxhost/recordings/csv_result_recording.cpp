@@ -66,7 +66,8 @@ class CsvResultRecording final : public CsvFileRecording {
 
   void readBlock(size_t block, size_t signal, float* out) override {
     if (block >= blocks_.size() || signal >= signals_.size())
-      throw RecordingError(path_ + ": no block " + std::to_string(block + 1) + " of signal " + std::to_string(signal + 1));
+      throw RecordingError(path_ + ": no block " + std::to_string(block + 1) + " of signal " +
+                           std::to_string(signal + 1));
     const size_t length = static_cast<size_t>(blocks_[block].length);
     LineReader lines(file());
     lines.SeekTo(rows_[block].offset, rows_[block].line);
@@ -84,7 +85,8 @@ class CsvResultRecording final : public CsvFileRecording {
 
  private:
   RecordingError Changed(int64_t line) const {
-    return RecordingError(path_ + ":" + std::to_string(line) + ": the file has changed since it was opened; open it again");
+    return RecordingError(path_ + ":" + std::to_string(line) +
+                          ": the file has changed since it was opened; open it again");
   }
   [[noreturn]] void Fail(int64_t line, const std::string& what) const {
     throw RecordingError(path_ + ":" + std::to_string(line) + ": " + what);
@@ -171,7 +173,8 @@ class CsvResultRecording final : public CsvFileRecording {
     st.columnsKnown = true;
   }
 
-  void DataRow(ScanState& st, const LineReader& lines, std::string_view text, std::vector<std::string_view>* fieldsOut) {
+  void DataRow(ScanState& st, const LineReader& lines, std::string_view text,
+               std::vector<std::string_view>* fieldsOut) {
     const int64_t line = lines.line();
     std::vector<std::string_view>& fields = *fieldsOut;
     if (!SplitLimited(text, ',', &fields) || fields.size() != columns_ + 2)
@@ -179,7 +182,8 @@ class CsvResultRecording final : public CsvFileRecording {
                      " fields, but the column line names " + std::to_string(columns_ + 2));
     double time = 0;
     int64_t block = 0;
-    if (!ParseFiniteNumber(fields[0], &time)) Fail(line, "field 1 (time): '" + std::string(fields[0]) + "' is not a time");
+    if (!ParseFiniteNumber(fields[0], &time))
+      Fail(line, "field 1 (time): '" + std::string(fields[0]) + "' is not a time");
     if (!ParseInteger(fields[1], &block) || block < 1)
       Fail(line, "field 2 (block): '" + std::string(fields[1]) + "' is not a block number");
     if (block != st.lastBlock) {

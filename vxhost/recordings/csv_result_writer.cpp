@@ -74,18 +74,20 @@ CsvResultWriter::~CsvResultWriter() {
 void CsvResultWriter::flush() {
   if (used_ > 0 && std::fwrite(buffer_.data(), 1, used_, file_) != used_) failed_ = true;
   used_ = 0;
-  if (failed_) throw RecordingError(path_ + ": could not write all of the result (is the disk full, or a file size limit reached?)");
+  if (failed_)
+    throw RecordingError(path_ +
+                         ": could not write all of the result (is the disk full, or a file size limit reached?)");
 }
 
-void CsvResultWriter::writeBlock(int block, double startSeconds, const float* source, const double* output,
-                                 size_t n) {
+void CsvResultWriter::writeBlock(int block, double startSeconds, const float* source, const double* output, size_t n) {
   writeBlock(block, startSeconds, std::vector<const float*>{source}, std::vector<const double*>{output}, n);
 }
 
 void CsvResultWriter::writeBlock(int block, double startSeconds, const std::vector<const float*>& sources,
                                  const std::vector<const double*>& outputs, size_t n) {
   char blockText[16];
-  const size_t blockLength = static_cast<size_t>(std::to_chars(blockText, blockText + sizeof blockText, block).ptr - blockText);
+  const size_t blockLength =
+      static_cast<size_t>(std::to_chars(blockText, blockText + sizeof blockText, block).ptr - blockText);
   char* const limit = buffer_.data() + kBufferBytes;
   char* at = buffer_.data() + used_;
   const size_t pairs = std::min(sources.size(), outputs.size());
@@ -120,7 +122,9 @@ void CsvResultWriter::close() {
   flush();
   const bool failed = std::fclose(file_) != 0;
   file_ = nullptr;
-  if (failed) throw RecordingError(path_ + ": could not write all of the result (is the disk full, or a file size limit reached?)");
+  if (failed)
+    throw RecordingError(path_ +
+                         ": could not write all of the result (is the disk full, or a file size limit reached?)");
 }
 
 }  // namespace vxhost

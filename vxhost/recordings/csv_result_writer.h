@@ -20,10 +20,10 @@ constexpr const char* kCsvResultMark = "# vxhost compute result";
 
 struct CsvResultHeader {
   std::string sourceTitle, sourceUnit;
-  std::string outputName, outputUnit;   // "absorbance", "A"
+  std::string outputName, outputUnit;  // "absorbance", "A"
   int decimals = 3;
   double sampleRate = 0;
-  std::string startDateTime;            // "YYYY-MM-DD hh:mm:ss" or "" when unknown
+  std::string startDateTime;  // "YYYY-MM-DD hh:mm:ss" or "" when unknown
   // Further comment lines, without "# ": the recording, the calibration.
   std::vector<std::string> notes;
   // Further computed channels: each adds its source column and its output
@@ -58,11 +58,11 @@ class CsvResultWriter {
   void flush();
 
   std::string path_;
-  FILE* file_ = nullptr;      // owned
+  FILE* file_ = nullptr;  // owned
   std::vector<char> buffer_;
   size_t used_ = 0;
   double rate_;
-  std::vector<int> decimals_;   // of each output column
+  std::vector<int> decimals_;  // of each output column
   size_t rowRoom_;
   bool failed_ = false;
 };

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <limits>
 #include <cstring>
+#include <limits>
 
 #include "recordings/csv_fields.h"
 #include "recordings/csv_lines.h"
@@ -36,7 +36,8 @@ class SpreadsheetCsv final : public CsvFileRecording {
 
   void readBlock(size_t block, size_t signal, float* out) override {
     if (block >= blocks_.size() || signal >= signals_.size())
-      throw RecordingError(path_ + ": no block " + std::to_string(block + 1) + " of column " + std::to_string(signal + 1));
+      throw RecordingError(path_ + ": no block " + std::to_string(block + 1) + " of column " +
+                           std::to_string(signal + 1));
     const size_t length = static_cast<size_t>(blocks_[block].length), n = signals_.size();
     if (cachedBlock_ != block) {
       cachedBlock_ = std::numeric_limits<size_t>::max();
@@ -58,7 +59,8 @@ class SpreadsheetCsv final : public CsvFileRecording {
 
  private:
   RecordingError changed(int64_t line) const {
-    return RecordingError(path_ + ":" + std::to_string(line) + ": the file has changed since it was opened; open it again");
+    return RecordingError(path_ + ":" + std::to_string(line) +
+                          ": the file has changed since it was opened; open it again");
   }
   [[noreturn]] void fail(int64_t line, const std::string& what) const {
     throw RecordingError(path_ + ":" + std::to_string(line) + ": " + what);
@@ -84,10 +86,10 @@ class SpreadsheetCsv final : public CsvFileRecording {
   CsvDialect dialect_;
   char sep_ = ',';
   char decimal_ = '.';
-  std::vector<std::string> names_;       // every column's title, the time column's too
-  std::vector<size_t> columns_;          // the field of each signal
+  std::vector<std::string> names_;  // every column's title, the time column's too
+  std::vector<size_t> columns_;     // the field of each signal
   size_t timeColumn_ = std::numeric_limits<size_t>::max();
-  double timeUnit_ = 1;                  // seconds per unit of the time column
+  double timeUnit_ = 1;  // seconds per unit of the time column
   std::vector<std::string> units_;
   std::vector<std::string_view> fields_;
   std::vector<double> values_;
@@ -149,12 +151,13 @@ void SpreadsheetCsv::takeTime(int64_t line, double t, std::string_view field) {
   const double slack = std::pow(10.0, timeDigit_) * timeUnit_ * 1.01 + 1e-9 * std::fabs(t);
   if (rows_ == 1) {
     if (!(step > 0))
-      fail(line, "the time column '" + names_[timeColumn_] + "' does not rise (" + FormatNumber(lastTime_) + " s, then " +
-                     FormatNumber(t) + " s); give --rate R for rows evenly spaced in time");
+      fail(line, "the time column '" + names_[timeColumn_] + "' does not rise (" + FormatNumber(lastTime_) +
+                     " s, then " + FormatNumber(t) + " s); give --rate R for rows evenly spaced in time");
     step_ = step;
   } else if (std::fabs(step - step_) > slack) {
     fail(line, "the time column '" + names_[timeColumn_] + "' steps by " + FormatNumber(step) + " s here and by " +
-                   FormatNumber(step_) + " s before: the rows are not evenly spaced in time. Split the file where "
+                   FormatNumber(step_) +
+                   " s before: the rows are not evenly spaced in time. Split the file where "
                    "the time jumps, or give --rate R to take the rows as evenly spaced");
   }
   lastTime_ = t;
@@ -163,8 +166,8 @@ void SpreadsheetCsv::takeTime(int64_t line, double t, std::string_view field) {
 void SpreadsheetCsv::checkRow(int64_t line, std::string_view text) {
   size_t count = 0;
   if (!SplitCsvFields(text, sep_, kMaxCsvColumns, &fields_, &count))
-    fail(line, std::to_string(count) + " fields; a CSV recording has at most " + std::to_string(kMaxCsvColumns) +
-                   " columns");
+    fail(line,
+         std::to_string(count) + " fields; a CSV recording has at most " + std::to_string(kMaxCsvColumns) + " columns");
   if (count != names_.size())
     fail(line, std::to_string(count) + " fields, but the first row has " + std::to_string(names_.size()) + " (" +
                    SeparatorName(sep_) + "-separated" + (rows_ == 0 ? std::string(kHowToTell) : std::string()) + ")");
@@ -194,7 +197,8 @@ void SpreadsheetCsv::scan() {
     std::string title, unit;
     CsvTitleAndUnit(names_[c], &title, &unit);
     double seconds = 1;
-    if (timeColumn_ == std::numeric_limits<size_t>::max() && dialect_.rate <= 0 && CsvTimeColumn(title, unit, &seconds)) {
+    if (timeColumn_ == std::numeric_limits<size_t>::max() && dialect_.rate <= 0 &&
+        CsvTimeColumn(title, unit, &seconds)) {
       timeColumn_ = c;
       timeUnit_ = seconds;
     } else if (!(dialect_.rate > 0 && CsvTimeColumn(title, unit, &seconds))) {
@@ -222,8 +226,9 @@ void SpreadsheetCsv::build() {
   double rate = dialect_.rate;
   if (!(rate > 0)) {
     if (timeColumn_ == std::numeric_limits<size_t>::max())
-      throw RecordingError(path_ + ": has no time column (one named time, t or seconds, with its unit in brackets: "
-                                   "'Time (s)') to give the samples per second; give --rate R");
+      throw RecordingError(path_ +
+                           ": has no time column (one named time, t or seconds, with its unit in brackets: "
+                           "'Time (s)') to give the samples per second; give --rate R");
     if (rows_ < 2) throw RecordingError(path_ + ": one row of data tells no rate; give --rate R");
     // The whole span, not one step, for the most digits.
     rate = static_cast<double>(rows_ - 1) / (lastTime_ - firstTime_);

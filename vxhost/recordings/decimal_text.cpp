@@ -81,7 +81,7 @@ bool RoundScaled(double v, int k, uint64_t* n) {
   const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
   if (field == 0x7FF || k < 0 || k > kMaxPow10) return false;
   const uint64_t mantissa = field == 0 ? fraction : fraction | (uint64_t{1} << 52);
-  const int exponent = field == 0 ? -1074 : field - 1075;   // v = mantissa x 2^exponent
+  const int exponent = field == 0 ? -1074 : field - 1075;  // v = mantissa x 2^exponent
   if (mantissa == 0) {
     *n = 0;
     return true;

@@ -45,8 +45,7 @@ class HeaderFields {
     char* end = nullptr;
     errno = 0;
     long long v = t.empty() ? 0 : std::strtoll(t.c_str(), &end, 10);
-    if (t.empty() || *end != '\0' || errno == ERANGE)
-      Fail(field + " is '" + t + "', not a whole number");
+    if (t.empty() || *end != '\0' || errno == ERANGE) Fail(field + " is '" + t + "', not a whole number");
     return v;
   }
 
@@ -95,14 +94,13 @@ bool TwoDigits(const std::string& s, size_t at, int* v) {
 // "dd.mm.yy" and "hh.mm.ss"; EDF's two-digit years run from 1985 to 2084.
 // EDF+ writes the four-digit year in the recording field ("Startdate
 // dd-MMM-yyyy"), which wins when it is there.
-std::string StartDateTime(const std::string& date, const std::string& time,
-                          const std::string& recordingField, bool plus) {
+std::string StartDateTime(const std::string& date, const std::string& time, const std::string& recordingField,
+                          bool plus) {
   int d, mo, y, h, mi, s;
-  if (date.size() != 8 || time.size() != 8 || date[2] != '.' || date[5] != '.' || time[2] != '.' ||
-      time[5] != '.')
+  if (date.size() != 8 || time.size() != 8 || date[2] != '.' || date[5] != '.' || time[2] != '.' || time[5] != '.')
     return "";
-  if (!TwoDigits(date, 0, &d) || !TwoDigits(date, 3, &mo) || !TwoDigits(date, 6, &y) ||
-      !TwoDigits(time, 0, &h) || !TwoDigits(time, 3, &mi) || !TwoDigits(time, 6, &s))
+  if (!TwoDigits(date, 0, &d) || !TwoDigits(date, 3, &mo) || !TwoDigits(date, 6, &y) || !TwoDigits(time, 0, &h) ||
+      !TwoDigits(time, 3, &mi) || !TwoDigits(time, 6, &s))
     return "";
   static const int kDaysIn[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (mo < 1 || mo > 12 || d < 1 || d > kDaysIn[mo - 1] || h > 23 || mi > 59 || s > 59) return "";
@@ -127,9 +125,7 @@ std::string ReadBytes(const ByteSource& source, int64_t at, int64_t count) {
 
 }  // namespace
 
-EdfHeader ReadEdfHeader(const std::string& path, bool bdf) {
-  return ReadEdfHeader(*OpenFileSource(path), bdf);
-}
+EdfHeader ReadEdfHeader(const std::string& path, bool bdf) { return ReadEdfHeader(*OpenFileSource(path), bdf); }
 
 namespace {
 

@@ -19,13 +19,13 @@ class ByteSource;
 constexpr double kMaxRecordingSeconds = 1e9;
 
 struct EdfSignalHeader {
-  std::string label;           // trailing spaces removed
-  std::string unit;            // "" when the field is blank
-  std::string transducer, prefilter;  // trailing spaces removed
+  std::string label;                        // trailing spaces removed
+  std::string unit;                         // "" when the field is blank
+  std::string transducer, prefilter;        // trailing spaces removed
   double physicalMin = 0, physicalMax = 0;  // as written; may be inverted
   int64_t digitalMin = 0, digitalMax = 0;
   int64_t samplesPerRecord = 0;
-  bool annotations = false;    // "EDF Annotations" / "BDF Annotations" of EDF+/BDF+
+  bool annotations = false;  // "EDF Annotations" / "BDF Annotations" of EDF+/BDF+
 };
 
 struct EdfHeader {
@@ -34,11 +34,11 @@ struct EdfHeader {
   bool discontinuous = false;  // EDF+D / BDF+D
   int64_t headerBytes = 0;
   int64_t bytesPerRecord = 0;
-  int64_t records = 0;         // complete data records the file holds
+  int64_t records = 0;  // complete data records the file holds
   double recordSeconds = 0;
-  std::string patient;         // the patient and recording fields, trailing spaces removed
+  std::string patient;  // the patient and recording fields, trailing spaces removed
   std::string recording;
-  std::string startDateTime;   // "YYYY-MM-DD hh:mm:ss", "" when the fields are malformed
+  std::string startDateTime;             // "YYYY-MM-DD hh:mm:ss", "" when the fields are malformed
   std::vector<EdfSignalHeader> signals;  // in file order, annotation signals included
   std::vector<std::string> notices;      // what was repaired, for the user
 };

@@ -16,7 +16,8 @@ std::string DecimalText(int64_t n, int decimals) {
   const bool negative = n < 0;
   std::string digits = std::to_string(negative ? -n : n);
   if (decimals > 0) {
-    if (static_cast<int>(digits.size()) <= decimals) digits.insert(0, static_cast<size_t>(decimals + 1) - digits.size(), '0');
+    if (static_cast<int>(digits.size()) <= decimals)
+      digits.insert(0, static_cast<size_t>(decimals + 1) - digits.size(), '0');
     digits.insert(digits.size() - static_cast<size_t>(decimals), ".");
     while (digits.back() == '0') digits.pop_back();
     if (digits.back() == '.') digits.pop_back();

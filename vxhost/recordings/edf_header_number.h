@@ -8,8 +8,8 @@
 namespace vxhost {
 
 struct EdfHeaderNumber {
-  std::string text;       // at most 8 characters, as the field holds it
-  double value = 0;       // what a reader parses from text: compute with this
+  std::string text;  // at most 8 characters, as the field holds it
+  double value = 0;  // what a reader parses from text: compute with this
 };
 
 // The number nearest x that 8 characters hold, at or above x when `up`, at

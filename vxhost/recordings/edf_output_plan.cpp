@@ -21,16 +21,16 @@ constexpr size_t kNumberField = 8;
 constexpr double kKeepUnitWidening = 1e-4;
 
 struct Prefix {
-  char symbol;   // '\0' for none
+  char symbol;  // '\0' for none
   int exponent;
 };
 constexpr Prefix kPrefixes[] = {{'p', -12}, {'n', -9}, {'u', -6}, {'m', -3}, {'\0', 0}, {'k', 3}, {'M', 6}, {'G', 9}};
 
 // SI units a prefix can go before, as EDF writes them.
 bool IsSiBase(const std::string& u) {
-  static const char* const kBases[] = {"V", "A", "W", "Hz", "Pa", "g", "m", "s", "K", "N", "J", "C", "S", "F",
-                                       "H", "T", "Wb", "Ohm", "ohm", "mol", "cd", "lx", "lm", "Bq", "Gy", "Sv",
-                                       "L", "l"};
+  static const char* const kBases[] = {"V",  "A",  "W",  "Hz", "Pa", "g",  "m",  "s",   "K",   "N",
+                                       "J",  "C",  "S",  "F",  "H",  "T",  "Wb", "Ohm", "ohm", "mol",
+                                       "cd", "lx", "lm", "Bq", "Gy", "Sv", "L",  "l"};
   for (const char* b : kBases)
     if (u == b) return true;
   return false;
@@ -187,9 +187,9 @@ int64_t RecordsFor(int64_t spr, double sampleRate, const std::vector<EdfStretch>
 bool PlanEdfRecords(double sampleRate, size_t signalCount, int bytesPerSample, const std::vector<EdfStretch>& stretches,
                     bool continuous, EdfRecordPlan* plan, std::string* why) {
   // Record durations in 10 us, most wanted first.
-  static const int32_t kDurations[] = {100000, 50000, 25000, 20000, 10000, 200000, 400000, 500000,
-                                       1000000, 2000000, 3000000, 6000000, 5000, 4000, 2500, 2000,
-                                       1000, 500, 400, 200, 100, 50, 40, 20, 10, 5, 4, 2, 1};
+  static const int32_t kDurations[] = {100000,  50000,   25000, 20000, 10000, 200000, 400000, 500000, 1000000, 2000000,
+                                       3000000, 6000000, 5000,  4000,  2500,  2000,   1000,   500,    400,     200,
+                                       100,     50,      40,    20,    10,    5,      4,      2,      1};
   bool anyWhole = false, anyFits = false;
   for (int32_t d : kDurations) {
     const double exact = sampleRate * d * 1e-5;

@@ -235,9 +235,8 @@ EdfPlusWriter::EdfPlusWriter(const std::string& path, const EdfOutputHeader& hea
     offsets_.push_back(recordSamples_);
     recordSamples_ += s.samplesPerRecord;
   }
-  annotationBytes_ = header.annotationBytes > 0
-                         ? header.annotationBytes
-                         : EdfAnnotationBytesFor(1, 0, 0, EdfTimeKeepingBytes(1e9), bdf_);
+  annotationBytes_ = header.annotationBytes > 0 ? header.annotationBytes
+                                                : EdfAnnotationBytesFor(1, 0, 0, EdfTimeKeepingBytes(1e9), bdf_);
   if (annotationBytes_ % bps != 0)
     throw RecordingError(path_ + ": the annotation signal's " + std::to_string(annotationBytes_) +
                          " bytes are not whole samples");

@@ -16,8 +16,8 @@
 namespace vxhost {
 
 struct EdfOutputSignal {
-  std::string label;           // UTF-8; at most 16 characters are kept, in ASCII
-  std::string unit;            // at most 8; µ becomes u, ° becomes deg (degC)
+  std::string label;                  // UTF-8; at most 16 characters are kept, in ASCII
+  std::string unit;                   // at most 8; µ becomes u, ° becomes deg (degC)
   std::string transducer, prefilter;  // at most 80 each
   // The physical minimum and maximum as their 8-character fields hold
   // them (EdfHeaderNumber::text): a reader computes with exactly these.
@@ -30,23 +30,23 @@ struct EdfOutputSignal {
 // unknown (written as X).
 struct EdfIdentification {
   std::string patientCode, patientName, patientAdditional;
-  char sex = 0;                            // 'M', 'F' or 0
+  char sex = 0;                                     // 'M', 'F' or 0
   int birthYear = 0, birthMonth = 0, birthDay = 0;  // 0: unknown
   std::string adminCode, technician, equipment, recordingAdditional;
 };
 
 struct EdfOutputHeader {
-  bool bdf = false;                        // BDF+ (24-bit samples) instead of EDF+
-  bool discontinuous = false;              // EDF+D / BDF+D: records at onsets of their own
-  double recordSeconds = 1;                // what its 8-character field says (EdfRecordSecondsText)
-  int64_t records = 0;                     // the records the file will hold
-  int32_t annotationBytes = 0;             // of each record's annotation signal; 0: EdfAnnotationBytesFor's least
-  std::string startDateTime;               // "YYYY-MM-DD hh:mm:ss", "" for EDF's unknown 01.01.85 00.00.00
+  bool bdf = false;             // BDF+ (24-bit samples) instead of EDF+
+  bool discontinuous = false;   // EDF+D / BDF+D: records at onsets of their own
+  double recordSeconds = 1;     // what its 8-character field says (EdfRecordSecondsText)
+  int64_t records = 0;          // the records the file will hold
+  int32_t annotationBytes = 0;  // of each record's annotation signal; 0: EdfAnnotationBytesFor's least
+  std::string startDateTime;    // "YYYY-MM-DD hh:mm:ss", "" for EDF's unknown 01.01.85 00.00.00
   EdfIdentification identification;
-  std::vector<EdfOutputSignal> signals;    // the data signals; the annotation signal follows them
+  std::vector<EdfOutputSignal> signals;  // the data signals; the annotation signal follows them
 };
 
-constexpr int kEdfMaxSignals = 640;      // data signals a file of ours holds
+constexpr int kEdfMaxSignals = 640;  // data signals a file of ours holds
 // Bytes a record may hold; a larger one is taken for a mistake.
 constexpr int64_t kEdfMaxRecordBytes = 8 * 1024 * 1024;
 
@@ -98,10 +98,10 @@ bool PlanEdfRecords(double sampleRate, size_t signalCount, int bytesPerSample, c
 // from zero, within the levels above the digital minimum, which stays for
 // samples without a value (and padding) and means nothing else.
 struct EdfDigitalScale {
-  double physicalMin = 0;   // the value of the digital minimum, as the header says it
-  double step = 1;          // value of one digital step
+  double physicalMin = 0;  // the value of the digital minimum, as the header says it
+  double step = 1;         // value of one digital step
   int32_t digitalMin = -32768, digitalMax = 32767;
-  double low = 0, high = 0; // the values the levels hold; beyond them, values are limited
+  double low = 0, high = 0;  // the values the levels hold; beyond them, values are limited
 
   // The level of v (the digital minimum for NaN); *beyond is -1 or +1 when
   // v lies below low or above high by more than half a step and is limited
@@ -221,7 +221,7 @@ class EdfPlusWriter {
   int64_t plannedRecords_ = 0;
   int64_t headerBytes_ = 0;
   int64_t recordBytes_ = 0;
-  int64_t annotationAt_ = 0;          // the annotation signal's offset within a record, in bytes
+  int64_t annotationAt_ = 0;  // the annotation signal's offset within a record, in bytes
   int64_t annotationBytes_ = 0;
   int64_t recordSamples_ = 0;
   std::vector<int64_t> offsets_;

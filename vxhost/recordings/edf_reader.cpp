@@ -147,8 +147,10 @@ TalParseResult ParseTals(const char* bytes, size_t size, int64_t record, bool fi
       valid = ParseSeconds(bytes + durationAt, p - durationAt, false, &duration);
     }
     if (!valid) {
-      if (keeping) result.badOnset = Printable(bytes + onsetAt, p - onsetAt);
-      else ++result.skipped;
+      if (keeping)
+        result.badOnset = Printable(bytes + onsetAt, p - onsetAt);
+      else
+        ++result.skipped;
       while (p < size && bytes[p] != kTalEnd) ++p;
       continue;
     }
@@ -187,7 +189,8 @@ EdfReader::EdfReader(std::unique_ptr<ByteSource> source, bool bdf) : source_(std
     at += s.samplesPerRecord * bps;
     // physicalMin at digitalMin, physicalMax at digitalMax, whichever sign
     // the range has.
-    gain_.push_back(s.annotations ? 0 : (s.physicalMax - s.physicalMin) / static_cast<double>(s.digitalMax - s.digitalMin));
+    gain_.push_back(s.annotations ? 0
+                                  : (s.physicalMax - s.physicalMin) / static_cast<double>(s.digitalMax - s.digitalMin));
   }
   readAnnotations();
 }
@@ -195,7 +198,8 @@ EdfReader::EdfReader(std::unique_ptr<ByteSource> source, bool bdf) : source_(std
 std::unique_ptr<EdfReader> EdfReader::Open(const std::string& path) {
   const RecordingFormat format = IdentifyRecording(path);
   if (!IsEdfOrBdf(format))
-    throw RecordingError(path + ": not an EDF or BDF file: its first bytes are neither '0' and seven spaces "
+    throw RecordingError(path +
+                         ": not an EDF or BDF file: its first bytes are neither '0' and seven spaces "
                          "nor 0xFF and 'BIOSEMI'");
   return std::make_unique<EdfReader>(OpenFileSource(path), IsBdf(format));
 }
@@ -204,7 +208,7 @@ std::unique_ptr<EdfReader> EdfReader::Open(const std::string& path) {
 struct EdfReader::ListPass {
   std::vector<size_t> lists;  // the annotation signals, the time-keeping one first
   int64_t missing = 0, firstMissing = -1, skipped = 0, firstSkipped = -1;
-  double previous = 0;        // the onset of the record before
+  double previous = 0;  // the onset of the record before
 };
 
 void EdfReader::takeList(ListPass& pass, int64_t r, size_t list, const char* bytes, size_t size) {
@@ -312,8 +316,8 @@ void EdfReader::readAnnotations() {
   }
   // Small records, or records that are mostly annotations, are read whole,
   // many at once; otherwise each annotation signal is read on its own.
-  const bool whole = h.bytesPerRecord <= kSmallRecordBytes ||
-                     (h.bytesPerRecord <= kChunkBytes && listBytes * 8 >= h.bytesPerRecord);
+  const bool whole =
+      h.bytesPerRecord <= kSmallRecordBytes || (h.bytesPerRecord <= kChunkBytes && listBytes * 8 >= h.bytesPerRecord);
   if (whole)
     readListsWhole(pass);
   else
@@ -323,7 +327,8 @@ void EdfReader::readAnnotations() {
                        " no time-keeping annotation (the first is record " + std::to_string(pass.firstMissing + 1) +
                        "); each is taken to follow on from the record before");
   if (pass.skipped > 0)
-    notices_.push_back(std::to_string(pass.skipped) + (pass.skipped == 1 ? " annotation list is" : " annotation lists are") +
+    notices_.push_back(std::to_string(pass.skipped) +
+                       (pass.skipped == 1 ? " annotation list is" : " annotation lists are") +
                        " left out: the onset or duration is not a time (the first is in data record " +
                        std::to_string(pass.firstSkipped + 1) + ")");
 }
@@ -371,8 +376,8 @@ void EdfReader::read(const std::vector<EdfSampleRange>& ranges, Out* const* out,
     }
   };
 
-  const bool whole = h.bytesPerRecord <= kChunkBytes &&
-                     (h.bytesPerRecord <= kSmallRecordBytes || wantedBytes * 4 >= h.bytesPerRecord);
+  const bool whole =
+      h.bytesPerRecord <= kChunkBytes && (h.bytesPerRecord <= kSmallRecordBytes || wantedBytes * 4 >= h.bytesPerRecord);
   if (whole) {
     const int64_t perChunk = std::max<int64_t>(1, kChunkBytes / h.bytesPerRecord);
     std::vector<unsigned char> buffer(static_cast<size_t>(std::min(perChunk, rEnd - rBegin) * h.bytesPerRecord));

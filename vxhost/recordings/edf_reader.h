@@ -37,10 +37,10 @@
 namespace vxhost {
 
 struct EdfAnnotation {
-  double onsetSeconds = 0;     // after the header's start
-  double durationSeconds = -1; // -1 when the list gives none
-  std::string text;            // as written: UTF-8 in EDF+, not checked
-  int64_t record = 0;          // 0-based data record whose list holds it
+  double onsetSeconds = 0;      // after the header's start
+  double durationSeconds = -1;  // -1 when the list gives none
+  std::string text;             // as written: UTF-8 in EDF+, not checked
+  int64_t record = 0;           // 0-based data record whose list holds it
 };
 
 // Consecutive records that follow each other without a gap; a plain EDF or
@@ -48,14 +48,14 @@ struct EdfAnnotation {
 struct EdfRecordRun {
   int64_t firstRecord = 0;
   int64_t records = 0;
-  double onsetSeconds = 0;     // of its first record
+  double onsetSeconds = 0;  // of its first record
 };
 
 // `count` samples of one signal from sample `first`, counted from the file's
 // first record in that signal's own samples (record r holds samples
 // r * samplesPerRecord ...). The range must lie within the records read.
 struct EdfSampleRange {
-  size_t signal = 0;           // index into header().signals, not an annotation signal
+  size_t signal = 0;  // index into header().signals, not an annotation signal
   int64_t first = 0;
   int64_t count = 0;
 };

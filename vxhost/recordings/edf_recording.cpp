@@ -58,7 +58,8 @@ class EdfRecording final : public RecordFileRecording {
     std::vector<EdfSampleRange> ranges;
     for (size_t s : signals) {
       if (s >= kept_.signals.size())
-        throw RecordingError(path() + ": no signal " + std::to_string(s + 1) + " in block " + std::to_string(block + 1));
+        throw RecordingError(path() + ": no signal " + std::to_string(s + 1) + " in block " +
+                             std::to_string(block + 1));
       ranges.push_back(EdfSampleRange{kept_.fileIndex[s], layout_.firstSample[block], layout_.blocks[block].length});
     }
     reader_->readPhysical(ranges, out);
@@ -84,8 +85,7 @@ std::unique_ptr<FileRecording> OpenEdfRecording(std::unique_ptr<ByteSource> sour
   if (!IdentifyRecordingBytes(head, "", &format) || !IsEdfOrBdf(format))
     throw RecordingError(source->name() + ": its first bytes are not those of an EDF or BDF file");
   const std::string name = RecordingFormatName(format);
-  return std::make_unique<EdfRecording>(std::make_unique<EdfReader>(std::move(source), IsBdf(format)), name,
-                                        options);
+  return std::make_unique<EdfRecording>(std::make_unique<EdfReader>(std::move(source), IsBdf(format)), name, options);
 }
 
 }  // namespace vxhost

@@ -25,7 +25,8 @@ constexpr size_t kCountWidth = 8;
 EdfFileEnd InspectEdfEnd(const std::string& path) {
   std::unique_ptr<ByteSource> source = OpenFileSource(path);
   char head[kCountAt + kCountWidth];
-  if (source->size() < static_cast<int64_t>(sizeof head)) throw RecordingError(path + ": is no EDF or BDF file (too short)");
+  if (source->size() < static_cast<int64_t>(sizeof head))
+    throw RecordingError(path + ": is no EDF or BDF file (too short)");
   source->readAt(0, head, sizeof head);
   const bool bdf = static_cast<unsigned char>(head[0]) == 0xFF;
   if (!bdf && head[0] != '0') throw RecordingError(path + ": is no EDF or BDF file");

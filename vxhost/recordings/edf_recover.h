@@ -11,9 +11,9 @@
 namespace vxhost {
 
 struct EdfFileEnd {
-  int64_t headerCount = 0;   // as the header says it; -1 while recording
-  int64_t complete = 0;      // complete data records in the file
-  int64_t tornBytes = 0;     // bytes of a record cut short after them
+  int64_t headerCount = 0;  // as the header says it; -1 while recording
+  int64_t complete = 0;     // complete data records in the file
+  int64_t tornBytes = 0;    // bytes of a record cut short after them
   int64_t recordBytes = 0;
   bool needsRecovery() const { return headerCount == -1 || headerCount > complete || tornBytes > 0; }
 };

@@ -106,8 +106,7 @@ std::string EdfStreamWriter::headerText(const EdfStreamLayout& layout) const {
   const EdfOutputHeader& h = layout.header;
   StartFields t;
   if (!h.startDateTime.empty())
-    std::sscanf(h.startDateTime.c_str(), "%d-%d-%d %d:%d:%d", &t.year, &t.month, &t.day, &t.hour, &t.minute,
-                &t.second);
+    std::sscanf(h.startDateTime.c_str(), "%d-%d-%d %d:%d:%d", &t.year, &t.month, &t.day, &t.hour, &t.minute, &t.second);
   if (t.year < 1985 || t.year > 2084 || t.month < 1 || t.month > 12)
     throw RecordingError(shownAs_ + ": EDF+ cannot hold the start " + h.startDateTime + " (the years 1985 to 2084)");
   const EdfIdentification& id = h.identification;
@@ -124,7 +123,8 @@ std::string EdfStreamWriter::headerText(const EdfStreamLayout& layout) const {
   std::snprintf(date, sizeof date, "%02d.%02d.%02d", t.day, t.month, t.year % 100);
   std::snprintf(time, sizeof time, "%02d.%02d.%02d", t.hour, t.minute, t.second);
   const std::string duration = Number(h.recordSeconds);
-  if (duration.size() > 8) throw RecordingError(shownAs_ + ": a record duration of " + duration + " s has no 8-character form");
+  if (duration.size() > 8)
+    throw RecordingError(shownAs_ + ": a record duration of " + duration + " s has no 8-character form");
   const size_t n = h.signals.size() + 1;
   std::string text = bdf_ ? std::string("\xFF") + "BIOSEMI" : Field("0", 8);
   text += Field(patient, 80) + Field(recording, 80) + Field(date, 8) + Field(time, 8) +

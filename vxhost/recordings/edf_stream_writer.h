@@ -81,9 +81,9 @@ class EdfStreamWriter {
   std::vector<char> record_;
   std::deque<std::string> pending_;  // each a whole TAL
   int64_t records_ = 0, annotationsWritten_ = 0;
-  std::vector<std::string> taken_;      // by the record being written
-  std::vector<char> last_;              // the annotation bytes of the last record written
-  size_t lastUsed_ = 0, lastEmpty_ = 0; // of them: in use, and by its time-keeping list alone
+  std::vector<std::string> taken_;       // by the record being written
+  std::vector<char> last_;               // the annotation bytes of the last record written
+  size_t lastUsed_ = 0, lastEmpty_ = 0;  // of them: in use, and by its time-keeping list alone
 };
 
 // A TAL's onset as EDF+ writes it: a sign and the seconds, up to 7 decimals.

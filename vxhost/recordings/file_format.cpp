@@ -42,8 +42,7 @@ bool LooksLikeOurCsv(const std::string& head) {
     size_t n = std::strlen(word);
     if (head.size() < i + n) continue;
     bool same = true;
-    for (size_t k = 0; k < n && same; ++k)
-      same = std::tolower(static_cast<unsigned char>(head[i + k])) == word[k];
+    for (size_t k = 0; k < n && same; ++k) same = std::tolower(static_cast<unsigned char>(head[i + k])) == word[k];
     if (!same) continue;
     if (head.size() == i + n) return true;
     char next = head[i + n];
@@ -54,11 +53,9 @@ bool LooksLikeOurCsv(const std::string& head) {
 
 }  // namespace
 
-bool IdentifyRecordingBytes(const std::string& head, const std::string& path,
-                            RecordingFormat* format) {
+bool IdentifyRecordingBytes(const std::string& head, const std::string& path, RecordingFormat* format) {
   // EDF+ and BDF+ say so at the start of the reserved field (byte 192).
-  auto plusKind = [&](const char* stem, RecordingFormat plain, RecordingFormat cont,
-                      RecordingFormat disc) {
+  auto plusKind = [&](const char* stem, RecordingFormat plain, RecordingFormat cont, RecordingFormat disc) {
     std::string c = std::string(stem) + "+C", d = std::string(stem) + "+D";
     if (StartsWith(head, 192, c.c_str())) return cont;
     if (StartsWith(head, 192, d.c_str())) return disc;
@@ -69,15 +66,14 @@ bool IdentifyRecordingBytes(const std::string& head, const std::string& path,
                        RecordingFormat::kEdfPlusDiscontinuous);
     return true;
   }
-  if (head.size() >= 8 && static_cast<unsigned char>(head[0]) == 0xFF &&
-      StartsWith(head, 1, "BIOSEMI")) {
+  if (head.size() >= 8 && static_cast<unsigned char>(head[0]) == 0xFF && StartsWith(head, 1, "BIOSEMI")) {
     *format = plusKind("BDF", RecordingFormat::kBdf, RecordingFormat::kBdfPlusContinuous,
                        RecordingFormat::kBdfPlusDiscontinuous);
     return true;
   }
   // "GDF 1.25", "GDF 2.10", ...
-  if (StartsWith(head, 0, "GDF ") && head.size() >= 6 &&
-      std::isdigit(static_cast<unsigned char>(head[4])) && head[5] == '.') {
+  if (StartsWith(head, 0, "GDF ") && head.size() >= 6 && std::isdigit(static_cast<unsigned char>(head[4])) &&
+      head[5] == '.') {
     *format = RecordingFormat::kGdf;
     return true;
   }
@@ -116,14 +112,22 @@ RecordingFormat IdentifyRecording(const std::string& path) {
 
 const char* RecordingFormatName(RecordingFormat format) {
   switch (format) {
-    case RecordingFormat::kEdf: return "EDF";
-    case RecordingFormat::kEdfPlusContinuous: return "EDF+C";
-    case RecordingFormat::kEdfPlusDiscontinuous: return "EDF+D";
-    case RecordingFormat::kBdf: return "BDF";
-    case RecordingFormat::kBdfPlusContinuous: return "BDF+C";
-    case RecordingFormat::kBdfPlusDiscontinuous: return "BDF+D";
-    case RecordingFormat::kGdf: return "GDF";
-    case RecordingFormat::kCsv: return "CSV";
+    case RecordingFormat::kEdf:
+      return "EDF";
+    case RecordingFormat::kEdfPlusContinuous:
+      return "EDF+C";
+    case RecordingFormat::kEdfPlusDiscontinuous:
+      return "EDF+D";
+    case RecordingFormat::kBdf:
+      return "BDF";
+    case RecordingFormat::kBdfPlusContinuous:
+      return "BDF+C";
+    case RecordingFormat::kBdfPlusDiscontinuous:
+      return "BDF+D";
+    case RecordingFormat::kGdf:
+      return "GDF";
+    case RecordingFormat::kCsv:
+      return "CSV";
   }
   return "?";
 }

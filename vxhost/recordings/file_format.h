@@ -8,8 +8,12 @@
 namespace vxhost {
 
 enum class RecordingFormat {
-  kEdf, kEdfPlusContinuous, kEdfPlusDiscontinuous,
-  kBdf, kBdfPlusContinuous, kBdfPlusDiscontinuous,
+  kEdf,
+  kEdfPlusContinuous,
+  kEdfPlusDiscontinuous,
+  kBdf,
+  kBdfPlusContinuous,
+  kBdfPlusDiscontinuous,
   kGdf,
   kCsv,
 };
@@ -20,14 +24,11 @@ RecordingFormat IdentifyRecording(const std::string& path);
 
 // Identifies from the file's first bytes (up to 256) and its name alone.
 // Answers false when they are none of the formats above.
-bool IdentifyRecordingBytes(const std::string& head, const std::string& path,
-                            RecordingFormat* format);
+bool IdentifyRecordingBytes(const std::string& head, const std::string& path, RecordingFormat* format);
 
 const char* RecordingFormatName(RecordingFormat format);
 
-inline bool IsEdfOrBdf(RecordingFormat f) {
-  return f != RecordingFormat::kGdf && f != RecordingFormat::kCsv;
-}
+inline bool IsEdfOrBdf(RecordingFormat f) { return f != RecordingFormat::kGdf && f != RecordingFormat::kCsv; }
 inline bool IsBdf(RecordingFormat f) {
   return f == RecordingFormat::kBdf || f == RecordingFormat::kBdfPlusContinuous ||
          f == RecordingFormat::kBdfPlusDiscontinuous;

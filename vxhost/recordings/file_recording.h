@@ -38,9 +38,9 @@ struct FileAnnotation {
 // How to read a CSV file that a spreadsheet or an instrument wrote, where
 // its own lines do not tell (--csv-separator, --csv-decimal, --rate).
 struct CsvDialect {
-  char separator = 0;   // ',', ';' or '\t'; 0: found from the first lines
-  char decimal = 0;     // '.' or ','; 0: '.', and ',' as well where the separator is not a comma
-  double rate = 0;      // samples per second where no time column gives them; 0: none given
+  char separator = 0;  // ',', ';' or '\t'; 0: found from the first lines
+  char decimal = 0;    // '.' or ','; 0: '.', and ',' as well where the separator is not a comma
+  double rate = 0;     // samples per second where no time column gives them; 0: none given
 };
 
 struct OpenOptions {
@@ -79,7 +79,6 @@ std::vector<FileAnnotation> AnnotationsOf(const FileRecording& recording);
 // CSV format, and opens it. Only GDF ever reaches BioSig; the EDF family is
 // read by our own reader, and anything else is refused first. Throws
 // RecordingError.
-std::unique_ptr<FileRecording> OpenRecording(const std::string& path,
-                                             const OpenOptions& options = {});
+std::unique_ptr<FileRecording> OpenRecording(const std::string& path, const OpenOptions& options = {});
 
 }  // namespace vxhost

@@ -35,11 +35,22 @@ T At(const std::string& bytes, int64_t offset) {
 // names them, 255 + N and 511 + N for N-bit signed and unsigned integers.
 int TypeBits(uint32_t type) {
   switch (type) {
-    case 1: case 2: return 8;
-    case 3: case 4: return 16;
-    case 5: case 6: case 16: return 32;
-    case 7: case 8: case 17: return 64;
-    default: break;
+    case 1:
+    case 2:
+      return 8;
+    case 3:
+    case 4:
+      return 16;
+    case 5:
+    case 6:
+    case 16:
+      return 32;
+    case 7:
+    case 8:
+    case 17:
+      return 64;
+    default:
+      break;
   }
   if (type >= 256 && type <= 255 + 64) return static_cast<int>(type - 255);
   if (type >= 512 && type <= 511 + 64) return static_cast<int>(type - 511);
@@ -107,10 +118,10 @@ class GdfFields {
       bits += int64_t{samples} * typeBits;
       const double physMin = At<double>(bytes_, field(kPhysMinAt, 8));
       const double physMax = At<double>(bytes_, field(kPhysMaxAt, 8));
-      const double digMin = v1 ? static_cast<double>(At<int64_t>(bytes_, field(kDigMinAt, 8)))
-                               : At<double>(bytes_, field(kDigMinAt, 8));
-      const double digMax = v1 ? static_cast<double>(At<int64_t>(bytes_, field(kDigMaxAt, 8)))
-                               : At<double>(bytes_, field(kDigMaxAt, 8));
+      const double digMin =
+          v1 ? static_cast<double>(At<int64_t>(bytes_, field(kDigMinAt, 8))) : At<double>(bytes_, field(kDigMinAt, 8));
+      const double digMax =
+          v1 ? static_cast<double>(At<int64_t>(bytes_, field(kDigMaxAt, 8))) : At<double>(bytes_, field(kDigMaxAt, 8));
       if (!std::isfinite(physMin) || !std::isfinite(physMax))
         Fail(name + "'physical minimum' or 'physical maximum' is not a finite number");
       if (!std::isfinite(digMin) || !std::isfinite(digMax) || digMin == digMax)
@@ -131,8 +142,10 @@ class GdfFields {
     const uint8_t mode = static_cast<uint8_t>(head[0]);
     const bool oldCount = v1 && std::strtod(bytes_.substr(4, 4).c_str(), nullptr) < 1.94;
     uint32_t count = 0;
-    if (oldCount) std::memcpy(&count, head + 4, 4);
-    else count = static_cast<uint8_t>(head[1]) | static_cast<uint8_t>(head[2]) << 8 | static_cast<uint8_t>(head[3]) << 16;
+    if (oldCount)
+      std::memcpy(&count, head + 4, 4);
+    else
+      count = static_cast<uint8_t>(head[1]) | static_cast<uint8_t>(head[2]) << 8 | static_cast<uint8_t>(head[3]) << 16;
     int64_t perEvent = 6;
     if (mode & 2) perEvent += 6;
     if (mode & 4) perEvent += 8;
@@ -166,7 +179,8 @@ void CheckGdfFile(const std::string& path) {
     // The signals' headers too, as far as the file holds them.
     const bool v1 = head[4] == '1';
     const int64_t signals = v1 ? At<uint32_t>(head, 252) : At<uint16_t>(head, 252);
-    const int64_t want = std::min<int64_t>(st.st_size, kFixedHeader + std::min<int64_t>(signals, 65535) * kSignalHeader);
+    const int64_t want =
+        std::min<int64_t>(st.st_size, kFixedHeader + std::min<int64_t>(signals, 65535) * kSignalHeader);
     if (want > kFixedHeader) {
       head.resize(static_cast<size_t>(want));
       in.read(&head[kFixedHeader], static_cast<std::streamsize>(want - kFixedHeader));

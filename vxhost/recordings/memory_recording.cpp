@@ -11,9 +11,8 @@ MemoryRecording& MemoryRecording::addSignal(const std::string& title, const std:
   return *this;
 }
 
-MemoryRecording& MemoryRecording::addBlock(int32_t group, double startSeconds,
-                                           std::vector<std::vector<float>> samples, std::vector<double> rangeLow,
-                                           std::vector<double> rangeHigh) {
+MemoryRecording& MemoryRecording::addBlock(int32_t group, double startSeconds, std::vector<std::vector<float>> samples,
+                                           std::vector<double> rangeLow, std::vector<double> rangeHigh) {
   if (samples.size() != signals_.size())
     throw std::logic_error(path_ + ": a block needs one row of samples per signal");
   BlockInfo info;

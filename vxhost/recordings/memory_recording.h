@@ -15,8 +15,8 @@ class MemoryRecording : public Recording {
   explicit MemoryRecording(std::string name = "(in memory)") : path_(std::move(name)) {}
 
   // Adds a signal; every block added later must give samples for each.
-  MemoryRecording& addSignal(const std::string& title, const std::string& unit, double sampleRate,
-                             double physicalMin, double physicalMax);
+  MemoryRecording& addSignal(const std::string& title, const std::string& unit, double sampleRate, double physicalMin,
+                             double physicalMax);
   // Adds a block: one row of physical values per signal, all of one length,
   // and the input range of each signal in it (defaults: the signal's).
   MemoryRecording& addBlock(int32_t group, double startSeconds, std::vector<std::vector<float>> samples,

@@ -1,9 +1,9 @@
 #include "recordings/biosig_recording.h"
 #include "recordings/csv_recording.h"
 #include "recordings/csv_result_recording.h"
+#include "recordings/edf_reader.h"
 #include "recordings/edf_recording.h"
 #include "recordings/file_format.h"
-#include "recordings/edf_reader.h"
 #include "recordings/file_recording.h"
 
 namespace vxhost {
@@ -20,7 +20,8 @@ std::vector<FileAnnotation> AnnotationsOf(const FileRecording& recording) {
   const EdfReader* edf = recording.edfReader();
   if (!edf) return recording.annotations();
   std::vector<FileAnnotation> all;
-  for (const EdfAnnotation& a : edf->annotations()) all.push_back(FileAnnotation{a.onsetSeconds, a.durationSeconds, a.text});
+  for (const EdfAnnotation& a : edf->annotations())
+    all.push_back(FileAnnotation{a.onsetSeconds, a.durationSeconds, a.text});
   return all;
 }
 

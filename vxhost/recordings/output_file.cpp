@@ -14,8 +14,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -120,8 +120,7 @@ void CheckOutputPath(const std::string& path, bool overwrite) {
   struct stat st;
   if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     throw RecordingError(path + ": the folder '" + folder + "' does not exist; create it or write elsewhere");
-  if (::access(folder.c_str(), W_OK) != 0)
-    throw RecordingError(path + ": the folder '" + folder + "' is not writable");
+  if (::access(folder.c_str(), W_OK) != 0) throw RecordingError(path + ": the folder '" + folder + "' is not writable");
   if (::stat(path.c_str(), &st) != 0) return;
   if (S_ISDIR(st.st_mode)) throw RecordingError(path + ": names a folder, not a file");
   if (!overwrite) throw RecordingError(path + ": exists; give --overwrite to replace it");
@@ -201,7 +200,8 @@ void PendingOutput::commit() {
     if (overwrite_) ::unlink(hidden.c_str());
     if (::linkat(AT_FDCWD, writePath_.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
       const int error = errno;
-      if (error == EEXIST) throw RecordingError(finalPath_ + ": appeared while the job ran; give --overwrite to replace it");
+      if (error == EEXIST)
+        throw RecordingError(finalPath_ + ": appeared while the job ran; give --overwrite to replace it");
       fail(error);
     }
     if (overwrite_ && ::rename(hidden.c_str(), target_.c_str()) != 0) {
@@ -214,7 +214,8 @@ void PendingOutput::commit() {
   } else {
     if (::link(writePath_.c_str(), target_.c_str()) != 0) {
       const int error = errno;
-      if (error == EEXIST) throw RecordingError(finalPath_ + ": appeared while the job ran; give --overwrite to replace it");
+      if (error == EEXIST)
+        throw RecordingError(finalPath_ + ": appeared while the job ran; give --overwrite to replace it");
       fail(error);
     }
     ::unlink(writePath_.c_str());

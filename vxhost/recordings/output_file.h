@@ -41,11 +41,11 @@ class PendingOutput {
 
  private:
   std::string finalPath_;
-  std::string target_;       // where the file goes: finalPath_, or what its symbolic link points to
+  std::string target_;  // where the file goes: finalPath_, or what its symbolic link points to
   std::string writePath_;
   bool overwrite_;
   bool unnamed_ = false;
-  int fd_ = -1;              // the unnamed file, or the partial file's lock
+  int fd_ = -1;  // the unnamed file, or the partial file's lock
   bool committed_ = false;
 };
 

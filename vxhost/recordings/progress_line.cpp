@@ -21,8 +21,13 @@ std::string Clock(double seconds) {
 }  // namespace
 
 ProgressLine::ProgressLine(FILE* out, const std::string& what, int totalBlocks, int64_t totalSamples, bool force)
-    : out_(out), what_(what), totalBlocks_(totalBlocks), totalSamples_(totalSamples),
-      enabled_(force || ::isatty(::fileno(out))), start_(std::chrono::steady_clock::now()), last_(start_) {}
+    : out_(out),
+      what_(what),
+      totalBlocks_(totalBlocks),
+      totalSamples_(totalSamples),
+      enabled_(force || ::isatty(::fileno(out))),
+      start_(std::chrono::steady_clock::now()),
+      last_(start_) {}
 
 ProgressLine::~ProgressLine() {
   if (enabled_ && width_ > 0) std::fprintf(out_, "\r%*s\r", static_cast<int>(width_), "");

@@ -36,9 +36,10 @@ KeptSignals KeepSignalsAtRate(const std::string& path, const std::vector<RecordS
       kept.fileNumber.push_back(i + 1);
     } else {
       notices->push_back("signal " + std::to_string(i + 1) + " ('" + all[i].info.title + "', " +
-                         FormatNumber(all[i].info.sampleRate) + "/s) is left out: a block has one tick base, and signal " +
-                         std::to_string(chosen + 1) + " runs at " + FormatNumber(c.info.sampleRate) +
-                         "/s; choose it as the channel (--channel " + std::to_string(i + 1) + ") to read it");
+                         FormatNumber(all[i].info.sampleRate) +
+                         "/s) is left out: a block has one tick base, and signal " + std::to_string(chosen + 1) +
+                         " runs at " + FormatNumber(c.info.sampleRate) + "/s; choose it as the channel (--channel " +
+                         std::to_string(i + 1) + ") to read it");
     }
   }
   return kept;

@@ -18,13 +18,13 @@ namespace vxhost {
 struct RecordSignal {
   SignalInfo info;
   int64_t samplesPerRecord = 0;
-  size_t fileIndex = 0;        // the reader's own index of the signal
+  size_t fileIndex = 0;  // the reader's own index of the signal
 };
 
 struct KeptSignals {
   std::vector<SignalInfo> signals;
-  std::vector<size_t> fileIndex;    // RecordSignal::fileIndex of each kept signal
-  std::vector<size_t> fileNumber;   // 1-based number among the data signals
+  std::vector<size_t> fileIndex;   // RecordSignal::fileIndex of each kept signal
+  std::vector<size_t> fileNumber;  // 1-based number among the data signals
   int64_t samplesPerRecord = 0;
 };
 
@@ -60,8 +60,8 @@ class RecordFileRecording : public FileRecording {
   explicit RecordFileRecording(std::string formatName) : formatName_(std::move(formatName)) {}
   // Keeps the signals at options.chosenSignal's rate and builds the blocks;
   // notices_ may already hold the reader's own.
-  void layOut(const std::vector<RecordSignal>& all, const OpenOptions& options,
-              const std::vector<EdfRecordRun>& runs, double recordSeconds) {
+  void layOut(const std::vector<RecordSignal>& all, const OpenOptions& options, const std::vector<EdfRecordRun>& runs,
+              double recordSeconds) {
     fileSignalCount_ = all.size();
     kept_ = KeepSignalsAtRate(path(), all, options.chosenSignal, &notices_);
     layout_ = BuildRecordBlocks(runs, recordSeconds, kept_, &notices_);

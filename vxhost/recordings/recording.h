@@ -18,10 +18,10 @@ namespace vxhost {
 constexpr int32_t kMaxBlockLength = 32767;
 
 struct SignalInfo {
-  std::string title;         // as the file names it
-  std::string unit;          // physical dimension; "" when the file gives none
-  double sampleRate = 0;     // samples per second
-  double physicalMin = 0;    // as the file gives them; may be inverted (min > max)
+  std::string title;       // as the file names it
+  std::string unit;        // physical dimension; "" when the file gives none
+  double sampleRate = 0;   // samples per second
+  double physicalMin = 0;  // as the file gives them; may be inverted (min > max)
   double physicalMax = 0;
   // The finest step a text file prints the values with (a CSV column's last
   // decimal, 0.001 for 1.234); 0 where they are stored in binary.
@@ -33,9 +33,9 @@ struct SignalInfo {
 };
 
 struct BlockInfo {
-  int32_t group = 1;             // 1-based: a run of blocks recorded without a break
-  double startSeconds = 0;       // since the recording's start
-  int32_t length = 0;            // samples per signal, 1 .. kMaxBlockLength
+  int32_t group = 1;        // 1-based: a run of blocks recorded without a break
+  double startSeconds = 0;  // since the recording's start
+  int32_t length = 0;       // samples per signal, 1 .. kMaxBlockLength
   // Input range of each signal in this block, in its units (low < high). The
   // store maps this range onto the normalized full scale; it may differ from
   // block to block (CSV), which gives the block its own unitScale.

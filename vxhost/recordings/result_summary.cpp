@@ -40,8 +40,8 @@ void PrintRow(FILE* out, const std::string& block, const std::string& group, con
 }  // namespace
 
 void PrintResultTable(FILE* out, const std::vector<BlockResult>& blocks, int decimals) {
-  std::fprintf(out, "%6s %6s %12s %10s %10s %10s %10s %9s\n", "block", "group", "start (s)", "samples", "mean",
-               "min", "max", "no value");
+  std::fprintf(out, "%6s %6s %12s %10s %10s %10s %10s %9s\n", "block", "group", "start (s)", "samples", "mean", "min",
+               "max", "no value");
   BlockResult total;
   for (const BlockResult& b : blocks) {
     char start[32];

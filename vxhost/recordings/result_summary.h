@@ -14,9 +14,9 @@ struct BlockResult {
   int group = 0;
   double startSeconds = 0;
   int64_t samples = 0;
-  int64_t withoutValue = 0;   // NaN outputs
-  double sum = 0;             // of the outputs that have a value
-  double min = 0, max = 0;    // of the outputs that have a value
+  int64_t withoutValue = 0;  // NaN outputs
+  double sum = 0;            // of the outputs that have a value
+  double min = 0, max = 0;   // of the outputs that have a value
 
   void add(const double* values, size_t n);
   bool hasValues() const { return samples > withoutValue; }

@@ -9,10 +9,10 @@ namespace vxhost {
 std::string CalibrationText(const ComputedOutput& output, const std::string& unit) {
   const std::string readings =
       output.zeroFrom == output.fullFrom
-          ? "0 %T = " + ReadingWithUnit(output.zeroReading, unit) + ", 100 %T = " +
-                ReadingWithUnit(output.fullReading, unit) + " (" + output.zeroFrom + ")"
-          : "0 %T = " + ReadingWithUnit(output.zeroReading, unit) + " (" + output.zeroFrom + "), 100 %T = " +
-                ReadingWithUnit(output.fullReading, unit) + " (" + output.fullFrom + ")";
+          ? "0 %T = " + ReadingWithUnit(output.zeroReading, unit) +
+                ", 100 %T = " + ReadingWithUnit(output.fullReading, unit) + " (" + output.zeroFrom + ")"
+          : "0 %T = " + ReadingWithUnit(output.zeroReading, unit) + " (" + output.zeroFrom +
+                "), 100 %T = " + ReadingWithUnit(output.fullReading, unit) + " (" + output.fullFrom + ")";
   return readings + "; output " + output.name + " (" + output.unit + "), " + std::to_string(output.decimals) +
          " decimals";
 }

@@ -20,7 +20,7 @@ class CsvSink final : public FileSink {
   std::string wrote() const override;
 
  private:
-  double offset_;          // the first sample's time after the recording's start
+  double offset_;  // the first sample's time after the recording's start
   int64_t rows_ = 0;
   std::unique_ptr<CsvResultWriter> writer_;
 };

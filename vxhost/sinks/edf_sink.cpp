@@ -29,8 +29,9 @@ EdfSink::EdfSink(const std::string& path, const ComputeRequest& request, bool bd
   const EdfReader* edf = source.edfReader();
   copy_ = edf != nullptr;
   if (copy_ && edf->header().bdf && !bdf)
-    throw RecordingError(path + ": the recording is BDF, whose 24-bit samples EDF's 16 bits cannot hold; write a "
-                                ".bdf file (BDF+) instead");
+    throw RecordingError(path +
+                         ": the recording is BDF, whose 24-bit samples EDF's 16 bits cannot hold; write a "
+                         ".bdf file (BDF+) instead");
   header_.bdf = bdf;
   planTimes();
   if (copy_)
@@ -162,14 +163,15 @@ void EdfSink::fillRecordWithNoValue(int64_t from) {
   for (size_t k = 0; k < header_.signals.size(); ++k) {
     const int64_t spr = header_.signals[k].samplesPerRecord;
     const int64_t first = copy_ ? 0 : from;
-    std::fill(record_.begin() + At(writer_->signalOffset(k) + first), record_.begin() + At(writer_->signalOffset(k) + spr),
-              header_.signals[k].digitalMin);
+    std::fill(record_.begin() + At(writer_->signalOffset(k) + first),
+              record_.begin() + At(writer_->signalOffset(k) + spr), header_.signals[k].digitalMin);
   }
 }
 
 void EdfSink::writeRecordsOfBlock(const ComputedBlock& block) {
   pending_.resize(outputs_.size());
-  for (size_t c = 0; c < outputs_.size(); ++c) pending_[c].insert(pending_[c].end(), levels_[c].begin(), levels_[c].end());
+  for (size_t c = 0; c < outputs_.size(); ++c)
+    pending_[c].insert(pending_[c].end(), levels_[c].begin(), levels_[c].end());
   const SourceBlock& source = block.source;
   const EdfReader& edf = *source_.edfReader();
   for (int64_t r = 0; r < source.records; ++r) {
@@ -177,8 +179,8 @@ void EdfSink::writeRecordsOfBlock(const ComputedBlock& block) {
     if (fillGaps_) {
       for (int64_t f = 0; f < fillBefore_[static_cast<size_t>(record)]; ++f) {
         fillRecordWithNoValue(0);
-        writer_->writeRecord(record_.data(), firstOnset_ + static_cast<double>(writer_->recordsWritten()) *
-                                                                header_.recordSeconds);
+        writer_->writeRecord(record_.data(),
+                             firstOnset_ + static_cast<double>(writer_->recordsWritten()) * header_.recordSeconds);
       }
     }
     for (size_t k = 0; k < copied_.size(); ++k) {
@@ -283,15 +285,16 @@ void EdfSink::finish() {
   } catch (const RecordingError&) {
   }
   if (!whole)
-    throw RecordingError(output_.finalPath() + ": the file was not written whole (is the disk full, or a file size limit "
-                                               "reached?)");
+    throw RecordingError(output_.finalPath() +
+                         ": the file was not written whole (is the disk full, or a file size limit "
+                         "reached?)");
 
   wrote_ = std::string(bdf_ ? "BDF+" : "EDF+") + (header_.discontinuous ? "D" : "C") + ", " +
            std::to_string(header_.signals.size()) + " signals, records of " + ShortNumber(header_.recordSeconds) +
            " s, " + CountOf(annotations, "annotation", "annotations");
   if (header_.discontinuous)
-    wrote_ += "; " + CountOf(static_cast<int64_t>(groups_.size()), "block group", "block groups") +
-              " at their own times";
+    wrote_ +=
+        "; " + CountOf(static_cast<int64_t>(groups_.size()), "block group", "block groups") + " at their own times";
   if (!gaps_.empty())
     wrote_ += "; " + CountOf(static_cast<int64_t>(gaps_.size()), "gap", "gaps") +
               " filled with samples without a value and marked " + kGapText;
@@ -299,7 +302,8 @@ void EdfSink::finish() {
     wrote_ += "; the recording's " + CountOf(static_cast<int64_t>(copied_.size()), "signal", "signals") +
               " copied digital value for digital value";
   if (stretchAnnotations_[0] > 0)
-    wrote_ += "; " + CountOf(stretchAnnotations_[0], "stretch", "stretches") + " without a value marked " + kNoValueText;
+    wrote_ +=
+        "; " + CountOf(stretchAnnotations_[0], "stretch", "stretches") + " without a value marked " + kNoValueText;
   for (size_t k = 0; k < outputs_.size(); ++k) {
     const EdfOutputSignal& c = header_.signals[computedSignal(k)];
     const EdfDigitalScale& s = scales_[computedScale(k)];

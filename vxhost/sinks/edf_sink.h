@@ -118,39 +118,39 @@ class EdfSink final : public FileSink {
   };
 
   const BlockSource& source_;
-  std::vector<ComputedOutput> outputs_; // every computed channel's, in the run's order
+  std::vector<ComputedOutput> outputs_;  // every computed channel's, in the run's order
   bool bdf_;
   bool fillGaps_;
-  bool copy_ = false;                  // every data signal copied from an EDF or BDF file
+  bool copy_ = false;  // every data signal copied from an EDF or BDF file
   EdfOutputHeader header_;
-  std::vector<size_t> copied_;         // copy: header index of each output signal but the computed ones
-  std::vector<EdfDigitalScale> scales_;   // the signals written from values: the computed ones last
-  std::vector<double> valueScales_;    // values: header units per unit of each signal's values
-  std::vector<std::string> details_;   // a line for each signal written from values
-  int64_t computedSpr_ = 0;            // samples per record of the computed signal
-  double rate_ = 0;                    // of the computed signal
-  double shift_ = 0;                   // whole seconds from the recording's start to the header's
-  double firstOnset_ = 0;              // of the first record, after the header's start
+  std::vector<size_t> copied_;           // copy: header index of each output signal but the computed ones
+  std::vector<EdfDigitalScale> scales_;  // the signals written from values: the computed ones last
+  std::vector<double> valueScales_;      // values: header units per unit of each signal's values
+  std::vector<std::string> details_;     // a line for each signal written from values
+  int64_t computedSpr_ = 0;              // samples per record of the computed signal
+  double rate_ = 0;                      // of the computed signal
+  double shift_ = 0;                     // whole seconds from the recording's start to the header's
+  double firstOnset_ = 0;                // of the first record, after the header's start
   std::vector<Group> groups_;
   // Copy with fillGaps: filler records before each input record; values:
   // samples without a value before each group.
   std::vector<int64_t> fillBefore_;
-  std::vector<char> startsStretch_;    // values: per group, whether a gap lies before it
-  double stretchStart_ = 0;            // values, EDF+D: the onset of the current stretch's first record
-  std::vector<std::pair<double, double>> gaps_;  // fillGaps: each gap's start and length, in the file's time
+  std::vector<char> startsStretch_;               // values: per group, whether a gap lies before it
+  double stretchStart_ = 0;                       // values, EDF+D: the onset of the current stretch's first record
+  std::vector<std::pair<double, double>> gaps_;   // fillGaps: each gap's start and length, in the file's time
   bool aboveRange_ = false, belowRange_ = false;  // whether values may be limited
   std::unique_ptr<EdfPlusWriter> writer_;
-  std::vector<int32_t> record_;        // one record being filled
+  std::vector<int32_t> record_;                // one record being filled
   std::vector<std::vector<int32_t>> pending_;  // copy: per computed channel, levels not yet in a record
-  int64_t filled_ = 0;                 // values: samples in record_
-  int64_t recordInGroup_ = 0;          // values, EDF+D: records of the current stretch written
-  size_t group_ = 0;                   // the group being written
-  size_t markGroup_ = 0;               // the group the stretches being marked lie in
-  int64_t done_ = 0;                   // computed samples taken
-  std::vector<int> beyond_;            // per sample of a block: limited below or above
+  int64_t filled_ = 0;                         // values: samples in record_
+  int64_t recordInGroup_ = 0;                  // values, EDF+D: records of the current stretch written
+  size_t group_ = 0;                           // the group being written
+  size_t markGroup_ = 0;                       // the group the stretches being marked lie in
+  int64_t done_ = 0;                           // computed samples taken
+  std::vector<int> beyond_;                    // per sample of a block: limited below or above
   std::vector<std::vector<int32_t>> levels_;   // per computed channel and sample of a block: the levels
-  std::vector<ChannelMarks> marks_;    // per computed channel
-  std::vector<int64_t> limited_;       // per signal written from values, limited samples
+  std::vector<ChannelMarks> marks_;            // per computed channel
+  std::vector<int64_t> limited_;               // per signal written from values, limited samples
   int64_t carried_ = 0, replaced_ = 0, replacedIn_ = 0, padded_ = 0;
   int64_t stretchAnnotations_[3] = {0, 0, 0};  // no value, above, below
   std::string wrote_;

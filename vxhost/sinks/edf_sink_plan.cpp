@@ -35,8 +35,8 @@ std::string SignalLine(const EdfOutputSignal& o, const EdfDigitalScale& scale, c
   const std::string unit = o.unit.empty() ? "" : " " + o.unit;
   std::string line = "signal " + o.label + ": " + min.text + " .. " + max.text + unit;
   if (factor != 1)
-    line += " (its " + (valueUnit.empty() ? std::string("values") : valueUnit + " values") + " x " + Significant(factor) +
-            ", so that EDF's 8-character range fields hold them)";
+    line += " (its " + (valueUnit.empty() ? std::string("values") : valueUnit + " values") + " x " +
+            Significant(factor) + ", so that EDF's 8-character range fields hold them)";
   line += ", digital step " + Significant(scale.step) + unit;
   if (printedStep > 0 && scale.step / factor > printedStep * (1 + 1e-9))
     line += "; coarser than the " + Significant(printedStep) + (valueUnit.empty() ? "" : " " + valueUnit) +
@@ -169,7 +169,8 @@ bool EdfSink::planStretchesOfValues(std::vector<EdfStretch>* stretchesOut, EdfSt
     const double whole = std::round(gap);
     if (std::fabs(gap - whole) > 1e-3 || whole < 0)
       throw RecordingError(out + ": --fill-gaps: the gap before block group " + std::to_string(g + 1) + " lasts " +
-                           ShortNumber(gap) + " samples, not a whole number, so a continuous file cannot keep its "
+                           ShortNumber(gap) +
+                           " samples, not a whole number, so a continuous file cannot keep its "
                            "times; leave out --fill-gaps for EDF+D, which keeps them, or write CSV");
     fillBefore_[g] = static_cast<int64_t>(whole);
     gaps_.push_back({end, whole / rate_});

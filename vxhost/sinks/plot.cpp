@@ -51,7 +51,7 @@ struct Figure {
   std::vector<std::string> stepTexts;  // "Sample A, 50 %T: 0.301"
   std::vector<StepLabelPlan> labels;
   int labelRows = 0;
-  std::vector<size_t> keyed;           // the steps whose labels are in the key
+  std::vector<size_t> keyed;  // the steps whose labels are in the key
   std::vector<std::string> keyTexts;
   std::string keyMore;
   KeyGrid key;
@@ -118,7 +118,8 @@ void LayOutAcross(PlotCanvas& canvas, const PlotTrace& trace, Figure* f) {
     half = std::max(half, canvas.textWidth(PlotNumber(f->xTicks.first + k * f->xTicks.step, f->xTicks.decimals)) / 2);
   f->right = canvas.snap(canvas.width() - std::max(f->margin, half + 0.3 * u));
   const double area = f->right - f->left;
-  const int columns = canvas.format() == PlotFormat::kPng ? static_cast<int>(area) : static_cast<int>(std::ceil(2 * area));
+  const int columns =
+      canvas.format() == PlotFormat::kPng ? static_cast<int>(area) : static_cast<int>(std::ceil(2 * area));
   f->shown = columns < trace.columns() ? trace.merged(columns) : trace;
 }
 
@@ -145,12 +146,12 @@ void LayOutSteps(PlotCanvas& canvas, const PlotDescription& d, Figure* f) {
     };
     // The step's times where nothing else places it: its number has no
     // room at it, and its label is not its times already ("0-60 s").
-    const bool placed = p.number.row >= 0 ||
-                        s.label == ShortNumber(s.startSeconds) + "-" + ShortNumber(s.endSeconds) + " s";
-    f->keyTexts.push_back(std::to_string(k + 1) + " " +
-                          (placed ? "" : "(" + time(s.startSeconds) + kEnDash + time(s.endSeconds) + " " +
-                                             f->time.name + ") ") +
-                          f->stepTexts[k]);
+    const bool placed =
+        p.number.row >= 0 || s.label == ShortNumber(s.startSeconds) + "-" + ShortNumber(s.endSeconds) + " s";
+    f->keyTexts.push_back(
+        std::to_string(k + 1) + " " +
+        (placed ? "" : "(" + time(s.startSeconds) + kEnDash + time(s.endSeconds) + " " + f->time.name + ") ") +
+        f->stepTexts[k]);
   }
 }
 
@@ -177,8 +178,8 @@ void LayOutDown(PlotCanvas& canvas, const PlotDescription& d, Figure* f) {
   const double across = canvas.width() - 2 * f->margin;
   auto measure = [&](const std::string& s) { return canvas.textWidth(s); };
   f->caption = WrapPieces(d.caption, "; ", across, measure);
-  f->top = canvas.snap(f->margin + f->title.size() * canvas.lineHeight(TextStyle::kTitle) + f->labelRows * line +
-                       0.9 * u);
+  f->top =
+      canvas.snap(f->margin + f->title.size() * canvas.lineHeight(TextStyle::kTitle) + f->labelRows * line + 0.9 * u);
   const double fixedBelow = 0.45 * u + line * f->keyRow() + 0.25 * u + 0.3 * u + f->caption.size() * line + f->margin;
   if (!f->keyTexts.empty()) {
     std::vector<double> widths;
@@ -222,8 +223,10 @@ std::vector<std::pair<int, int>> Runs(const PlotTrace& t, Test in) {
   std::vector<std::pair<int, int>> runs;
   for (int c = 0; c < t.columns(); ++c) {
     if (!in(t.column(c))) continue;
-    if (!runs.empty() && runs.back().second == c) ++runs.back().second;
-    else runs.push_back({c, c + 1});
+    if (!runs.empty() && runs.back().second == c)
+      ++runs.back().second;
+    else
+      runs.push_back({c, c + 1});
   }
   return runs;
 }
@@ -310,12 +313,16 @@ void DrawLegend(PlotCanvas& canvas, const Figure& f) {
   double x = std::max(f.left, f.right - width + 1.2 * u);
   for (const LegendEntry& e : f.legend) {
     switch (e.swatch) {
-      case Swatch::kNoValue: canvas.fill(x, middle - 0.4 * u, 1.2 * u, 0.8 * u, kNoValueShade); break;
-      case Swatch::kGroupBoundary:
-        canvas.line(canvas.crisp(x + 0.6 * u), middle - 0.5 * u, canvas.crisp(x + 0.6 * u), middle + 0.5 * u,
-                    kBoundary, canvas.hairline(), true);
+      case Swatch::kNoValue:
+        canvas.fill(x, middle - 0.4 * u, 1.2 * u, 0.8 * u, kNoValueShade);
         break;
-      case Swatch::kClipped: canvas.fill(x, middle - 0.15 * u, 1.2 * u, 0.3 * u, kClipColour); break;
+      case Swatch::kGroupBoundary:
+        canvas.line(canvas.crisp(x + 0.6 * u), middle - 0.5 * u, canvas.crisp(x + 0.6 * u), middle + 0.5 * u, kBoundary,
+                    canvas.hairline(), true);
+        break;
+      case Swatch::kClipped:
+        canvas.fill(x, middle - 0.15 * u, 1.2 * u, 0.3 * u, kClipColour);
+        break;
     }
     canvas.text(e.text, x + 1.6 * u, baseline, TextAlign::kLeft, kInk);
     x += 1.6 * u + canvas.textWidth(e.text) + 1.2 * u;
@@ -338,8 +345,7 @@ void DrawSteps(PlotCanvas& canvas, const PlotDescription& d, const Figure& f) {
     const LabelSlot& slot = p.inKey() ? p.number : p.label;
     if (slot.row < 0) continue;
     const double baseline = f.top - 0.9 * u - slot.row * f.line - canvas.descent();
-    canvas.text(p.inKey() ? std::to_string(k + 1) : f.stepTexts[k], slot.left, baseline, TextAlign::kLeft,
-                kStepColour);
+    canvas.text(p.inKey() ? std::to_string(k + 1) : f.stepTexts[k], slot.left, baseline, TextAlign::kLeft, kStepColour);
   }
 }
 

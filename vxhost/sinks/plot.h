@@ -20,17 +20,17 @@
 namespace vxhost {
 
 struct PlotStep {
-  Stretch stretch;           // its label is the step's
-  double mean = 0;           // of its outputs with a value; NaN when none has one
+  Stretch stretch;  // its label is the step's
+  double mean = 0;  // of its outputs with a value; NaN when none has one
   // False for a step the summary flags for its samples without a value (a
   // dark step): its values do not choose the y range.
   bool countsForRange = true;
 };
 
 struct PlotDescription {
-  std::string title;         // "photometer.edf: Photometer A, the absorbance of 'Photometer'"
-  bool absorbance = true;    // the y axis: "Absorbance (AU)", else "Transmittance (%T)"
-  int decimals = 3;          // of the output, and so of the steps' means
+  std::string title;       // "photometer.edf: Photometer A, the absorbance of 'Photometer'"
+  bool absorbance = true;  // the y axis: "Absorbance (AU)", else "Transmittance (%T)"
+  int decimals = 3;        // of the output, and so of the steps' means
   // The caption's pieces, joined with "; ": the recording and its start,
   // then each reading with its value, unit and where it came from.
   std::vector<std::string> caption;

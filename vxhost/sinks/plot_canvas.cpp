@@ -72,11 +72,20 @@ std::string Escaped(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -173,9 +182,7 @@ double PlotCanvas::descent(TextStyle style) {
   return e.descent;
 }
 
-double PlotCanvas::lineHeight(TextStyle style) {
-  return ascent(style) + descent(style) + 0.1 * unit_;
-}
+double PlotCanvas::lineHeight(TextStyle style) { return ascent(style) + descent(style) + 0.1 * unit_; }
 
 void PlotCanvas::text(const std::string& utf8, double x, double baseline, TextAlign align, uint32_t ink,
                       TextStyle style, uint32_t background) {
@@ -202,8 +209,8 @@ void PlotCanvas::upwardText(const std::string& utf8, double x, double centreY, u
   note(utf8, x, centreY + w / 2, w, TextStyle::kBody, true, 0xFFFFFF);
 }
 
-void PlotCanvas::note(const std::string& utf8, double left, double baseline, double width, TextStyle style,
-                      bool upward, uint32_t background) {
+void PlotCanvas::note(const std::string& utf8, double left, double baseline, double width, TextStyle style, bool upward,
+                      uint32_t background) {
   const double up = ascent(style), down = descent(style);
   PlotText t;
   t.text = utf8;
@@ -265,8 +272,8 @@ std::string PlotCanvas::finish() {
   if (format_ == PlotFormat::kSvg) {
     const size_t end = bytes_.rfind("</svg>");
     if (end != std::string::npos)
-      bytes_.insert(end, "<g id=\"words\" font-family=\"DejaVu Sans\" fill=\"#000\" fill-opacity=\"0\">\n" + wordLayer_ +
-                             "</g>\n");
+      bytes_.insert(end, "<g id=\"words\" font-family=\"DejaVu Sans\" fill=\"#000\" fill-opacity=\"0\">\n" +
+                             wordLayer_ + "</g>\n");
   }
   return std::move(bytes_);
 }

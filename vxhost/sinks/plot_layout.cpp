@@ -72,15 +72,18 @@ PlotSize ParsePlotSize(const std::string& text, PlotFormat format) {
   const std::string lower = Lower(text);
   PlotSize size;
   std::string numbers = lower;
-  if (EndsWith(lower, "mm")) size.unit = PlotSize::Unit::kMillimetres;
-  else if (EndsWith(lower, "in")) size.unit = PlotSize::Unit::kInches;
+  if (EndsWith(lower, "mm"))
+    size.unit = PlotSize::Unit::kMillimetres;
+  else if (EndsWith(lower, "in"))
+    size.unit = PlotSize::Unit::kInches;
   if (size.unit != PlotSize::Unit::kPixels || EndsWith(lower, "px")) numbers.resize(numbers.size() - 2);
   const size_t x = numbers.find('x');
   double w = 0, h = 0;
   if (x == std::string::npos || !ParseFiniteNumber(numbers.substr(0, x), &w) ||
       !ParseFiniteNumber(numbers.substr(x + 1), &h) || !(w > 0) || !(h > 0))
-    throw UsageError(option + ": give WIDTHxHEIGHT, in pixels for a PNG (1600x900) or in mm or in for SVG and PDF "
-                              "(297x210mm, 11x8.5in)");
+    throw UsageError(option +
+                     ": give WIDTHxHEIGHT, in pixels for a PNG (1600x900) or in mm or in for SVG and PDF "
+                     "(297x210mm, 11x8.5in)");
   const std::string title = std::string(format == PlotFormat::kSvg ? "an " : "a ") + PlotFormatTitle(format);
   if (format == PlotFormat::kPng) {
     if (size.unit != PlotSize::Unit::kPixels)
@@ -99,10 +102,10 @@ PlotSize ParsePlotSize(const std::string& text, PlotFormat format) {
     throw UsageError(option + ": " + title + "'s size is a page's, in mm or in (297x210mm, 11x8.5in)");
   const double mm = size.unit == PlotSize::Unit::kInches ? 25.4 : 1;
   if (w * mm < kMinMillimetresWide || h * mm < kMinMillimetresHigh)
-    throw UsageError(option + ": too small for the plot's text; " + title + " is at least " +
-                     Dimensions(kMinMillimetresWide, kMinMillimetresHigh) + " mm (" +
-                     Dimensions(std::ceil(kMinMillimetresWide / 2.54) / 10, std::ceil(kMinMillimetresHigh / 2.54) / 10) +
-                     " in)");
+    throw UsageError(
+        option + ": too small for the plot's text; " + title + " is at least " +
+        Dimensions(kMinMillimetresWide, kMinMillimetresHigh) + " mm (" +
+        Dimensions(std::ceil(kMinMillimetresWide / 2.54) / 10, std::ceil(kMinMillimetresHigh / 2.54) / 10) + " in)");
   if (w * mm > kMaxMillimetres || h * mm > kMaxMillimetres)
     throw UsageError(option + ": " + title + " is at most " + Dimensions(kMaxMillimetres, kMaxMillimetres) + " mm");
   size.width = w * mm * kPointsPerMillimetre;
@@ -112,7 +115,8 @@ PlotSize ParsePlotSize(const std::string& text, PlotFormat format) {
 
 std::string PlotSizeText(const PlotSize& size) {
   switch (size.unit) {
-    case PlotSize::Unit::kPixels: return Dimensions(size.width, size.height) + " px";
+    case PlotSize::Unit::kPixels:
+      return Dimensions(size.width, size.height) + " px";
     case PlotSize::Unit::kMillimetres:
       return Dimensions(std::round(size.width / kPointsPerMillimetre * 10) / 10,
                         std::round(size.height / kPointsPerMillimetre * 10) / 10) +

@@ -78,7 +78,7 @@ struct StepLabelSpan {
 };
 
 struct LabelSlot {
-  int row = -1;       // 0 next to the plot, 1 above it; -1: not written
+  int row = -1;  // 0 next to the plot, 1 above it; -1: not written
   double left = 0;
 };
 

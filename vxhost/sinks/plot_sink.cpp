@@ -28,8 +28,10 @@ void CheckPlotOptions(const ComputeRequest& request, bool plotIsFolder) {
     throw UsageError("--plot-format '" + request.plotFormat + "': choose png, svg or pdf");
   if (!plotIsFolder) {
     if (!request.plotFormat.empty())
-      throw UsageError("--plot-format goes with --plot DIR, the folder for several recordings' plots; the ending of "
-                       "--plot '" + request.plotFile + "' says what to write");
+      throw UsageError(
+          "--plot-format goes with --plot DIR, the folder for several recordings' plots; the ending of "
+          "--plot '" +
+          request.plotFile + "' says what to write");
     // A name that says no format is refused with the job's files.
     if (!PlotFormatOfName(request.plotFile, &format)) return;
   }

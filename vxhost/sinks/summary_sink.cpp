@@ -20,18 +20,27 @@ SummarySink::SummarySink(const ComputeRequest& request, const BlockSource& sourc
     const ReadingPair line = ReadingsOfLine(output.offset, output.scale);
     const ChannelReadings* asked = k < readings_.size() && request.setup.empty() ? &readings_[k] : nullptr;
     const std::string& unit = source.channelInfo(k).unit;
-    tables[k].zero = ReadingNumber{output.zeroReading, line.zero, unit, output.zeroFrom,
-                                   asked && !asked->zeroFrom.empty(), asked ? asked->zeroMean : 0,
+    tables[k].zero = ReadingNumber{output.zeroReading,
+                                   line.zero,
+                                   unit,
+                                   output.zeroFrom,
+                                   asked && !asked->zeroFrom.empty(),
+                                   asked ? asked->zeroMean : 0,
                                    asked ? asked->zeroSamples : 0};
-    tables[k].hundred = ReadingNumber{output.fullReading, line.hundred, unit, output.fullFrom,
-                                      asked && !asked->hundredFrom.empty(), asked ? asked->hundredMean : 0,
+    tables[k].hundred = ReadingNumber{output.fullReading,
+                                      line.hundred,
+                                      unit,
+                                      output.fullFrom,
+                                      asked && !asked->hundredFrom.empty(),
+                                      asked ? asked->hundredMean : 0,
                                       asked ? asked->hundredSamples : 0};
     summaries_.emplace_back(std::move(tables[k]), source.recording().blocks(), source.signalInfo().sampleRate);
   }
   readings_.resize(summaries_.size());
   if (!request.summaryFile.empty()) {
     if (!SummaryFormatOf(request.summaryFile, &format_))
-      throw RecordingError(request.summaryFile + ": --summary's name must end in .csv or .json, which says what to write");
+      throw RecordingError(request.summaryFile +
+                           ": --summary's name must end in .csv or .json, which says what to write");
     file_ = std::make_unique<PendingOutput>(request.summaryFile, request.overwrite);
   }
 }

@@ -41,7 +41,7 @@ class SummarySink final : public BlockSink {
   std::vector<ComputedOutput> outputs_;
   std::vector<StepSummary> summaries_;
   std::vector<ChannelReadings> readings_;  // per channel; their lines and means
-  std::unique_ptr<PendingOutput> file_;  // --summary
+  std::unique_ptr<PendingOutput> file_;    // --summary
   SummaryFormat format_ = SummaryFormat::kCsv;
   int32_t groups_ = 0;
 };

@@ -208,7 +208,8 @@ void PrintStepWarnings(FILE* out, const StepTable& t) {
       std::fprintf(out, "warning: %s reads %s the 0 %%T reading: its mean %%T is %.3g, which has no absorbance\n",
                    where.c_str(), t.readsAtZero(k) ? "at" : "below", t.meanTransmittance(k));
     if (!NeedsNoValueWarning(s)) continue;
-    std::fprintf(out, "warning: %s: %lld of %lld samples (%.1f %%) have no value (%%T <= 0); its "
+    std::fprintf(out,
+                 "warning: %s: %lld of %lld samples (%.1f %%) have no value (%%T <= 0); its "
                  "mean, sd, min and max are of the other %lld\n",
                  where.c_str(), static_cast<long long>(s.withoutValue), static_cast<long long>(s.samples),
                  100.0 * static_cast<double>(s.withoutValue) / static_cast<double>(s.samples),
@@ -239,9 +240,12 @@ bool SummaryFormatOf(const std::string& path, SummaryFormat* format) {
   auto ends = [&](const std::string& e) {
     return lower.size() > e.size() && lower.compare(lower.size() - e.size(), e.size(), e) == 0;
   };
-  if (ends(".csv")) *format = SummaryFormat::kCsv;
-  else if (ends(".json")) *format = SummaryFormat::kJson;
-  else return false;
+  if (ends(".csv"))
+    *format = SummaryFormat::kCsv;
+  else if (ends(".json"))
+    *format = SummaryFormat::kJson;
+  else
+    return false;
   return true;
 }
 
@@ -252,7 +256,9 @@ std::string Warnings(const StepTable& t, size_t k, bool csv) {
   if (t.readsBelowZero(k)) w = csv ? "reads_below_the_0_T_reading" : "reads below the 0 %T reading";
   if (t.readsAtZero(k)) w = csv ? "reads_at_the_0_T_reading" : "reads at the 0 %T reading";
   if (NeedsNoValueWarning(t.stats[k]))
-    w += (w.empty() ? "" : csv ? ";" : "; ") +
+    w += (w.empty() ? ""
+          : csv     ? ";"
+                    : "; ") +
          std::string(csv ? "no_value_over_5_percent" : "more than 5 % of the samples have no value");
   return w;
 }
@@ -269,9 +275,9 @@ std::string CsvSummary(const std::vector<FileSummary>& files) {
         const StepStats& s = t.stats[k];
         const bool has = s.valued() > 0;
         text += CsvField(f.recording) + "," + CsvField(t.signal) + "," + std::to_string(k + 1) + "," +
-                Exact(t.steps[k].startSeconds) + "," + Exact(t.steps[k].endSeconds) + "," +
-                CsvField(t.steps[k].label) + "," + std::to_string(s.samples) + "," + std::to_string(s.withoutValue) +
-                "," + Exact(has ? s.mean : kNaN) + "," + Exact(s.sd()) + "," + Exact(has ? s.min : kNaN) + "," +
+                Exact(t.steps[k].startSeconds) + "," + Exact(t.steps[k].endSeconds) + "," + CsvField(t.steps[k].label) +
+                "," + std::to_string(s.samples) + "," + std::to_string(s.withoutValue) + "," +
+                Exact(has ? s.mean : kNaN) + "," + Exact(s.sd()) + "," + Exact(has ? s.min : kNaN) + "," +
                 Exact(has ? s.max : kNaN) + "," + CsvField(t.unit) + "," + Exact(t.absorbanceOfMeanT(k)) + "," +
                 Exact(t.meanTransmittance(k)) + "," + Exact(t.sdTransmittance(k)) + "," + readings + "," +
                 Warnings(t, k, true) + "\n";

@@ -21,9 +21,9 @@ namespace vxhost {
 // Statistics of one step. The standard deviation is the sample one (n - 1).
 struct StepStats {
   int64_t samples = 0;
-  int64_t withoutValue = 0;   // NaN outputs
-  double mean = 0;            // of the outputs that have a value
-  double sumSquares = 0;      // of their deviations from the mean
+  int64_t withoutValue = 0;  // NaN outputs
+  double mean = 0;           // of the outputs that have a value
+  double sumSquares = 0;     // of their deviations from the mean
   double min = 0, max = 0;
   // The source readings that are numbers: their count, mean and sum of
   // squared deviations from it.
@@ -32,7 +32,7 @@ struct StepStats {
   double readingSquares = 0;
 
   int64_t valued() const { return samples - withoutValue; }
-  double sd() const;          // NaN with fewer than two values
+  double sd() const;  // NaN with fewer than two values
   // Adds n outputs and the source readings they came from.
   void add(const double* outputs, const float* sourceReadings, size_t n);
   // The statistics of those alone; add() merges them.
@@ -50,11 +50,11 @@ struct Calibration {
 // source's unit, with its entry's text and where it came from; for one taken
 // from the data, the mean before its entry was written and its samples.
 struct ReadingNumber {
-  std::string text;           // "0.0499856", as the entry holds it
-  double value = 0;           // what the calibration line takes it for
+  std::string text;  // "0.0499856", as the entry holds it
+  double value = 0;  // what the calibration line takes it for
   std::string unit;
-  std::string from;           // "typed", "setup file", "the mean over annotation:Dark"
-  bool taken = false;         // from the data: mean and samples say more
+  std::string from;    // "typed", "setup file", "the mean over annotation:Dark"
+  bool taken = false;  // from the data: mean and samples say more
   double mean = 0;
   int64_t samples = 0;
 };
@@ -66,8 +66,8 @@ constexpr double kAtZeroReading = 1e-4;
 
 // One computed signal's table.
 struct StepTable {
-  std::string signal;         // the computed signal's label
-  std::string unit;           // "A" or "%T"
+  std::string signal;  // the computed signal's label
+  std::string unit;    // "A" or "%T"
   int decimals = 3;
   Calibration calibration;
   std::vector<Stretch> steps;
@@ -75,9 +75,9 @@ struct StepTable {
   StepStats total;               // of every sample of the recording
   ReadingNumber zero, hundred;   // the readings for 0 %T and 100 %T
 
-  double meanTransmittance(size_t step) const;   // NaN without readings
-  double sdTransmittance(size_t step) const;     // NaN with fewer than two readings
-  double absorbanceOfMeanT(size_t step) const;   // NaN when the mean %T is not above kAtZeroReading
+  double meanTransmittance(size_t step) const;  // NaN without readings
+  double sdTransmittance(size_t step) const;    // NaN with fewer than two readings
+  double absorbanceOfMeanT(size_t step) const;  // NaN when the mean %T is not above kAtZeroReading
   // Whether the step's mean %T lies at the 0 %T reading (within
   // kAtZeroReading of 0) or below it: its absorbance has no value.
   bool readsAtZero(size_t step) const;
@@ -110,8 +110,8 @@ void PrintStepTable(FILE* out, const StepTable& table);
 
 // The tables of one recording, for the summary file.
 struct FileSummary {
-  std::string recording;      // as given
-  std::string output;         // the file written
+  std::string recording;  // as given
+  std::string output;     // the file written
   std::vector<StepTable> tables;
   std::vector<std::string> readings;  // one line per reading: value, unit, where it came from
 };

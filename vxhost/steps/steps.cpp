@@ -19,7 +19,6 @@ constexpr double kSampleTolerance = 1e-6;
 
 double BlockEnd(const BlockInfo& b, double rate) { return b.startSeconds + b.length / rate; }
 
-
 }  // namespace
 
 std::vector<TimedAnnotation> RecordingAnnotations(const FileRecording& recording) {

@@ -34,7 +34,7 @@ std::vector<TimedAnnotation> RecordingAnnotations(const FileRecording& recording
 
 struct Stretch {
   double startSeconds = 0;
-  double endSeconds = 0;        // not included
+  double endSeconds = 0;  // not included
   std::string label;
 };
 

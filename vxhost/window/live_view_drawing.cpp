@@ -102,7 +102,8 @@ double ViewCanvas::secondAt(int x, int64_t newest) const {
 }
 
 bool ViewCanvas::inPanels(int x, int y) const {
-  return x >= kLeft && x < kRight && ((y >= kSourceTop && y < kSourceBottom) || (y >= kComputedTop && y < kComputedBottom));
+  return x >= kLeft && x < kRight &&
+         ((y >= kSourceTop && y < kSourceBottom) || (y >= kComputedTop && y < kComputedBottom));
 }
 
 bool ViewCanvas::onButton(int x, int y) const {
@@ -169,8 +170,8 @@ void ViewCanvas::drawPanel(const ViewTrace& trace, int top, int bottom, const st
 
 void ViewCanvas::drawStatus(const ViewStatus& s) {
   char text[200];
-  std::snprintf(text, sizeof text, "recorded %.1f s    %lld samples    %lld without a value    buffer %.0f %%", s.seconds,
-                static_cast<long long>(s.samples), static_cast<long long>(s.noValue), s.fill * 100);
+  std::snprintf(text, sizeof text, "recorded %.1f s    %lld samples    %lld without a value    buffer %.0f %%",
+                s.seconds, static_cast<long long>(s.samples), static_cast<long long>(s.noValue), s.fill * 100);
   RGBForeColor(&kBlack);
   TextSize(12);
   Text(16, kStatusTop + 19, text);

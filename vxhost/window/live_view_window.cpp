@@ -33,15 +33,22 @@ double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::
 // The window an event is for, or 0 for one that is for none.
 Uint32 WindowOf(const SDL_Event& e) {
   switch (e.type) {
-    case SDL_WINDOWEVENT: return e.window.windowID;
-    case SDL_MOUSEMOTION: return e.motion.windowID;
+    case SDL_WINDOWEVENT:
+      return e.window.windowID;
+    case SDL_MOUSEMOTION:
+      return e.motion.windowID;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: return e.button.windowID;
-    case SDL_MOUSEWHEEL: return e.wheel.windowID;
+    case SDL_MOUSEBUTTONUP:
+      return e.button.windowID;
+    case SDL_MOUSEWHEEL:
+      return e.wheel.windowID;
     case SDL_KEYDOWN:
-    case SDL_KEYUP: return e.key.windowID;
-    case SDL_TEXTINPUT: return e.text.windowID;
-    default: return 0;
+    case SDL_KEYUP:
+      return e.key.windowID;
+    case SDL_TEXTINPUT:
+      return e.text.windowID;
+    default:
+      return 0;
   }
 }
 
@@ -56,8 +63,13 @@ class LiveViewWindow final : public RecordController {
  public:
   LiveViewWindow(Recorder& recorder, DialogHost& dialogs, SDL_Window* window, SDL_Renderer* renderer,
                  SDL_Texture* texture)
-      : recorder_(recorder), dialogs_(dialogs), window_(window), renderer_(renderer), texture_(texture),
-        id_(SDL_GetWindowID(window)), started_(Clock::now()) {
+      : recorder_(recorder),
+        dialogs_(dialogs),
+        window_(window),
+        renderer_(renderer),
+        texture_(texture),
+        id_(SDL_GetWindowID(window)),
+        started_(Clock::now()) {
     dialogs_.fitScreenToDialog = true;
     const int columns = canvas_.columns();
     source_.setGeometry(columns, canvas_.columnSeconds());
@@ -75,7 +87,8 @@ class LiveViewWindow final : public RecordController {
     std::fprintf(stderr,
                  "vxhost record: live view: %lld frames in %.1f s, %.1f a second; drawing %.2f ms a frame; an input "
                  "shown within %u ms at most\n",
-                 static_cast<long long>(frames_), seconds, static_cast<double>(frames_) / std::max(seconds - paused_, 1e-9),
+                 static_cast<long long>(frames_), seconds,
+                 static_cast<double>(frames_) / std::max(seconds - paused_, 1e-9),
                  frames_ ? drawing_ / static_cast<double>(frames_) * 1e3 : 0.0, static_cast<unsigned>(latest_));
     SDL_DestroyTexture(texture_);
     SDL_DestroyRenderer(renderer_);
@@ -108,7 +121,9 @@ class LiveViewWindow final : public RecordController {
 
   void handle(Recorder& recorder, const SDL_Event& e) {
     switch (e.type) {
-      case SDL_QUIT: recorder.requestStop("the window was closed"); break;
+      case SDL_QUIT:
+        recorder.requestStop("the window was closed");
+        break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) recorder.requestStop("the window was closed");
         break;
@@ -154,7 +169,8 @@ class LiveViewWindow final : public RecordController {
           setup(recorder);
         }
         break;
-      default: break;
+      default:
+        break;
     }
   }
 
@@ -223,8 +239,8 @@ class LiveViewWindow final : public RecordController {
     SDL_SetEventFilter(nullptr, nullptr);
     paused_ += Since(opened);
     unshown_ = 0;  // the dialog's time is no latency of the view
-    const std::string when = "the dialog open from " + ShortNumber(from) + " to " +
-                             ShortNumber(recorder.status().arrivedSeconds) + " s";
+    const std::string when =
+        "the dialog open from " + ShortNumber(from) + " to " + ShortNumber(recorder.status().arrivedSeconds) + " s";
     note_ = (run.confirmed() ? "set up anew (" : "setup cancelled, nothing changed (") + when + ")";
     std::fprintf(stderr, "vxhost record: %s\n", note_.c_str());
   }

@@ -21,13 +21,13 @@
 #include <memory>
 #include <string>
 
+#include "toolbox/qdoffscreen.h"
+#include "toolbox/tbhost.h"
 #include "ui/dialogs/dialog_host.h"
 #include "ui/events/live_window.h"
 #include "ui/events/window_fit.h"
 #include "ui/script/keys.h"
 #include "window/x11_watch.h"
-#include "toolbox/qdoffscreen.h"
-#include "toolbox/tbhost.h"
 
 namespace vxhost {
 namespace {
@@ -50,30 +50,48 @@ EventModifiers ModifiersOf(SDL_Keymod mod, bool buttonDown) {
 
 const char* NamedKeyOf(SDL_Keycode key) {
   switch (key) {
-    case SDLK_RETURN: return "return";
-    case SDLK_KP_ENTER: return "enter";
-    case SDLK_ESCAPE: return "escape";
-    case SDLK_TAB: return "tab";
-    case SDLK_BACKSPACE: return "backspace";
-    case SDLK_DELETE: return "delete";
-    case SDLK_LEFT: return "left";
-    case SDLK_RIGHT: return "right";
-    case SDLK_UP: return "up";
-    case SDLK_DOWN: return "down";
-    case SDLK_HOME: return "home";
-    case SDLK_END: return "end";
-    default: return nullptr;
+    case SDLK_RETURN:
+      return "return";
+    case SDLK_KP_ENTER:
+      return "enter";
+    case SDLK_ESCAPE:
+      return "escape";
+    case SDLK_TAB:
+      return "tab";
+    case SDLK_BACKSPACE:
+      return "backspace";
+    case SDLK_DELETE:
+      return "delete";
+    case SDLK_LEFT:
+      return "left";
+    case SDLK_RIGHT:
+      return "right";
+    case SDLK_UP:
+      return "up";
+    case SDLK_DOWN:
+      return "down";
+    case SDLK_HOME:
+      return "home";
+    case SDLK_END:
+      return "end";
+    default:
+      return nullptr;
   }
 }
 
 SDL_SystemCursor SystemCursorOf(int16_t kind) {
   switch (kind) {
-    case kTextCursor: return SDL_SYSTEM_CURSOR_IBEAM;
-    case kCrosshairCursor: return SDL_SYSTEM_CURSOR_CROSSHAIR;
+    case kTextCursor:
+      return SDL_SYSTEM_CURSOR_IBEAM;
+    case kCrosshairCursor:
+      return SDL_SYSTEM_CURSOR_CROSSHAIR;
     case kZoomInCursor:
-    case kZoomOutCursor: return SDL_SYSTEM_CURSOR_HAND;
-    case kShiftCursor: return SDL_SYSTEM_CURSOR_SIZENS;
-    default: return SDL_SYSTEM_CURSOR_ARROW;
+    case kZoomOutCursor:
+      return SDL_SYSTEM_CURSOR_HAND;
+    case kShiftCursor:
+      return SDL_SYSTEM_CURSOR_SIZENS;
+    default:
+      return SDL_SYSTEM_CURSOR_ARROW;
   }
 }
 
@@ -81,7 +99,8 @@ class SdlWindow final : public InputSource {
  public:
   SdlWindow(DialogHost& dialogs, SDL_Window* window, SDL_Renderer* renderer)
       : dialogs_(dialogs), window_(window), renderer_(renderer), watch_(std::make_unique<X11Watch>(window)) {
-    for (int k = 0; k <= kLastCursorKind; ++k) cursors_[k] = SDL_CreateSystemCursor(SystemCursorOf(static_cast<int16_t>(k)));
+    for (int k = 0; k <= kLastCursorKind; ++k)
+      cursors_[k] = SDL_CreateSystemCursor(SystemCursorOf(static_cast<int16_t>(k)));
     dialogs_.cursorChanged = [this](int16_t kind) {
       if (kind >= 0 && kind <= kLastCursorKind && cursors_[kind]) SDL_SetCursor(cursors_[kind]);
     };
@@ -178,8 +197,8 @@ class SdlWindow final : public InputSource {
     int pointsPerPixel = highDensity ? 1 : density_;
     SDL_Rect usable{0, 0, width_ * pointsPerPixel, height_ * pointsPerPixel + kTitleBarRoom};
     SDL_GetDisplayUsableBounds(DisplayUnderMouse(), &usable);
-    const Placement p = PlaceWindow(Size{width_, height_}, usable.x, usable.y, Size{usable.w, usable.h},
-                                    kTitleBarRoom, &pointsPerPixel);
+    const Placement p = PlaceWindow(Size{width_, height_}, usable.x, usable.y, Size{usable.w, usable.h}, kTitleBarRoom,
+                                    &pointsPerPixel);
     if (!highDensity) density_ = pointsPerPixel;
     SDL_SetWindowMinimumSize(window_, p.size.width, p.size.height);
     SDL_SetWindowSize(window_, p.size.width, p.size.height);
@@ -244,7 +263,8 @@ class SdlWindow final : public InputSource {
     for (char c : bytes) {
       KeyStroke k;
       k.character = static_cast<uint8_t>(c);
-      k.modifiers = static_cast<EventModifiers>(ModifiersOf(SDL_GetModState(), buttonDown_) & (shiftKey | optionKey | alphaLock));
+      k.modifiers =
+          static_cast<EventModifiers>(ModifiersOf(SDL_GetModState(), buttonDown_) & (shiftKey | optionKey | alphaLock));
       key(keyDown, k);
       key(keyUp, k);
     }

@@ -48,8 +48,8 @@ int X11Watch::OnError(Display* display, XErrorEvent* error) {
   // A request on the window after another client destroyed it, on SDL's
   // connection or its second one (which wakes a wait): the window is gone.
   // Once it is, every error is of that.
-  const bool onWindow = error->resourceid == w->window_ &&
-                        (error->error_code == BadWindow || error->error_code == BadDrawable);
+  const bool onWindow =
+      error->resourceid == w->window_ && (error->error_code == BadWindow || error->error_code == BadDrawable);
   if (onWindow) w->windowGone_ = true;
   if (w->windowGone_) return 0;
   return w->previousOnError_ ? w->previousOnError_(display, error) : 0;

@@ -50,9 +50,10 @@ std::vector<TextCell> SetupDialogTextCells() {
   GetWindowBounds(GetDialogWindow(d), kWindowStructureRgn, &frame);
   const int dh = kScreenMargin - frame.left, dv = kScreenMargin - frame.top;
   const int border = content.left - frame.left;
-  cells.push_back({Rect{static_cast<SInt16>(frame.top + border + dv), static_cast<SInt16>(frame.left + border + 28 + dh),
-                        static_cast<SInt16>(content.top - 1 + dv), static_cast<SInt16>(frame.right - border - 28 + dh)},
-                   kTitleBar});
+  cells.push_back(
+      {Rect{static_cast<SInt16>(frame.top + border + dv), static_cast<SInt16>(frame.left + border + 28 + dh),
+            static_cast<SInt16>(content.top - 1 + dv), static_cast<SInt16>(frame.right - border - 28 + dh)},
+       kTitleBar});
   const int ch = content.left + dh, cv = content.top + dv;
   for (DialogItemIndex i = 1; i <= CountDITL(d); ++i) {
     Rect r, part;

@@ -69,10 +69,9 @@ Result RunIn(const std::vector<std::string>& argv, const std::string& dir,
   return testsupport::RunChild(argv, testsupport::ChildOptions{dir, dir, environment});
 }
 
-Result RunSetup(const Scratch& dir, const std::string& script, const std::string& select,
-             const std::string& saveAs) {
-  std::vector<std::string> argv = {VXHOST_EXE, "setup", kExample, "--channel", "1", "--select", select,
-                                   "--script", script};
+Result RunSetup(const Scratch& dir, const std::string& script, const std::string& select, const std::string& saveAs) {
+  std::vector<std::string> argv = {VXHOST_EXE, "setup", kExample,   "--channel", "1",
+                                   "--select", select,  "--script", script};
   if (!saveAs.empty()) argv.insert(argv.end(), {"--save-setup", dir / saveAs});
   return RunIn(argv, dir.path());
 }
@@ -99,7 +98,7 @@ std::vector<double> BlockMeans(const std::string& summary) {
 
 Result Compute(const Scratch& dir, const std::string& setup, const std::string& output) {
   return RunIn({VXHOST_EXE, "compute", kExample, "--channel", "1", "--setup", dir / setup, "-o", dir / output},
-             dir.path());
+               dir.path());
 }
 
 // The calibration's offset and scale from a setup file: the 80-bit values
@@ -145,8 +144,8 @@ TEST(ExampleRuns, TypingTheButtonsTextsGivesTheSameFileAndShortReadingsTheSameLi
   EXPECT_EQ(ReadFile(dir / "typed.setup"), ReadFile(dir / "ranges.setup"));
 
   // The same number typed shorter, and without its unit, is the same reading.
-  const Result padded = Script(dir, "padded.script", "type 0.050 V\nkey down\ntype 4.800 V\nchoose 15 2\nstep 17 up\nitem 1\n",
-                               "padded.setup");
+  const Result padded = Script(
+      dir, "padded.script", "type 0.050 V\nkey down\ntype 4.800 V\nchoose 15 2\nstep 17 up\nitem 1\n", "padded.setup");
   ASSERT_EQ(padded.code, 0) << padded.err;
   const Result shorter =
       Script(dir, "short.script", "type 0.05\nkey down\ntype 4.8\nchoose 15 2\nstep 17 up\nitem 1\n", "short.setup");
@@ -207,13 +206,14 @@ TEST(ExampleRuns, TheDisplayRangeChosenOnOkIsPrintedKeptAndUsed) {
   Scratch dir;
   // The output view, one click on the scale's upper half (zooming out by
   // two about the middle of the preset -0.2 .. 3.0 A), then OK.
-  const Result zoomed = Script(dir, "zoom.script",
-                               "type 0.050 V\nkey down\ntype 4.800 V\nchoose 15 2\nitem 30\nclick 410 200\nitem 1\n",
-                               "zoomed.setup");
+  const Result zoomed =
+      Script(dir, "zoom.script", "type 0.050 V\nkey down\ntype 4.800 V\nchoose 15 2\nitem 30\nclick 410 200\nitem 1\n",
+             "zoomed.setup");
   ASSERT_EQ(zoomed.code, 0) << zoomed.err;
   EXPECT_NE(zoomed.out.find("\ndisplay range -1.8 .. 4.6 A\n"), std::string::npos) << zoomed.out;
-  EXPECT_NE(ReadFile(dir / "zoomed.setup").find("\"display_range\": {\n        \"low\": -1.8,\n        \"high\": 4.6,\n"
-                                                "        \"unit\": \"A\""),
+  EXPECT_NE(ReadFile(dir / "zoomed.setup")
+                .find("\"display_range\": {\n        \"low\": -1.8,\n        \"high\": 4.6,\n"
+                      "        \"unit\": \"A\""),
             std::string::npos)
       << ReadFile(dir / "zoomed.setup");
   const Result info = RunIn({VXHOST_EXE, "setup-info", dir / "zoomed.setup"}, dir.path());
@@ -242,10 +242,10 @@ TEST(ExampleRuns, TheDisplayRangeChosenOnOkIsPrintedKeptAndUsed) {
   ASSERT_EQ(plot.code, 0) << plot.err;
   // The same calibration without a display range fits the axis to the
   // values instead: the pictures differ.
-  const Result fitted = RunIn({VXHOST_EXE, "compute", kExample, "--channel", "1", "--zero", "0.050 V", "--hundred",
-                               "4.800 V", "--output", "absorbance", "--decimals", "2", "-o", dir / "fitted.csv",
-                               "--plot", dir / "fitted.png"},
-                              dir.path());
+  const Result fitted =
+      RunIn({VXHOST_EXE, "compute", kExample, "--channel", "1", "--zero", "0.050 V", "--hundred", "4.800 V", "--output",
+             "absorbance", "--decimals", "2", "-o", dir / "fitted.csv", "--plot", dir / "fitted.png"},
+            dir.path());
   ASSERT_EQ(fitted.code, 0) << fitted.err;
   EXPECT_TRUE(Rows(ReadFile(dir / "fitted.csv")) == Rows(ReadFile(dir / "zoomed.csv"))) << "the same results";
   EXPECT_TRUE(ReadFile(dir / "fitted.png") != ReadFile(dir / "zoomed.png")) << "but other axes";

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "core/host_state.h"
 #include "recordings/file_recording.h"
 #include "recordings/one_signal.h"
-#include "core/host_state.h"
-#include "ui/script/script_source.h"
 #include "toolbox/tbhost.h"
+#include "ui/script/script_source.h"
 
 namespace {
 
@@ -22,8 +22,7 @@ constexpr int kRounds = 100;
 
 // The dark block holds ticks 0 .. 999, the blank block 1000 .. 1999: short
 // drags over each, their means taken, absorbance with 3 decimals, OK.
-const char kFromRanges[] =
-    "drag 22 0.10 0.15\nitem 6\ndrag 22 0.60 0.65\nitem 10\nchoose 15 2\nstep 17 up\nitem 1\n";
+const char kFromRanges[] = "drag 22 0.10 0.15\nitem 6\ndrag 22 0.60 0.65\nitem 10\nchoose 15 2\nstep 17 up\nitem 1\n";
 
 bool Same(const MemoryCounts& a, const MemoryCounts& b) {
   return a.handles == b.handles && a.pointers == b.pointers && a.bytes == b.bytes;

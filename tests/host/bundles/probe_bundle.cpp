@@ -27,9 +27,9 @@ int gBlocksComputed = 0;       // selector 8 calls, written into the samples the
 // The names of the table's entries that are null, "" when none is.
 void CheckTable(char* missing, size_t size) {
   missing[0] = 0;
-#define PROBE_CHECK(offset, Result, Name, Params, Args)                  \
+#define PROBE_CHECK(offset, Result, Name, Params, Args)                        \
   if (!gProbeHost->entry[k##Name##Slot] && std::strlen(missing) + 40 < size) { \
-    std::strcat(missing, " " #Name);                                      \
+    std::strcat(missing, " " #Name);                                           \
   }
   VX_HOST_ENTRIES(PROBE_CHECK)
 #undef PROBE_CHECK

@@ -52,7 +52,10 @@ void DrawHelpItem(DialogRef d, SInt16 item) { HOST(HostUserItemProcOne)(d, item)
 void DrawFlagged(DialogRef d, SInt16 item) {
   Rect r = HOST(HostGetItemRect)(d, item);
   EraseRect(&r);
-  HOST(HostDrawStringAt)(reinterpret_cast<ConstStr255Param>("\x07" "flagged"), r.left + 2, r.bottom - 4, 0);
+  HOST(HostDrawStringAt)
+  (reinterpret_cast<ConstStr255Param>("\x07"
+                                      "flagged"),
+   r.left + 2, r.bottom - 4, 0);
   HOST(HostDrawIndicator)(8008, 1, r.right - 16, r.top, 1);
 }
 
@@ -123,8 +126,9 @@ int32_t RunProbeDialog(SInt16 channel) {
   HOST(HostBeginResources)(gProbeId);
   DialogRef d = HOST(HostGetNewDialog)(3610);
   if (d)
-    HOST(HostAttachWindowHelp)(GetDialogWindow(d), reinterpret_cast<ConstStr255Param>("\x05Probe"),
-                               FOUR_CHAR_CODE('D', 'L', 'O', 'G'), 3610, 0, 8);
+    HOST(HostAttachWindowHelp)
+    (GetDialogWindow(d), reinterpret_cast<ConstStr255Param>("\x05Probe"), FOUR_CHAR_CODE('D', 'L', 'O', 'G'), 3610, 0,
+     8);
   HOST(HostEndResources)(gProbeId);
   if (!d) {
     Say("no dialog");
@@ -167,8 +171,8 @@ int32_t RunProbeDialog(SInt16 channel) {
                 "scale %.4f..%.4f; filter %d; hits %s",
                 hit, TextOf(d, kProbeEdit).c_str(), HOST(HostGetItemValue)(d, kProbeNoOk),
                 HOST(HostGetItemValue)(d, kProbeRadioA), HOST(HostGetItemValue)(d, kProbeRadioB),
-                HOST(HostGetItemValue)(d, kProbePopup), HOST(HostGetItemValue)(d, kProbeNumeric), gRun.first,
-                gRun.last, gRun.doubles, upper, lower, gRun.filterCalls, hits.c_str());
+                HOST(HostGetItemValue)(d, kProbePopup), HOST(HostGetItemValue)(d, kProbeNumeric), gRun.first, gRun.last,
+                gRun.doubles, upper, lower, gRun.filterCalls, hits.c_str());
   HOST(HostEndModal)(d);
   DisposeDialog(d);
   HOST(HostDisposeScale)(gRun.scale);

@@ -32,8 +32,18 @@ enum ProbeScript {
 //    doubles D; scale U..L; filter F; hits I,J,..."
 // Its items (tests/host/bundles/Probe.rsrc, dialog 3610):
 enum ProbeDialogItem {
-  kProbeOk = 1, kProbeCancel = 2, kProbeTitle = 3, kProbeEdit = 4, kProbeNoOk = 5, kProbeRadioA = 6,
-  kProbeRadioB = 7, kProbePopup = 8, kProbeNumeric = 9, kProbePlot = 10, kProbeScale = 11, kProbeHelp = 12,
+  kProbeOk = 1,
+  kProbeCancel = 2,
+  kProbeTitle = 3,
+  kProbeEdit = 4,
+  kProbeNoOk = 5,
+  kProbeRadioA = 6,
+  kProbeRadioB = 7,
+  kProbePopup = 8,
+  kProbeNumeric = 9,
+  kProbePlot = 10,
+  kProbeScale = 11,
+  kProbeHelp = 12,
   kProbeFlagged = 13,
 };
 

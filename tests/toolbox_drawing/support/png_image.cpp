@@ -22,8 +22,7 @@ bool ReadPng(const std::string& path, RgbImage* out, std::string* error) {
   png_init_io(png, file);
   png_read_info(png, info);
   const png_byte type = png_get_color_type(png, info);
-  if (png_get_bit_depth(png, info) != 8 ||
-      (type != PNG_COLOR_TYPE_RGB && type != PNG_COLOR_TYPE_RGB_ALPHA)) {
+  if (png_get_bit_depth(png, info) != 8 || (type != PNG_COLOR_TYPE_RGB && type != PNG_COLOR_TYPE_RGB_ALPHA)) {
     png_destroy_read_struct(&png, &info, nullptr);
     fclose(file);
     *error = path + ": expected an 8-bit RGB image";
@@ -54,8 +53,7 @@ bool WritePng(const std::string& path, const RgbImage& image) {
   png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  for (int y = 0; y < image.height; ++y)
-    png_write_row(png, &image.rgb[size_t(y) * image.width * 3]);
+  for (int y = 0; y < image.height; ++y) png_write_row(png, &image.rgb[size_t(y) * image.width * 3]);
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return fclose(file) == 0;

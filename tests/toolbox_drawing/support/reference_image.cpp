@@ -32,12 +32,12 @@ Rect InkBox(const RgbImage& image, const TextCell& cell) {
 }
 
 bool Near(const Rect& a, const Rect& b) {
-  return std::abs(a.top - b.top) <= 1 && std::abs(a.left - b.left) <= 1 &&
-         std::abs(a.bottom - b.bottom) <= 1 && std::abs(a.right - b.right) <= 1;
+  return std::abs(a.top - b.top) <= 1 && std::abs(a.left - b.left) <= 1 && std::abs(a.bottom - b.bottom) <= 1 &&
+         std::abs(a.right - b.right) <= 1;
 }
 
-void WriteDiff(const RgbImage& actual, const RgbImage& reference,
-               const std::vector<TextCell>& cells, const std::string& path) {
+void WriteDiff(const RgbImage& actual, const RgbImage& reference, const std::vector<TextCell>& cells,
+               const std::string& path) {
   RgbImage diff = actual;
   for (int y = 0; y < actual.height; ++y)
     for (int x = 0; x < actual.width; ++x) {
@@ -70,8 +70,7 @@ bool RewriteReference(CGrafPtr port, const ReferenceFiles& files) {
   return TBSavePortPNG(port, files.reference.c_str()) == noErr;
 }
 
-void ExpectMatchesReference(CGrafPtr port, const std::vector<TextCell>& cells,
-                            const ReferenceFiles& files) {
+void ExpectMatchesReference(CGrafPtr port, const std::vector<TextCell>& cells, const ReferenceFiles& files) {
   ASSERT_EQ(TBSavePortPNG(port, files.actual.c_str()), noErr) << files.actual;
   ExpectPngMatchesReference(cells, files);
 }
@@ -97,17 +96,15 @@ void ExpectPngMatchesReference(const std::vector<TextCell>& cells, const Referen
     const bool ok = Near(a, r) && (a.bottom == 0) == (r.bottom == 0);
     if (!ok) {
       ++textMismatches;
-      ADD_FAILURE() << "text cell {" << cell.rect.top << ", " << cell.rect.left << ", "
-                    << cell.rect.bottom << ", " << cell.rect.right << "}: ink {" << a.top << ", "
-                    << a.left << ", " << a.bottom << ", " << a.right << "}, reference {"
-                    << r.top << ", " << r.left << ", " << r.bottom << ", " << r.right << "}";
+      ADD_FAILURE() << "text cell {" << cell.rect.top << ", " << cell.rect.left << ", " << cell.rect.bottom << ", "
+                    << cell.rect.right << "}: ink {" << a.top << ", " << a.left << ", " << a.bottom << ", " << a.right
+                    << "}, reference {" << r.top << ", " << r.left << ", " << r.bottom << ", " << r.right << "}";
     }
-    EXPECT_GT(a.bottom, 0) << "a text cell drew nothing at " << cell.rect.left << ","
-                           << cell.rect.top;
+    EXPECT_GT(a.bottom, 0) << "a text cell drew nothing at " << cell.rect.left << "," << cell.rect.top;
   }
   if (mismatches || textMismatches) WriteDiff(actual, reference, cells, files.diff);
-  EXPECT_EQ(mismatches, 0) << "pixels differ outside text, first at (" << firstX << ", "
-                           << firstY << "); see " << files.actual << " and " << files.diff;
+  EXPECT_EQ(mismatches, 0) << "pixels differ outside text, first at (" << firstX << ", " << firstY << "); see "
+                           << files.actual << " and " << files.diff;
   if (!mismatches && !textMismatches) remove(files.actual.c_str());
 }
 

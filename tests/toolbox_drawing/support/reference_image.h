@@ -33,8 +33,7 @@ bool UpdateReferenceRequested();
 // Writes the port's pixels as the new reference; false when it cannot.
 bool RewriteReference(CGrafPtr port, const ReferenceFiles& files);
 // Compares, recording gtest failures that name the files to look at.
-void ExpectMatchesReference(CGrafPtr port, const std::vector<TextCell>& cells,
-                            const ReferenceFiles& files);
+void ExpectMatchesReference(CGrafPtr port, const std::vector<TextCell>& cells, const ReferenceFiles& files);
 // The same for a picture already written to files.actual (kept there when
 // it differs, removed when it matches).
 void ExpectPngMatchesReference(const std::vector<TextCell>& cells, const ReferenceFiles& files);

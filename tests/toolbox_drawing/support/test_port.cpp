@@ -44,15 +44,33 @@ std::string TestPort::Picture() const {
   for (int y = 0; y < height_; ++y) {
     for (int x = 0; x < width_; ++x) {
       switch (At(x, y)) {
-        case kBlack: out += '#'; break;
-        case kWhite: out += '.'; break;
-        case kRed: out += 'R'; break;
-        case kGreen: out += 'G'; break;
-        case kBlue: out += 'B'; break;
-        case kCyan: out += 'C'; break;
-        case kMagenta: out += 'M'; break;
-        case kYellow: out += 'Y'; break;
-        default: out += '?'; break;
+        case kBlack:
+          out += '#';
+          break;
+        case kWhite:
+          out += '.';
+          break;
+        case kRed:
+          out += 'R';
+          break;
+        case kGreen:
+          out += 'G';
+          break;
+        case kBlue:
+          out += 'B';
+          break;
+        case kCyan:
+          out += 'C';
+          break;
+        case kMagenta:
+          out += 'M';
+          break;
+        case kYellow:
+          out += 'Y';
+          break;
+        default:
+          out += '?';
+          break;
       }
     }
     out += '\n';

@@ -14,8 +14,8 @@
 
 namespace tbtest {
 
-constexpr uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF, kRed = 0xFF0000, kGreen = 0x00FF00,
-                   kBlue = 0x0000FF, kCyan = 0x00FFFF, kMagenta = 0xFF00FF, kYellow = 0xFFFF00;
+constexpr uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF, kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF,
+                   kCyan = 0x00FFFF, kMagenta = 0xFF00FF, kYellow = 0xFFFF00;
 
 class TestPort {
  public:

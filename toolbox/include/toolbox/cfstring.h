@@ -22,11 +22,7 @@ typedef UInt32 CFStringEncoding;
 
 #define kCFAllocatorDefault ((CFAllocatorRef)0)
 
-enum {
-  kCFStringEncodingMacRoman = 0,
-  kCFStringEncodingASCII = 0x0600,
-  kCFStringEncodingUTF8 = 0x08000100
-};
+enum { kCFStringEncodingMacRoman = 0, kCFStringEncodingASCII = 0x0600, kCFStringEncodingUTF8 = 0x08000100 };
 
 /* The constant string for a C string literal; the same literal text always
  * answers the same object. */
@@ -37,8 +33,7 @@ TB_API CFStringRef __CFStringMakeConstantString(const char* cStr);
  * means no limit; otherwise appends stop at maxLength UTF-16 units. */
 TB_API CFMutableStringRef CFStringCreateMutable(CFAllocatorRef alloc, CFIndex maxLength);
 /* NULL when cStr is not valid in the encoding (MacRoman, ASCII or UTF-8). */
-TB_API CFStringRef CFStringCreateWithCString(CFAllocatorRef alloc, const char* cStr,
-                                             CFStringEncoding encoding);
+TB_API CFStringRef CFStringCreateWithCString(CFAllocatorRef alloc, const char* cStr, CFStringEncoding encoding);
 TB_API void CFStringAppend(CFMutableStringRef theString, CFStringRef appendedString);
 /* printf conversions (%d, %i, %u, %o, %x, %X, %f, %e, %g, %a, %c, %s, %p, %%,
  * with flags, width, precision, * and the hh, h, l, ll, q, L, z, j, t length
@@ -48,21 +43,16 @@ TB_API void CFStringAppend(CFMutableStringRef theString, CFStringRef appendedStr
  * UTF-16 unit. %n is refused: its pointer is consumed and nothing is written.
  * A directive this call does not know (positional %1$d among them) is copied
  * as written and consumes no argument. formatOptions is not read. */
-TB_API void CFStringAppendFormat(CFMutableStringRef theString, CFDictionaryRef formatOptions,
-                                 CFStringRef format, ...);
-TB_API void CFStringAppendFormatAndArguments(CFMutableStringRef theString,
-                                             CFDictionaryRef formatOptions, CFStringRef format,
-                                             va_list arguments);
+TB_API void CFStringAppendFormat(CFMutableStringRef theString, CFDictionaryRef formatOptions, CFStringRef format, ...);
+TB_API void CFStringAppendFormatAndArguments(CFMutableStringRef theString, CFDictionaryRef formatOptions,
+                                             CFStringRef format, va_list arguments);
 /* Text that is not valid in the encoding appends nothing. */
-TB_API void CFStringAppendPascalString(CFMutableStringRef theString, ConstStr255Param pStr,
-                                       CFStringEncoding encoding);
-TB_API void CFStringAppendCString(CFMutableStringRef theString, const char* cStr,
-                                  CFStringEncoding encoding);
+TB_API void CFStringAppendPascalString(CFMutableStringRef theString, ConstStr255Param pStr, CFStringEncoding encoding);
+TB_API void CFStringAppendCString(CFMutableStringRef theString, const char* cStr, CFStringEncoding encoding);
 TB_API CFIndex CFStringGetLength(CFStringRef theString);
 /* Writes a NUL-terminated copy; false when it does not fit or the encoding
  * cannot express the text (UTF-8 always can). */
-TB_API Boolean CFStringGetCString(CFStringRef theString, char* buffer, CFIndex bufferSize,
-                                  CFStringEncoding encoding);
+TB_API Boolean CFStringGetCString(CFStringRef theString, char* buffer, CFIndex bufferSize, CFStringEncoding encoding);
 /* Retain counts: a created string starts at 1, CFRetain adds one, CFRelease
  * takes one and frees the string at 0. Both accept NULL and do nothing with
  * it; constant strings ignore both and report the largest CFIndex. */

@@ -26,9 +26,15 @@ typedef SInt16 DialogItemType;
  * numeric controls and separators are resource controls. kItemDisableBit
  * is added for a disabled item. */
 enum {
-  kUserDialogItem = 0, kButtonDialogItem = 4, kCheckBoxDialogItem = 5,
-  kRadioButtonDialogItem = 6, kResourceControlDialogItem = 7, kStaticTextDialogItem = 8,
-  kEditTextDialogItem = 16, kIconDialogItem = 32, kPictureDialogItem = 64,
+  kUserDialogItem = 0,
+  kButtonDialogItem = 4,
+  kCheckBoxDialogItem = 5,
+  kRadioButtonDialogItem = 6,
+  kResourceControlDialogItem = 7,
+  kStaticTextDialogItem = 8,
+  kEditTextDialogItem = 16,
+  kIconDialogItem = 32,
+  kPictureDialogItem = 64,
   kItemDisableBit = 128
 };
 enum { kStdOkItemIndex = 1, kStdCancelItemIndex = 2 };
@@ -37,9 +43,16 @@ enum { kStdOkItemIndex = 1, kStdCancelItemIndex = 2 };
 typedef SInt16 TBDialogItemKind;
 enum {
   kTBItemNone = 0, /* no such item */
-  kTBItemPushButton = 1, kTBItemCheckBox = 2, kTBItemRadioButton = 3, kTBItemPopupMenu = 4,
-  kTBItemNumeric = 5, kTBItemEditText = 6, kTBItemStaticText = 7, kTBItemUser = 8,
-  kTBItemIcon = 9, kTBItemSeparator = 10
+  kTBItemPushButton = 1,
+  kTBItemCheckBox = 2,
+  kTBItemRadioButton = 3,
+  kTBItemPopupMenu = 4,
+  kTBItemNumeric = 5,
+  kTBItemEditText = 6,
+  kTBItemStaticText = 7,
+  kTBItemUser = 8,
+  kTBItemIcon = 9,
+  kTBItemSeparator = 10
 };
 
 /* Parts of an item, for TBGetDialogItemPartBounds. */
@@ -67,8 +80,8 @@ TB_API void InvokeUserItemUPP(DialogRef theDialog, DialogItemIndex itemNo, UserI
  * short; Invoke and Dispose accept NULL (Invoke answers false). */
 TB_API ModalFilterUPP NewModalFilterUPP(ModalFilterProcPtr userRoutine);
 TB_API void DisposeModalFilterUPP(ModalFilterUPP userUPP);
-TB_API Boolean InvokeModalFilterUPP(DialogRef theDialog, EventRecord* theEvent,
-                                    DialogItemIndex* itemHit, ModalFilterUPP userUPP);
+TB_API Boolean InvokeModalFilterUPP(DialogRef theDialog, EventRecord* theEvent, DialogItemIndex* itemHit,
+                                    ModalFilterUPP userUPP);
 /* The standard filter, a wrapper that lives as long as the library (it is
  * never disposed): Return and Enter hit the default item, Escape and
  * command-period the cancel item, each when it is set and enabled, with
@@ -92,8 +105,7 @@ TB_API DialogRef GetNewDialog(SInt16 dialogID, void* dStorage, WindowRef behind)
  * bounds in global coordinates, with no items; its window carries title and
  * refCon. NULL when bounds is NULL, empty or too large (see NewCWindow) or
  * memory is short. A visible dialog is the active window. */
-TB_API DialogRef TBNewDialog(const Rect* bounds, ConstStr255Param title, Boolean visible,
-                             SInt32 refCon);
+TB_API DialogRef TBNewDialog(const Rect* bounds, ConstStr255Param title, Boolean visible, SInt32 refCon);
 /* Accepts NULL. Tells the host first (TBSetDialogDisposedProc), then
  * releases every item, text record and control, then goes as its window
  * goes (DisposeWindow): no port is current afterwards when the dialog's
@@ -116,14 +128,14 @@ TB_API DialogItemIndex CountDITL(DialogRef theDialog);
  * stands for it (a user item's: its drawing procedure), and its rectangle
  * in the dialog's local coordinates. Each output may be NULL; for an item
  * that does not exist they are set to 0, NULL and an empty rectangle. */
-TB_API void GetDialogItem(DialogRef theDialog, DialogItemIndex itemNo, DialogItemType* itemType,
-                          Handle* item, Rect* box);
+TB_API void GetDialogItem(DialogRef theDialog, DialogItemIndex itemNo, DialogItemType* itemType, Handle* item,
+                          Rect* box);
 /* Sets the rectangle; for a user item (itemType kUserDialogItem) `item` is
  * its drawing procedure, a UserItemUPP cast to Handle (NULL: none). The
  * item's kind and enabled state follow its description and are not
  * changed here (see TBSetDialogItemEnabled). */
-TB_API void SetDialogItem(DialogRef theDialog, DialogItemIndex itemNo, DialogItemType itemType,
-                          Handle item, const Rect* box);
+TB_API void SetDialogItem(DialogRef theDialog, DialogItemIndex itemNo, DialogItemType itemType, Handle item,
+                          const Rect* box);
 /* The text of the item whose handle GetDialogItem gave: a button's,
  * check box's or radio button's title, a static or editable text, a popup
  * menu's chosen item; empty for other items and for handles that are no
@@ -135,8 +147,7 @@ TB_API void SetDialogItemText(Handle item, ConstStr255Param text);
  * loses its caret) and selects strtSel .. endSel, both clamped to the
  * text's length and put in order (32767 selects to the end). Any other
  * item, or a disabled one, changes nothing. */
-TB_API void SelectDialogItemText(DialogRef theDialog, DialogItemIndex itemNo, SInt16 strtSel,
-                                 SInt16 endSel);
+TB_API void SelectDialogItemText(DialogRef theDialog, DialogItemIndex itemNo, SInt16 strtSel, SInt16 endSel);
 /* The editable text item with the keyboard focus, 0 when none has it. */
 TB_API DialogItemIndex GetDialogKeyboardFocusItem(DialogRef dialog);
 /* The edit record of the focused item (each editable item has its own);
@@ -157,12 +168,11 @@ TB_API TBDialogItemKind TBGetDialogItemKind(DialogRef dialog, DialogItemIndex it
 TB_API OSStatus TBGetDialogItemRect(DialogRef dialog, DialogItemIndex item, Rect* localBounds);
 /* Where a part of an item lies, in the dialog's local coordinates;
  * paramErr for a part the item does not have. */
-TB_API OSStatus TBGetDialogItemPartBounds(DialogRef dialog, DialogItemIndex item,
-                                          TBDialogItemPart part, Rect* localBounds);
+TB_API OSStatus TBGetDialogItemPartBounds(DialogRef dialog, DialogItemIndex item, TBDialogItemPart part,
+                                          Rect* localBounds);
 /* As GetDialogItemText and SetDialogItemText. */
 TB_API OSStatus TBGetDialogItemText(DialogRef dialog, DialogItemIndex item, Str255 text);
-TB_API OSStatus TBSetDialogItemText(DialogRef dialog, DialogItemIndex item,
-                                    ConstStr255Param text);
+TB_API OSStatus TBSetDialogItemText(DialogRef dialog, DialogItemIndex item, ConstStr255Param text);
 /* Values: a check box or radio button 0 (off) or 1 (on), a popup menu the
  * chosen menu item (1-based), a numeric control the number it shows; other
  * items keep a value of their own. Setting keeps the value between the
@@ -175,10 +185,8 @@ TB_API OSStatus TBSetDialogItemValue(DialogRef dialog, DialogItemIndex item, SIn
 /* A numeric control's minimum and maximum (other items answer their
  * fixed range). Setting applies to numeric controls only (paramErr
  * otherwise, and when minimum > maximum) and brings the value inside. */
-TB_API OSStatus TBGetDialogItemRange(DialogRef dialog, DialogItemIndex item, SInt16* minimum,
-                                     SInt16* maximum);
-TB_API OSStatus TBSetDialogItemRange(DialogRef dialog, DialogItemIndex item, SInt16 minimum,
-                                     SInt16 maximum);
+TB_API OSStatus TBGetDialogItemRange(DialogRef dialog, DialogItemIndex item, SInt16* minimum, SInt16* maximum);
+TB_API OSStatus TBSetDialogItemRange(DialogRef dialog, DialogItemIndex item, SInt16 minimum, SInt16 maximum);
 /* A disabled item is drawn inactive and takes no click or key. Disabling
  * the focused editable item moves the focus to the next enabled one (or
  * none). Redraws when the state changes (a user item: when it is next
@@ -191,20 +199,17 @@ TB_API OSStatus TBSetDialogItemFlag(DialogRef dialog, DialogItemIndex item, Bool
 TB_API Boolean TBGetDialogItemFlag(DialogRef dialog, DialogItemIndex item);
 /* A user item's drawing procedure (NULL: none); paramErr for other kinds.
  * Nothing is drawn here. */
-TB_API OSStatus TBSetDialogItemDrawProc(DialogRef dialog, DialogItemIndex item,
-                                        UserItemUPP proc);
+TB_API OSStatus TBSetDialogItemDrawProc(DialogRef dialog, DialogItemIndex item, UserItemUPP proc);
 TB_API UserItemUPP TBGetDialogItemDrawProc(DialogRef dialog, DialogItemIndex item);
 /* A popup menu's menu items: how many, and their texts. */
 TB_API SInt16 TBCountPopupMenuItems(DialogRef dialog, DialogItemIndex item);
-TB_API OSStatus TBGetPopupMenuItemText(DialogRef dialog, DialogItemIndex item,
-                                       SInt16 menuItem, Str255 text);
+TB_API OSStatus TBGetPopupMenuItemText(DialogRef dialog, DialogItemIndex item, SInt16 menuItem, Str255 text);
 /* Where menu item menuItem (1-based) of the popup menu stands, in global
  * coordinates, while its menu is open (the menu opens in the same place
  * every time while the dialog stays where it is, so a script can aim at it
  * before pressing). paramErr for an item that is no popup menu or a menu
  * item out of range. */
-TB_API OSStatus TBGetPopupMenuItemBounds(DialogRef dialog, DialogItemIndex item,
-                                         SInt16 menuItem, Rect* globalBounds);
+TB_API OSStatus TBGetPopupMenuItemBounds(DialogRef dialog, DialogItemIndex item, SInt16 menuItem, Rect* globalBounds);
 
 /* Drawing. */
 
@@ -254,8 +259,7 @@ TB_API Boolean IsDialogEvent(const EventRecord* theEvent);
  * changed or moved its text or selection. Disabled items are never hit.
  * Events outside the screen, of unknown kinds or with unknown character
  * codes are ignored. */
-TB_API Boolean DialogSelect(const EventRecord* theEvent, DialogRef* theDialog,
-                            DialogItemIndex* itemHit);
+TB_API Boolean DialogSelect(const EventRecord* theEvent, DialogRef* theDialog, DialogItemIndex* itemHit);
 
 TB_EXTERN_C_END
 

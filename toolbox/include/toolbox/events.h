@@ -24,10 +24,17 @@ TB_EXTERN_C_BEGIN
 
 typedef UInt16 EventMask;
 enum {
-  mDownMask = 1 << mouseDown, mUpMask = 1 << mouseUp, keyDownMask = 1 << keyDown,
-  keyUpMask = 1 << keyUp, autoKeyMask = 1 << autoKey, updateMask = 1 << updateEvt,
-  diskMask = 1 << diskEvt, activMask = 1 << activateEvt, highLevelEventMask = 0x0400,
-  osMask = 1 << osEvt, everyEvent = 0xFFFF
+  mDownMask = 1 << mouseDown,
+  mUpMask = 1 << mouseUp,
+  keyDownMask = 1 << keyDown,
+  keyUpMask = 1 << keyUp,
+  autoKeyMask = 1 << autoKey,
+  updateMask = 1 << updateEvt,
+  diskMask = 1 << diskEvt,
+  activMask = 1 << activateEvt,
+  highLevelEventMask = 0x0400,
+  osMask = 1 << osEvt,
+  everyEvent = 0xFFFF
 };
 enum { evtNotEnb = 1, queueFull = -1 };
 
@@ -69,8 +76,7 @@ TB_API Boolean GetNextEvent(EventMask eventMask, EventRecord* theEvent);
 /* As GetNextEvent, but when nothing is there it polls the sources once per
  * tick for up to `sleep` ticks (at least one), and on the virtual clock the
  * null event comes after those ticks have passed. mouseRgn is not read. */
-TB_API Boolean WaitNextEvent(EventMask eventMask, EventRecord* theEvent, UInt32 sleep,
-                             RgnHandle mouseRgn);
+TB_API Boolean WaitNextEvent(EventMask eventMask, EventRecord* theEvent, UInt32 sleep, RgnHandle mouseRgn);
 /* The event GetNextEvent would answer, left in the queue; no source is
  * polled. false (and a null event) when none is there. */
 TB_API Boolean EventAvail(EventMask eventMask, EventRecord* theEvent);

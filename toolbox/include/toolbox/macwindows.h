@@ -15,16 +15,18 @@ typedef UInt16 WindowRegionCode;
 typedef SInt16 WindowPartCode;
 
 enum {
-  kAlertWindowClass = 1, kMovableAlertWindowClass = 2, kModalWindowClass = 3,
-  kMovableModalWindowClass = 4, kFloatingWindowClass = 5, kDocumentWindowClass = 6,
+  kAlertWindowClass = 1,
+  kMovableAlertWindowClass = 2,
+  kModalWindowClass = 3,
+  kMovableModalWindowClass = 4,
+  kFloatingWindowClass = 5,
+  kDocumentWindowClass = 6,
   kPlainWindowClass = 13
 };
 enum { kWindowNoAttributes = 0, kWindowCloseBoxAttribute = 1 << 0 };
 enum { kWindowTitleBarRgn = 0, kWindowStructureRgn = 32, kWindowContentRgn = 33 };
-enum { documentProc = 0, dBoxProc = 1, plainDBox = 2, altDBoxProc = 3, noGrowDocProc = 4,
-       movableDBoxProc = 5 };
-enum { inDesk = 0, inNoWindow = 0, inMenuBar = 1, inContent = 3, inDrag = 4, inGrow = 5,
-       inGoAway = 6 };
+enum { documentProc = 0, dBoxProc = 1, plainDBox = 2, altDBoxProc = 3, noGrowDocProc = 4, movableDBoxProc = 5 };
+enum { inDesk = 0, inNoWindow = 0, inMenuBar = 1, inContent = 3, inDrag = 4, inGrow = 5, inGoAway = 6 };
 enum { errInvalidWindowRef = -5600, errUnsupportedWindowAttributesForClass = -5601 };
 
 /* A window whose content is boundsRect in global coordinates, with its port's
@@ -33,15 +35,13 @@ enum { errInvalidWindowRef = -5600, errUnsupportedWindowAttributesForClass = -56
  * when boundsRect is empty or too large (see NewGWorld) or memory is short.
  * A visible window that comes to the front is hilited, and the window that
  * was in front is not any more. */
-TB_API WindowRef NewCWindow(void* wStorage, const Rect* boundsRect, ConstStr255Param title,
-                            Boolean visible, SInt16 procID, WindowRef behind,
-                            Boolean goAwayFlag, SInt32 refCon);
-TB_API WindowRef NewWindow(void* wStorage, const Rect* boundsRect, ConstStr255Param title,
-                           Boolean visible, SInt16 theProc, WindowRef behind,
-                           Boolean goAwayFlag, SInt32 refCon);
+TB_API WindowRef NewCWindow(void* wStorage, const Rect* boundsRect, ConstStr255Param title, Boolean visible,
+                            SInt16 procID, WindowRef behind, Boolean goAwayFlag, SInt32 refCon);
+TB_API WindowRef NewWindow(void* wStorage, const Rect* boundsRect, ConstStr255Param title, Boolean visible,
+                           SInt16 theProc, WindowRef behind, Boolean goAwayFlag, SInt32 refCon);
 /* Invisible, frontmost, untitled. */
-TB_API OSStatus CreateNewWindow(WindowClass windowClass, WindowAttributes attributes,
-                                const Rect* contentBounds, WindowRef* outWindow);
+TB_API OSStatus CreateNewWindow(WindowClass windowClass, WindowAttributes attributes, const Rect* contentBounds,
+                                WindowRef* outWindow);
 /* Accepts NULL. When the window's port is current, no port is current
  * afterwards; when the window was in front, the next visible one is hilited.
  * A dialog's window goes with its dialog (DisposeDialog, dialogs.h). */

@@ -34,8 +34,17 @@ typedef struct EventRecord {
 
 /* what: the kind of event. */
 enum {
-  nullEvent = 0, mouseDown = 1, mouseUp = 2, keyDown = 3, keyUp = 4, autoKey = 5,
-  updateEvt = 6, diskEvt = 7, activateEvt = 8, osEvt = 15, kHighLevelEvent = 23
+  nullEvent = 0,
+  mouseDown = 1,
+  mouseUp = 2,
+  keyDown = 3,
+  keyUp = 4,
+  autoKey = 5,
+  updateEvt = 6,
+  diskEvt = 7,
+  activateEvt = 8,
+  osEvt = 15,
+  kHighLevelEvent = 23
 };
 /* message of a key event: the character code in the low byte, the key code
  * above it. An update or activate event's message is its WindowRef. An
@@ -46,33 +55,63 @@ enum { charCodeMask = 0x000000FF, keyCodeMask = 0x0000FF00 };
 enum { mouseMovedMessage = 0xFA, suspendResumeMessage = 0x01 };
 /* modifiers. btnState is set while the mouse button is UP, as on the
  * platform; activeFlag marks an activate (rather than deactivate) event. */
-enum { activeFlag = 0x0001, btnState = 0x0080, cmdKey = 0x0100, shiftKey = 0x0200,
-       alphaLock = 0x0400, optionKey = 0x0800, controlKey = 0x1000 };
+enum {
+  activeFlag = 0x0001,
+  btnState = 0x0080,
+  cmdKey = 0x0100,
+  shiftKey = 0x0200,
+  alphaLock = 0x0400,
+  optionKey = 0x0800,
+  controlKey = 0x1000
+};
 /* Character codes of the named keys. */
 enum {
-  kNullCharCode = 0x00, kHomeCharCode = 0x01, kEnterCharCode = 0x03, kEndCharCode = 0x04,
-  kHelpCharCode = 0x05, kBellCharCode = 0x07, kBackspaceCharCode = 0x08, kTabCharCode = 0x09,
-  kLineFeedCharCode = 0x0A, kPageUpCharCode = 0x0B, kPageDownCharCode = 0x0C,
-  kReturnCharCode = 0x0D, kFunctionKeyCharCode = 0x10, kEscapeCharCode = 0x1B,
-  kClearCharCode = 0x1B, kLeftArrowCharCode = 0x1C, kRightArrowCharCode = 0x1D,
-  kUpArrowCharCode = 0x1E, kDownArrowCharCode = 0x1F, kSpaceCharCode = 0x20,
+  kNullCharCode = 0x00,
+  kHomeCharCode = 0x01,
+  kEnterCharCode = 0x03,
+  kEndCharCode = 0x04,
+  kHelpCharCode = 0x05,
+  kBellCharCode = 0x07,
+  kBackspaceCharCode = 0x08,
+  kTabCharCode = 0x09,
+  kLineFeedCharCode = 0x0A,
+  kPageUpCharCode = 0x0B,
+  kPageDownCharCode = 0x0C,
+  kReturnCharCode = 0x0D,
+  kFunctionKeyCharCode = 0x10,
+  kEscapeCharCode = 0x1B,
+  kClearCharCode = 0x1B,
+  kLeftArrowCharCode = 0x1C,
+  kRightArrowCharCode = 0x1D,
+  kUpArrowCharCode = 0x1E,
+  kDownArrowCharCode = 0x1F,
+  kSpaceCharCode = 0x20,
   kDeleteCharCode = 0x7F
 };
 /* Key codes (the second byte of a key event's message) of the named keys
  * on the platform's keyboards. The standard handling goes by the character
  * code; these are for sources that make key events. */
 enum {
-  kVK_Return = 0x24, kVK_Tab = 0x30, kVK_Space = 0x31, kVK_Delete = 0x33, kVK_Escape = 0x35,
-  kVK_ANSI_KeypadEnter = 0x4C, kVK_Home = 0x73, kVK_ForwardDelete = 0x75, kVK_End = 0x77,
-  kVK_LeftArrow = 0x7B, kVK_RightArrow = 0x7C, kVK_DownArrow = 0x7D, kVK_UpArrow = 0x7E
+  kVK_Return = 0x24,
+  kVK_Tab = 0x30,
+  kVK_Space = 0x31,
+  kVK_Delete = 0x33,
+  kVK_Escape = 0x35,
+  kVK_ANSI_KeypadEnter = 0x4C,
+  kVK_Home = 0x73,
+  kVK_ForwardDelete = 0x75,
+  kVK_End = 0x77,
+  kVK_LeftArrow = 0x7B,
+  kVK_RightArrow = 0x7C,
+  kVK_DownArrow = 0x7D,
+  kVK_UpArrow = 0x7E
 };
 
 /* Modal filter procedures. A ModalFilterUPP is a wrapper made by
  * NewModalFilterUPP (dialogs.h) around the procedure, not the procedure
  * itself: call it only through InvokeModalFilterUPP, which recognises a
  * wrapper that was disposed. */
-typedef Boolean (*ModalFilterProcPtr)(DialogRef theDialog, EventRecord* theEvent,
-                                      DialogItemIndex* itemHit);
+typedef Boolean (*ModalFilterProcPtr)(DialogRef theDialog, EventRecord* theEvent, DialogItemIndex* itemHit);
 typedef struct OpaqueModalFilterUPP* ModalFilterUPP;
 
 #ifdef __cplusplus

@@ -23,8 +23,8 @@ enum { pixPurge = 1, noNewDevice = 2, useTempMem = 4, keepLocal = 8, pixelsLocke
  * most 4095 pixels wide and 32767 high (else paramErr). The GWorld is the
  * caller's until DisposeGWorld; it is a port, to be passed as it is to
  * SetGWorld, SetPort, GetPortBounds and the other port calls. */
-TB_API QDErr NewGWorld(GWorldPtr* offscreenGWorld, SInt16 pixelDepth, const Rect* boundsRect,
-                       CTabHandle cTable, GDHandle aGDevice, GWorldFlags flags);
+TB_API QDErr NewGWorld(GWorldPtr* offscreenGWorld, SInt16 pixelDepth, const Rect* boundsRect, CTabHandle cTable,
+                       GDHandle aGDevice, GWorldFlags flags);
 /* Accepts NULL, and leaves alone a port that is not an offscreen world (a
  * window's, the screen's). When the GWorld is the current port, no port is
  * current afterwards. */

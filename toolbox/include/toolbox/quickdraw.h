@@ -58,21 +58,21 @@ typedef struct FontInfo {
  * exists. rowBytes carries the pixel-map flag 0x8000 in its top bit; use
  * GetPixRowBytes for the plain number of bytes per row. */
 typedef struct PixMap {
-  Ptr baseAddr;        /* offset 0 */
-  SInt16 rowBytes;     /* offset 4 */
-  Rect bounds;         /* offset 6 */
-  SInt16 pmVersion;    /* offset 14 */
-  SInt16 packType;     /* offset 16 */
-  SInt32 packSize;     /* offset 18 */
-  Fixed hRes;          /* offset 22 */
-  Fixed vRes;          /* offset 26 */
-  SInt16 pixelType;    /* offset 30 */
-  SInt16 pixelSize;    /* offset 32 */
-  SInt16 cmpCount;     /* offset 34 */
-  SInt16 cmpSize;      /* offset 36 */
-  OSType pixelFormat;  /* offset 38 */
-  Handle pmTable;      /* offset 42 */
-  void* pmExt;         /* offset 46 */
+  Ptr baseAddr;       /* offset 0 */
+  SInt16 rowBytes;    /* offset 4 */
+  Rect bounds;        /* offset 6 */
+  SInt16 pmVersion;   /* offset 14 */
+  SInt16 packType;    /* offset 16 */
+  SInt32 packSize;    /* offset 18 */
+  Fixed hRes;         /* offset 22 */
+  Fixed vRes;         /* offset 26 */
+  SInt16 pixelType;   /* offset 30 */
+  SInt16 pixelSize;   /* offset 32 */
+  SInt16 cmpCount;    /* offset 34 */
+  SInt16 cmpSize;     /* offset 36 */
+  OSType pixelFormat; /* offset 38 */
+  Handle pmTable;     /* offset 42 */
+  void* pmExt;        /* offset 46 */
 } PixMap;
 typedef PixMap* PixMapPtr;
 typedef PixMapPtr* PixMapHandle;
@@ -95,27 +95,48 @@ _Static_assert(sizeof(PixMap) == 50, "PixMap is 50 bytes");
 
 /* The eight classic colour constants of ForeColor and BackColor. */
 enum {
-  whiteColor = 30, blackColor = 33, yellowColor = 69, magentaColor = 137,
-  redColor = 205, cyanColor = 273, greenColor = 341, blueColor = 409
+  whiteColor = 30,
+  blackColor = 33,
+  yellowColor = 69,
+  magentaColor = 137,
+  redColor = 205,
+  cyanColor = 273,
+  greenColor = 341,
+  blueColor = 409
 };
 
 /* Transfer modes: src* for text, pat* for the pen and fills. */
 enum {
-  srcCopy = 0, srcOr = 1, srcXor = 2, srcBic = 3,
-  notSrcCopy = 4, notSrcOr = 5, notSrcXor = 6, notSrcBic = 7,
-  patCopy = 8, patOr = 9, patXor = 10, patBic = 11,
-  notPatCopy = 12, notPatOr = 13, notPatXor = 14, notPatBic = 15
+  srcCopy = 0,
+  srcOr = 1,
+  srcXor = 2,
+  srcBic = 3,
+  notSrcCopy = 4,
+  notSrcOr = 5,
+  notSrcXor = 6,
+  notSrcBic = 7,
+  patCopy = 8,
+  patOr = 9,
+  patXor = 10,
+  patBic = 11,
+  notPatCopy = 12,
+  notPatOr = 13,
+  notPatXor = 14,
+  notPatBic = 15
 };
 
-enum {
-  normal = 0, bold = 1, italic = 2, underline = 4, outline = 8, shadow = 0x10,
-  condense = 0x20, extend = 0x40
-};
+enum { normal = 0, bold = 1, italic = 2, underline = 4, outline = 8, shadow = 0x10, condense = 0x20, extend = 0x40 };
 
 /* Font numbers. Every other number falls back to the application font. */
 enum {
-  systemFont = 0, applFont = 1, kFontIDNewYork = 2, kFontIDGeneva = 3,
-  kFontIDMonaco = 4, kFontIDTimes = 20, kFontIDHelvetica = 21, kFontIDCourier = 22
+  systemFont = 0,
+  applFont = 1,
+  kFontIDNewYork = 2,
+  kFontIDGeneva = 3,
+  kFontIDMonaco = 4,
+  kFontIDTimes = 20,
+  kFontIDHelvetica = 21,
+  kFontIDCourier = 22
 };
 
 enum { k32ARGBPixelFormat = 0x00000020 };
@@ -221,8 +242,7 @@ TB_API void FrameRoundRect(const Rect* r, SInt16 ovalWidth, SInt16 ovalHeight);
 TB_API void PaintRoundRect(const Rect* r, SInt16 ovalWidth, SInt16 ovalHeight);
 TB_API void EraseRoundRect(const Rect* r, SInt16 ovalWidth, SInt16 ovalHeight);
 TB_API void InvertRoundRect(const Rect* r, SInt16 ovalWidth, SInt16 ovalHeight);
-TB_API void FillRoundRect(const Rect* r, SInt16 ovalWidth, SInt16 ovalHeight,
-                          const Pattern* pat);
+TB_API void FillRoundRect(const Rect* r, SInt16 ovalWidth, SInt16 ovalHeight, const Pattern* pat);
 
 /* Regions. Every region call accepts NULL (what a failed NewRgn gives) and
  * then does nothing or answers as for an empty region. A destination may be

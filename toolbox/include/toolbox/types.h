@@ -44,8 +44,16 @@ typedef FourCharCode ResType;
 typedef SInt16 ResID;
 typedef UInt16 UniChar;
 
-enum { noErr = 0, memFullErr = -108, resNotFound = -192, resFNotFound = -193,
-       paramErr = -50, fnfErr = -43, eofErr = -39, ioErr = -36 };
+enum {
+  noErr = 0,
+  memFullErr = -108,
+  resNotFound = -192,
+  resFNotFound = -193,
+  paramErr = -50,
+  fnfErr = -43,
+  eofErr = -39,
+  ioErr = -36
+};
 
 #ifndef __cplusplus
 #ifndef true

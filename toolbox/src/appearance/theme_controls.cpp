@@ -93,8 +93,7 @@ void DrawCheckBox(const Rect& bounds, const ThemeButtonDrawInfo& info) {
     LineTo(box.left + 9, box.top + 2);
     PenNormal();
   } else if (info.value == kThemeButtonMixed) {
-    const Rect bar{SInt16(box.top + 5), SInt16(box.left + 3), SInt16(box.top + 7),
-                   SInt16(box.right - 3)};
+    const Rect bar{SInt16(box.top + 5), SInt16(box.left + 3), SInt16(box.top + 7), SInt16(box.right - 3)};
     PaintRect(&bar);
   }
 }
@@ -111,8 +110,7 @@ void DrawRadioButton(const Rect& bounds, const ThemeButtonDrawInfo& info) {
     const Rect dot = Inset(box, 3, 3);
     PaintOval(&dot);
   } else if (info.value == kThemeButtonMixed) {
-    const Rect bar{SInt16(box.top + 5), SInt16(box.left + 3), SInt16(box.top + 7),
-                   SInt16(box.right - 3)};
+    const Rect bar{SInt16(box.top + 5), SInt16(box.left + 3), SInt16(box.top + 7), SInt16(box.right - 3)};
     PaintRect(&bar);
   }
 }
@@ -144,12 +142,10 @@ OSStatus DrawThemeSeparator(const Rect* inRect, ThemeDrawState inState) {
   PenNormal();
   if (horizontal) {
     PaintIn(dark, Rect{r.top, r.left, tb::Saturate16(int32_t(r.top) + 1), r.right});
-    PaintIn(kWhite, Rect{tb::Saturate16(int32_t(r.top) + 1), r.left,
-                         tb::Saturate16(int32_t(r.top) + 2), r.right});
+    PaintIn(kWhite, Rect{tb::Saturate16(int32_t(r.top) + 1), r.left, tb::Saturate16(int32_t(r.top) + 2), r.right});
   } else {
     PaintIn(dark, Rect{r.top, r.left, r.bottom, tb::Saturate16(int32_t(r.left) + 1)});
-    PaintIn(kWhite, Rect{r.top, tb::Saturate16(int32_t(r.left) + 1), r.bottom,
-                         tb::Saturate16(int32_t(r.left) + 2)});
+    PaintIn(kWhite, Rect{r.top, tb::Saturate16(int32_t(r.left) + 1), r.bottom, tb::Saturate16(int32_t(r.left) + 2)});
   }
   return noErr;
 }
@@ -161,10 +157,9 @@ OSStatus GetThemeButtonContentBounds(const Rect* inBounds, ThemeButtonKind inKin
   return noErr;
 }
 
-OSStatus DrawThemeButton(const Rect* inBounds, ThemeButtonKind inKind,
-                         const ThemeButtonDrawInfo* inNewInfo, const ThemeButtonDrawInfo* inPrevInfo,
-                         ThemeEraseUPP inEraseProc, ThemeButtonDrawUPP inLabelProc,
-                         UInt32 inUserData) {
+OSStatus DrawThemeButton(const Rect* inBounds, ThemeButtonKind inKind, const ThemeButtonDrawInfo* inNewInfo,
+                         const ThemeButtonDrawInfo* inPrevInfo, ThemeEraseUPP inEraseProc,
+                         ThemeButtonDrawUPP inLabelProc, UInt32 inUserData) {
   if (!inBounds || !inNewInfo) return paramErr;
   if (inKind != kThemePushButton && inKind != kThemeCheckBox && inKind != kThemeRadioButton &&
       inKind != kThemePopupButton && inKind != kThemeBevelButton)
@@ -175,10 +170,18 @@ OSStatus DrawThemeButton(const Rect* inBounds, ThemeButtonKind inKind,
     if (inEraseProc) inEraseProc(inBounds, inUserData, 32, true);
     PenNormal();
     switch (inKind) {
-      case kThemeCheckBox: DrawCheckBox(*inBounds, *inNewInfo); break;
-      case kThemeRadioButton: DrawRadioButton(*inBounds, *inNewInfo); break;
-      case kThemePopupButton: DrawPushBody(*inBounds, *inNewInfo, true); break;
-      default: DrawPushBody(*inBounds, *inNewInfo, false); break;
+      case kThemeCheckBox:
+        DrawCheckBox(*inBounds, *inNewInfo);
+        break;
+      case kThemeRadioButton:
+        DrawRadioButton(*inBounds, *inNewInfo);
+        break;
+      case kThemePopupButton:
+        DrawPushBody(*inBounds, *inNewInfo, true);
+        break;
+      default:
+        DrawPushBody(*inBounds, *inNewInfo, false);
+        break;
     }
   }
   if (inLabelProc) {

@@ -10,7 +10,7 @@ namespace look {
 
 constexpr RGBColor kBlack = {0x0000, 0x0000, 0x0000};
 constexpr RGBColor kWhite = {0xFFFF, 0xFFFF, 0xFFFF};
-constexpr RGBColor kSurface = {0xECEC, 0xECEC, 0xECEC};        // dialog background
+constexpr RGBColor kSurface = {0xECEC, 0xECEC, 0xECEC};  // dialog background
 constexpr RGBColor kButtonFace = {0xF8F8, 0xF8F8, 0xF8F8};
 constexpr RGBColor kButtonPressed = {0xC4C4, 0xD6D6, 0xF2F2};
 constexpr RGBColor kBorder = {0x8C8C, 0x8C8C, 0x8C8C};
@@ -24,18 +24,17 @@ constexpr RGBColor kTitleBarInactive = {0xF0F0, 0xF0F0, 0xF0F0};
 constexpr RGBColor kDesktop = {0x5050, 0x6464, 0x7878};
 constexpr RGBColor kSeparatorDark = {0x9999, 0x9999, 0x9999};
 constexpr RGBColor kSeparatorDarkDim = {0xC8C8, 0xC8C8, 0xC8C8};
-constexpr RGBColor kSelection = {0xB5B5, 0xD5D5, 0xFFFF};        // selected text
+constexpr RGBColor kSelection = {0xB5B5, 0xD5D5, 0xFFFF};  // selected text
 constexpr RGBColor kMenuBackground = {0xFAFA, 0xFAFA, 0xFAFA};
 
 constexpr int16_t kButtonCorner = 8;
-constexpr int16_t kMarkSize = 12;       // check box and radio button
+constexpr int16_t kMarkSize = 12;  // check box and radio button
 constexpr int16_t kPopupArrowWidth = 18;
 constexpr int16_t kTitleBarHeight = 22;
-constexpr int16_t kDialogBorder = 3;     // untitled dialog frames
+constexpr int16_t kDialogBorder = 3;  // untitled dialog frames
 
 inline bool IsDimmed(ThemeDrawState s) {
-  return s == kThemeStateInactive || s == kThemeStateUnavailable ||
-         s == kThemeStateUnavailableInactive;
+  return s == kThemeStateInactive || s == kThemeStateUnavailable || s == kThemeStateUnavailableInactive;
 }
 
 }  // namespace look

@@ -62,16 +62,25 @@ bool TextColorOf(ThemeTextColor color, RGBColor* out) {
 
 bool BrushColorOf(ThemeBrush brush, RGBColor* out) {
   switch (brush) {
-    case kThemeBrushBlack: *out = kBlack; return true;
-    case kThemeBrushWhite: *out = kWhite; return true;
-    case kThemeBrushFocusHighlight: *out = kAccent; return true;
+    case kThemeBrushBlack:
+      *out = kBlack;
+      return true;
+    case kThemeBrushWhite:
+      *out = kWhite;
+      return true;
+    case kThemeBrushFocusHighlight:
+      *out = kAccent;
+      return true;
     case kThemeBrushDialogBackgroundActive:
     case kThemeBrushDialogBackgroundInactive:
     case kThemeBrushAlertBackgroundActive:
     case kThemeBrushAlertBackgroundInactive:
     case kThemeBrushModelessDialogBackgroundActive:
-    case kThemeBrushModelessDialogBackgroundInactive: *out = kSurface; return true;
-    default: return false;
+    case kThemeBrushModelessDialogBackgroundInactive:
+      *out = kSurface;
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -7,8 +7,8 @@ namespace {
 using namespace tb::look;
 
 bool HasTitleBar(ThemeWindowType flavor) {
-  return flavor == kThemeDocumentWindow || flavor == kThemeMovableDialogWindow ||
-         flavor == kThemeMovableAlertWindow || flavor == kThemeUtilityWindow;
+  return flavor == kThemeDocumentWindow || flavor == kThemeMovableDialogWindow || flavor == kThemeMovableAlertWindow ||
+         flavor == kThemeUtilityWindow;
 }
 
 int16_t BorderOf(ThemeWindowType flavor) {
@@ -24,10 +24,8 @@ int16_t TitleHeightOf(ThemeWindowType flavor, const ThemeWindowMetrics* metrics)
 Rect Structure(ThemeWindowType flavor, const Rect& content, const ThemeWindowMetrics* metrics) {
   const int16_t border = BorderOf(flavor);
   const int16_t title = TitleHeightOf(flavor, metrics);
-  return Rect{tb::Saturate16(int32_t(content.top) - border - title),
-              tb::Saturate16(int32_t(content.left) - border),
-              tb::Saturate16(int32_t(content.bottom) + border),
-              tb::Saturate16(int32_t(content.right) + border)};
+  return Rect{tb::Saturate16(int32_t(content.top) - border - title), tb::Saturate16(int32_t(content.left) - border),
+              tb::Saturate16(int32_t(content.bottom) + border), tb::Saturate16(int32_t(content.right) + border)};
 }
 
 }  // namespace
@@ -41,10 +39,9 @@ OSStatus GetThemeWindowStructureBounds(ThemeWindowType flavor, const Rect* inCon
   return noErr;
 }
 
-OSStatus DrawThemeWindowFrame(ThemeWindowType flavor, const Rect* inContRect,
-                              ThemeDrawState state, const ThemeWindowMetrics* metrics,
-                              ThemeWindowAttributes attributes, WindowTitleDrawingUPP titleProc,
-                              UInt32 titleData) {
+OSStatus DrawThemeWindowFrame(ThemeWindowType flavor, const Rect* inContRect, ThemeDrawState state,
+                              const ThemeWindowMetrics* metrics, ThemeWindowAttributes attributes,
+                              WindowTitleDrawingUPP titleProc, UInt32 titleData) {
   if (!inContRect) return paramErr;
   tb::PortStateGuard guard;
   if (!guard.ok()) return paramErr;
@@ -68,8 +65,8 @@ OSStatus DrawThemeWindowFrame(ThemeWindowType flavor, const Rect* inContRect,
   LineTo(tb::Saturate16(int32_t(bar.right) - 1), bar.bottom);
   if (attributes & kThemeWindowHasCloseBox) {
     const int32_t top = (int32_t(bar.top) + bar.bottom - kMarkSize) / 2;
-    const Rect box{tb::Saturate16(top), tb::Saturate16(int32_t(bar.left) + 8),
-                   tb::Saturate16(top + kMarkSize), tb::Saturate16(int32_t(bar.left) + 8 + kMarkSize)};
+    const Rect box{tb::Saturate16(top), tb::Saturate16(int32_t(bar.left) + 8), tb::Saturate16(top + kMarkSize),
+                   tb::Saturate16(int32_t(bar.left) + 8 + kMarkSize)};
     RGBForeColor(active ? &kButtonFace : &kTitleBarInactive);
     PaintOval(&box);
     RGBForeColor(active ? &kBorderStrong : &kBorderDim);

@@ -8,8 +8,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "hostcontrol/main_thread.h"
 #include "cfstring/string_object.h"
+#include "hostcontrol/main_thread.h"
 #include "textencoding/utf8.h"
 #include "toolbox/textencoding.h"
 
@@ -37,8 +37,7 @@ bool DecodeUtf8(const unsigned char* s, size_t n, std::vector<UniChar>& out) {
 
 }  // namespace
 
-bool DecodeBytes(const char* bytes, size_t length, CFStringEncoding encoding,
-                 std::vector<UniChar>& out) {
+bool DecodeBytes(const char* bytes, size_t length, CFStringEncoding encoding, std::vector<UniChar>& out) {
   const unsigned char* s = reinterpret_cast<const unsigned char*>(bytes);
   switch (encoding) {
     case kCFStringEncodingMacRoman:
@@ -60,8 +59,7 @@ void AppendUnits(CFMutableStringRef target, const UniChar* units, size_t count) 
   if (!target->isMutable) return;
   std::vector<UniChar>& dest = target->units;
   if (target->maxLength > 0) {
-    const size_t room = dest.size() >= size_t(target->maxLength)
-                            ? 0 : size_t(target->maxLength) - dest.size();
+    const size_t room = dest.size() >= size_t(target->maxLength) ? 0 : size_t(target->maxLength) - dest.size();
     if (count > room) {
       count = room;
       // Half a surrogate pair is not a character.
@@ -79,13 +77,11 @@ using toolbox_cf::AppendUnits;
 using toolbox_cf::DecodeBytes;
 
 // Writes `units` in `encoding` to `buffer` with a terminating NUL.
-bool EncodeTo(const std::vector<UniChar>& units, char* buffer, CFIndex bufferSize,
-              CFStringEncoding encoding) {
+bool EncodeTo(const std::vector<UniChar>& units, char* buffer, CFIndex bufferSize, CFStringEncoding encoding) {
   std::string bytes;
   for (size_t i = 0; i < units.size(); ++i) {
     UInt32 cp = units[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-        units[i + 1] <= 0xDFFF) {
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (units[i + 1] - 0xDC00);
       ++i;
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
@@ -174,8 +170,7 @@ TB_API CFMutableStringRef CFStringCreateMutable(CFAllocatorRef, CFIndex maxLengt
   return s;
 }
 
-TB_API CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* cStr,
-                                             CFStringEncoding encoding) {
+TB_API CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* cStr, CFStringEncoding encoding) {
   tb::CheckMainThread("CoreFoundation strings");
   try {
     __CFString* s = new __CFString;
@@ -198,8 +193,7 @@ TB_API void CFStringAppend(CFMutableStringRef theString, CFStringRef appendedStr
   }
 }
 
-TB_API void CFStringAppendPascalString(CFMutableStringRef theString, ConstStr255Param pStr,
-                                       CFStringEncoding encoding) {
+TB_API void CFStringAppendPascalString(CFMutableStringRef theString, ConstStr255Param pStr, CFStringEncoding encoding) {
   try {
     std::vector<UniChar> units;
     if (DecodeBytes(reinterpret_cast<const char*>(pStr + 1), pStr[0], encoding, units))
@@ -208,22 +202,17 @@ TB_API void CFStringAppendPascalString(CFMutableStringRef theString, ConstStr255
   }
 }
 
-TB_API void CFStringAppendCString(CFMutableStringRef theString, const char* cStr,
-                                  CFStringEncoding encoding) {
+TB_API void CFStringAppendCString(CFMutableStringRef theString, const char* cStr, CFStringEncoding encoding) {
   try {
     std::vector<UniChar> units;
-    if (DecodeBytes(cStr, std::strlen(cStr), encoding, units))
-      AppendUnits(theString, units.data(), units.size());
+    if (DecodeBytes(cStr, std::strlen(cStr), encoding, units)) AppendUnits(theString, units.data(), units.size());
   } catch (...) {
   }
 }
 
-TB_API CFIndex CFStringGetLength(CFStringRef theString) {
-  return CFIndex(theString->units.size());
-}
+TB_API CFIndex CFStringGetLength(CFStringRef theString) { return CFIndex(theString->units.size()); }
 
-TB_API Boolean CFStringGetCString(CFStringRef theString, char* buffer, CFIndex bufferSize,
-                                  CFStringEncoding encoding) {
+TB_API Boolean CFStringGetCString(CFStringRef theString, char* buffer, CFIndex bufferSize, CFStringEncoding encoding) {
   if (bufferSize <= 0) return false;
   try {
     if (EncodeTo(theString->units, buffer, bufferSize, encoding)) return true;

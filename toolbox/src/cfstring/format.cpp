@@ -3,12 +3,12 @@
 // its length modifier names, so numbers come out as printf writes them.
 // Formatting runs in the "C" locale whatever the program has set: a
 // description must not change its decimal point with the user's language.
+#include <locale.h>
 #include <clocale>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <locale.h>
 #include <string>
 #include <vector>
 
@@ -59,32 +59,47 @@ bool Print(std::string& out, const std::string& directive, T value) {
 
 long long SignedArgument(Length length, va_list& args) {
   switch (length) {
-    case Length::kChar: return static_cast<signed char>(va_arg(args, int));
-    case Length::kShort: return static_cast<short>(va_arg(args, int));
-    case Length::kLong: return va_arg(args, long);
-    case Length::kLongLong: return va_arg(args, long long);
-    case Length::kSize: return static_cast<long long>(va_arg(args, ptrdiff_t));
-    case Length::kIntMax: return static_cast<long long>(va_arg(args, intmax_t));
-    case Length::kPtrDiff: return va_arg(args, ptrdiff_t);
-    default: return va_arg(args, int);
+    case Length::kChar:
+      return static_cast<signed char>(va_arg(args, int));
+    case Length::kShort:
+      return static_cast<short>(va_arg(args, int));
+    case Length::kLong:
+      return va_arg(args, long);
+    case Length::kLongLong:
+      return va_arg(args, long long);
+    case Length::kSize:
+      return static_cast<long long>(va_arg(args, ptrdiff_t));
+    case Length::kIntMax:
+      return static_cast<long long>(va_arg(args, intmax_t));
+    case Length::kPtrDiff:
+      return va_arg(args, ptrdiff_t);
+    default:
+      return va_arg(args, int);
   }
 }
 
 unsigned long long UnsignedArgument(Length length, va_list& args) {
   switch (length) {
-    case Length::kChar: return static_cast<unsigned char>(va_arg(args, unsigned int));
-    case Length::kShort: return static_cast<unsigned short>(va_arg(args, unsigned int));
-    case Length::kLong: return va_arg(args, unsigned long);
-    case Length::kLongLong: return va_arg(args, unsigned long long);
-    case Length::kSize: return va_arg(args, size_t);
-    case Length::kIntMax: return static_cast<unsigned long long>(va_arg(args, uintmax_t));
-    case Length::kPtrDiff: return static_cast<unsigned long long>(va_arg(args, size_t));
-    default: return va_arg(args, unsigned int);
+    case Length::kChar:
+      return static_cast<unsigned char>(va_arg(args, unsigned int));
+    case Length::kShort:
+      return static_cast<unsigned short>(va_arg(args, unsigned int));
+    case Length::kLong:
+      return va_arg(args, unsigned long);
+    case Length::kLongLong:
+      return va_arg(args, unsigned long long);
+    case Length::kSize:
+      return va_arg(args, size_t);
+    case Length::kIntMax:
+      return static_cast<unsigned long long>(va_arg(args, uintmax_t));
+    case Length::kPtrDiff:
+      return static_cast<unsigned long long>(va_arg(args, size_t));
+    default:
+      return va_arg(args, unsigned int);
   }
 }
 
-void AppendPadded(CFMutableStringRef target, const Conversion& c,
-                  const std::vector<UniChar>& units) {
+void AppendPadded(CFMutableStringRef target, const Conversion& c, const std::vector<UniChar>& units) {
   const size_t width = c.hasWidth ? size_t(c.width) : 0;
   const size_t pad = units.size() < width ? width - units.size() : 0;
   const bool left = c.flags.find('-') != std::string::npos;
@@ -100,13 +115,24 @@ bool AppendConversion(CFMutableStringRef target, const Conversion& c, va_list& a
   std::string bytes;
   bool printed = true;
   switch (c.kind) {
-    case 'd': case 'i':
+    case 'd':
+    case 'i':
       printed = Print(bytes, Directive(c, "ll"), SignedArgument(c.length, args));
       break;
-    case 'u': case 'o': case 'x': case 'X':
+    case 'u':
+    case 'o':
+    case 'x':
+    case 'X':
       printed = Print(bytes, Directive(c, "ll"), UnsignedArgument(c.length, args));
       break;
-    case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A':
+    case 'f':
+    case 'F':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G':
+    case 'a':
+    case 'A':
       if (c.length == Length::kLongDouble)
         printed = Print(bytes, Directive(c, "L"), va_arg(args, long double));
       else
@@ -177,8 +203,7 @@ void AppendFormatted(CFMutableStringRef target, const std::vector<UniChar>& f, v
     AppendUnits(target, f.data() + literalStart, i - literalStart);
     const size_t directiveStart = i++;
     Conversion c;
-    while (i < f.size() && (f[i] == '-' || f[i] == '+' || f[i] == ' ' || f[i] == '#' ||
-                            f[i] == '0' || f[i] == '\'')) {
+    while (i < f.size() && (f[i] == '-' || f[i] == '+' || f[i] == ' ' || f[i] == '#' || f[i] == '0' || f[i] == '\'')) {
       c.flags += char(f[i++]);
     }
     if (i < f.size() && f[i] == '*') {
@@ -211,19 +236,41 @@ void AppendFormatted(CFMutableStringRef target, const std::vector<UniChar>& f, v
         case 'h':
           ++i;
           c.length = Length::kShort;
-          if (i < f.size() && f[i] == 'h') { ++i; c.length = Length::kChar; }
+          if (i < f.size() && f[i] == 'h') {
+            ++i;
+            c.length = Length::kChar;
+          }
           break;
         case 'l':
           ++i;
           c.length = Length::kLong;
-          if (i < f.size() && f[i] == 'l') { ++i; c.length = Length::kLongLong; }
+          if (i < f.size() && f[i] == 'l') {
+            ++i;
+            c.length = Length::kLongLong;
+          }
           break;
-        case 'q': ++i; c.length = Length::kLongLong; break;
-        case 'L': ++i; c.length = Length::kLongDouble; break;
-        case 'z': ++i; c.length = Length::kSize; break;
-        case 'j': ++i; c.length = Length::kIntMax; break;
-        case 't': ++i; c.length = Length::kPtrDiff; break;
-        default: break;
+        case 'q':
+          ++i;
+          c.length = Length::kLongLong;
+          break;
+        case 'L':
+          ++i;
+          c.length = Length::kLongDouble;
+          break;
+        case 'z':
+          ++i;
+          c.length = Length::kSize;
+          break;
+        case 'j':
+          ++i;
+          c.length = Length::kIntMax;
+          break;
+        case 't':
+          ++i;
+          c.length = Length::kPtrDiff;
+          break;
+        default:
+          break;
       }
     }
     if (i >= f.size()) {
@@ -253,9 +300,8 @@ locale_t CLocale() {
 
 TB_EXTERN_C_BEGIN
 
-TB_API void CFStringAppendFormatAndArguments(CFMutableStringRef theString,
-                                             CFDictionaryRef formatOptions, CFStringRef format,
-                                             va_list arguments) {
+TB_API void CFStringAppendFormatAndArguments(CFMutableStringRef theString, CFDictionaryRef formatOptions,
+                                             CFStringRef format, va_list arguments) {
   if (!theString->isMutable) return;
   const locale_t c = CLocale();
   const locale_t previous = c ? uselocale(c) : locale_t(0);
@@ -271,8 +317,7 @@ TB_API void CFStringAppendFormatAndArguments(CFMutableStringRef theString,
   if (previous) uselocale(previous);
 }
 
-TB_API void CFStringAppendFormat(CFMutableStringRef theString, CFDictionaryRef formatOptions,
-                                 CFStringRef format, ...) {
+TB_API void CFStringAppendFormat(CFMutableStringRef theString, CFDictionaryRef formatOptions, CFStringRef format, ...) {
   va_list args;
   va_start(args, format);
   CFStringAppendFormatAndArguments(theString, formatOptions, format, args);

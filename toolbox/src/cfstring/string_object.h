@@ -24,8 +24,7 @@ namespace toolbox_cf {
 // Decodes bytes in `encoding` and appends them as UTF-16 to `out`; false
 // (and `out` unchanged) when the bytes are not valid in that encoding or the
 // encoding is not one of MacRoman, ASCII and UTF-8.
-bool DecodeBytes(const char* bytes, size_t length, CFStringEncoding encoding,
-                 std::vector<UniChar>& out);
+bool DecodeBytes(const char* bytes, size_t length, CFStringEncoding encoding, std::vector<UniChar>& out);
 
 // Appends units to a mutable string, honouring its maxLength without
 // splitting a surrogate pair. Constant and immutable strings stay unchanged.

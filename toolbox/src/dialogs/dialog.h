@@ -43,7 +43,7 @@ struct OpaqueDialogPtr {
   // WindowRef, instead of asking GetDialogWindow, then fails at once.
   WindowRef window = nullptr;
   std::vector<std::unique_ptr<tb::DialogItem>> items;  // item n at items[n - 1]
-  DialogItemIndex focus = 0;  // the editable text with the keyboard focus
+  DialogItemIndex focus = 0;                           // the editable text with the keyboard focus
   DialogItemIndex defaultItem = 0;
   DialogItemIndex cancelItem = 0;
   // What a tracking loop shows pressed (0: nothing).

@@ -17,8 +17,8 @@ constexpr SInt16 kArrowsWidth = 13;  // a numeric control's little arrows
 constexpr SInt16 kArrowsGap = 2;
 
 Rect Outset(const Rect& r, SInt16 by) {
-  return Rect{Saturate16(int32_t(r.top) - by), Saturate16(int32_t(r.left) - by),
-              Saturate16(int32_t(r.bottom) + by), Saturate16(int32_t(r.right) + by)};
+  return Rect{Saturate16(int32_t(r.top) - by), Saturate16(int32_t(r.left) - by), Saturate16(int32_t(r.bottom) + by),
+              Saturate16(int32_t(r.right) + by)};
 }
 
 ThemeDrawState StateOf(const DialogItem& item, TBDialogItemPart part = kTBPartWhole) {
@@ -34,32 +34,26 @@ struct Label {
 };
 
 // The theme calls this with the label's colour set.
-void DrawLabel(const Rect* bounds, ThemeButtonKind, const ThemeButtonDrawInfo*, UInt32 data,
-               SInt16, Boolean) {
+void DrawLabel(const Rect* bounds, ThemeButtonKind, const ThemeButtonDrawInfo*, UInt32 data, SInt16, Boolean) {
   const Label& label = *reinterpret_cast<const Label*>(uintptr_t(data));
   DrawGuard guard(CurrentPort(), bounds);
   const FontInfo info = UseItemFont();
   const int32_t width = StringWidth(label.text);
   const int32_t boxWidth = int32_t(bounds->right) - bounds->left;
-  const int32_t h = label.centered && width < boxWidth ? bounds->left + (boxWidth - width) / 2
-                                                       : bounds->left;
+  const int32_t h = label.centered && width < boxWidth ? bounds->left + (boxWidth - width) / 2 : bounds->left;
   MoveTo(Saturate16(h), CenteredBaseline(*bounds, info));
   DrawString(label.text);
 }
 
-void DrawButtonLike(const DialogItem& item, ThemeButtonKind kind, const std::string& text,
-                    bool centered) {
+void DrawButtonLike(const DialogItem& item, ThemeButtonKind kind, const std::string& text, bool centered) {
   Str255 pstr;
   pstr[0] = UInt8(text.size());
   std::copy(text.begin(), text.end(), pstr + 1);
   const Label label{pstr, centered};
   ThemeButtonDrawInfo info{StateOf(item), kThemeButtonOff, kThemeAdornmentNone};
-  if (kind == kThemeCheckBox || kind == kThemeRadioButton)
-    info.value = item.value ? kThemeButtonOn : kThemeButtonOff;
-  if (kind == kThemePushButton && item.dialog->defaultItem == item.number)
-    info.adornment = kThemeAdornmentDefault;
-  DrawThemeButton(&item.rect, kind, &info, nullptr, nullptr, DrawLabel,
-                  UInt32(uintptr_t(&label)));
+  if (kind == kThemeCheckBox || kind == kThemeRadioButton) info.value = item.value ? kThemeButtonOn : kThemeButtonOff;
+  if (kind == kThemePushButton && item.dialog->defaultItem == item.number) info.adornment = kThemeAdornmentDefault;
+  DrawThemeButton(&item.rect, kind, &info, nullptr, nullptr, DrawLabel, UInt32(uintptr_t(&label)));
 }
 
 void DrawArrow(const Rect& r, bool up, ThemeDrawState state) {
@@ -91,8 +85,7 @@ void DrawNumeric(const DialogItem& item) {
   memcpy(text + 1, digits, text[0]);
   const FontInfo info = UseItemFont();
   RGBForeColor(item.enabled ? &look::kBlack : &look::kTextDim);
-  const Rect inside{value.top, Saturate16(int32_t(value.left) + 1), value.bottom,
-                    Saturate16(int32_t(value.right) - 1)};
+  const Rect inside{value.top, Saturate16(int32_t(value.left) + 1), value.bottom, Saturate16(int32_t(value.right) - 1)};
   {
     DrawGuard clip(CurrentPort(), &inside);
     MoveTo(Saturate16(int32_t(value.right) - 4 - StringWidth(text)), CenteredBaseline(value, info));
@@ -114,8 +107,7 @@ void DrawEditText(const DialogItem& item) {
 
 void DrawStaticText(const DialogItem& item) {
   UseItemFont();
-  SetThemeTextColor(item.enabled ? kThemeTextColorDialogActive : kThemeTextColorDialogInactive, 32,
-                    true);
+  SetThemeTextColor(item.enabled ? kThemeTextColorDialogActive : kThemeTextColorDialogInactive, 32, true);
   TETextBox(item.text.data(), SInt32(item.text.size()), &item.rect, teJustLeft);
 }
 
@@ -129,8 +121,8 @@ void DrawIcon(const DialogItem& item) {
   const int32_t cx = (int32_t(r.left) + r.right) / 2;
   const Rect dot{Saturate16(int32_t(r.top) + 4), Saturate16(cx - 1), Saturate16(int32_t(r.top) + 7),
                  Saturate16(cx + 2)};
-  const Rect bar{Saturate16(int32_t(r.top) + 9), Saturate16(cx - 1),
-                 Saturate16(int32_t(r.bottom) - 4), Saturate16(cx + 2)};
+  const Rect bar{Saturate16(int32_t(r.top) + 9), Saturate16(cx - 1), Saturate16(int32_t(r.bottom) - 4),
+                 Saturate16(cx + 2)};
   PaintRect(&dot);
   PaintRect(&bar);
 }
@@ -138,9 +130,12 @@ void DrawIcon(const DialogItem& item) {
 // How far outside its rectangle an item draws: rings and frames.
 SInt16 Reach(const DialogItem& item) {
   switch (item.kind) {
-    case kTBItemPushButton: return 4;  // the default ring
-    case kTBItemEditText: return 4;    // the frame and the focus ring
-    default: return 0;
+    case kTBItemPushButton:
+      return 4;  // the default ring
+    case kTBItemEditText:
+      return 4;  // the frame and the focus ring
+    default:
+      return 0;
   }
 }
 
@@ -166,9 +161,12 @@ Rect PartBounds(const DialogItem& item, TBDialogItemPart part) {
   const SInt16 arrowsLeft = Saturate16(int32_t(r.right) - kArrowsWidth);
   const SInt16 middle = Saturate16((int32_t(r.top) + r.bottom) / 2);
   switch (part) {
-    case kTBPartUpArrow: return Rect{r.top, arrowsLeft, middle, r.right};
-    case kTBPartDownArrow: return Rect{middle, arrowsLeft, r.bottom, r.right};
-    default: return Rect{r.top, r.left, r.bottom, Saturate16(int32_t(arrowsLeft) - kArrowsGap)};
+    case kTBPartUpArrow:
+      return Rect{r.top, arrowsLeft, middle, r.right};
+    case kTBPartDownArrow:
+      return Rect{middle, arrowsLeft, r.bottom, r.right};
+    default:
+      return Rect{r.top, r.left, r.bottom, Saturate16(int32_t(arrowsLeft) - kArrowsGap)};
   }
 }
 
@@ -180,20 +178,33 @@ void DrawItem(DialogItem& item) {
   const Rect area = Outset(item.rect, Reach(item));
   EraseRect(&area);
   switch (item.kind) {
-    case kTBItemPushButton: DrawButtonLike(item, kThemePushButton, item.text, true); break;
-    case kTBItemCheckBox: DrawButtonLike(item, kThemeCheckBox, item.text, false); break;
-    case kTBItemRadioButton: DrawButtonLike(item, kThemeRadioButton, item.text, false); break;
+    case kTBItemPushButton:
+      DrawButtonLike(item, kThemePushButton, item.text, true);
+      break;
+    case kTBItemCheckBox:
+      DrawButtonLike(item, kThemeCheckBox, item.text, false);
+      break;
+    case kTBItemRadioButton:
+      DrawButtonLike(item, kThemeRadioButton, item.text, false);
+      break;
     case kTBItemPopupMenu: {
-      const std::string chosen = item.value >= 1 && size_t(item.value) <= item.menu.size()
-                                     ? item.menu[size_t(item.value) - 1]
-                                     : std::string();
+      const std::string chosen =
+          item.value >= 1 && size_t(item.value) <= item.menu.size() ? item.menu[size_t(item.value) - 1] : std::string();
       DrawButtonLike(item, kThemePopupButton, chosen, false);
       break;
     }
-    case kTBItemNumeric: DrawNumeric(item); break;
-    case kTBItemEditText: DrawEditText(item); break;
-    case kTBItemStaticText: DrawStaticText(item); break;
-    case kTBItemIcon: DrawIcon(item); break;
+    case kTBItemNumeric:
+      DrawNumeric(item);
+      break;
+    case kTBItemEditText:
+      DrawEditText(item);
+      break;
+    case kTBItemStaticText:
+      DrawStaticText(item);
+      break;
+    case kTBItemIcon:
+      DrawIcon(item);
+      break;
     case kTBItemSeparator:
       DrawThemeSeparator(&item.rect, item.enabled ? kThemeStateActive : kThemeStateInactive);
       break;
@@ -206,7 +217,8 @@ void DrawItem(DialogItem& item) {
         item.drawProc(d, item.number);
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -32,8 +32,10 @@ DialogRef DialogOfEvent(const EventRecord& ev) {
       return GetDialogFromWindow(w);
     }
     case updateEvt:
-    case activateEvt: return GetDialogFromWindow(EventWindow(ev));
-    default: return GetDialogFromWindow(FrontWindow());
+    case activateEvt:
+      return GetDialogFromWindow(EventWindow(ev));
+    default:
+      return GetDialogFromWindow(FrontWindow());
   }
 }
 
@@ -58,14 +60,15 @@ bool Click(DialogRef d, const EventRecord& ev, DialogItemIndex* hit) {
   WindowRef w = nullptr;
   if (FindWindow(ev.where, &w) != inContent || w != d->window) return false;
   const Rect content = ContentBounds(d->window);
-  const Point local{Saturate16(int32_t(ev.where.v) - content.top),
-                    Saturate16(int32_t(ev.where.h) - content.left)};
+  const Point local{Saturate16(int32_t(ev.where.v) - content.top), Saturate16(int32_t(ev.where.h) - content.left)};
   DialogItem* item = ItemAt(d, local);
   if (!item || !item->enabled) return false;
   const DialogItemIndex number = item->number;
   bool counts = true;
   switch (item->kind) {
-    case kTBItemPushButton: counts = TrackPress(*item); break;
+    case kTBItemPushButton:
+      counts = TrackPress(*item);
+      break;
     case kTBItemCheckBox:
       counts = TrackPress(*item);
       if (counts) SetValue(*item, item->value ? 0 : 1);
@@ -80,13 +83,15 @@ bool Click(DialogRef d, const EventRecord& ev, DialogItemIndex* hit) {
       if (counts) SetValue(*item, chosen);
       break;
     }
-    case kTBItemNumeric: counts = TrackArrows(*item, local); break;
+    case kTBItemNumeric:
+      counts = TrackArrows(*item, local);
+      break;
     case kTBItemEditText:
       SetFocus(d, number);
-      if (TextRecord* r = RecordOf(item->te))
-        tb::Click(r, local, (ev.modifiers & shiftKey) != 0, TBIsDoubleClick(&ev));
+      if (TextRecord* r = RecordOf(item->te)) tb::Click(r, local, (ev.modifiers & shiftKey) != 0, TBIsDoubleClick(&ev));
       break;
-    default: break;  // static texts, user items, icons, separators
+    default:
+      break;  // static texts, user items, icons, separators
   }
   if (!counts || !LiveDialog(d)) return false;
   *hit = number;
@@ -96,8 +101,8 @@ bool Click(DialogRef d, const EventRecord& ev, DialogItemIndex* hit) {
 bool Key(DialogRef d, const EventRecord& ev, DialogItemIndex* hit) {
   const UInt8 c = UInt8(ev.message & charCodeMask);
   if (c == kTabCharCode) {
-    const DialogItemIndex next = (ev.modifiers & shiftKey) ? PreviousFocusable(d, d->focus)
-                                                           : NextFocusable(d, d->focus);
+    const DialogItemIndex next =
+        (ev.modifiers & shiftKey) ? PreviousFocusable(d, d->focus) : NextFocusable(d, d->focus);
     if (next) SelectDialogItemText(d, next, 0, 32767);
     return false;
   }
@@ -111,16 +116,19 @@ bool Key(DialogRef d, const EventRecord& ev, DialogItemIndex* hit) {
 
 bool Handle(DialogRef d, const EventRecord& ev, DialogItemIndex* hit) {
   switch (ev.what) {
-    case mouseDown: return Click(d, ev, hit);
+    case mouseDown:
+      return Click(d, ev, hit);
     case keyDown:
-    case autoKey: return Key(d, ev, hit);
+    case autoKey:
+      return Key(d, ev, hit);
     case updateEvt:
       if (EventWindow(ev) == d->window) DrawDialog(d);
       return false;
     case nullEvent:
       if (DialogItem* focused = ItemOf(d, d->focus)) TEIdle(focused->te);
       return false;
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -129,8 +137,7 @@ bool Handle(DialogRef d, const EventRecord& ev, DialogItemIndex* hit) {
 // leaves, since the code that would have put them back is skipped.
 class ModalScope {
  public:
-  ModalScope() : port_(CurrentPort()), resFile_(CurResFile()),
-                 exceptions_(std::uncaught_exceptions()) {
+  ModalScope() : port_(CurrentPort()), resFile_(CurResFile()), exceptions_(std::uncaught_exceptions()) {
     ++gModalDepth;
   }
   ~ModalScope() {
@@ -154,9 +161,7 @@ class ModalScope {
 
 TB_EXTERN_C_BEGIN
 
-Boolean IsDialogEvent(const EventRecord* theEvent) {
-  return theEvent && tb::DialogOfEvent(*theEvent) != nullptr;
-}
+Boolean IsDialogEvent(const EventRecord* theEvent) { return theEvent && tb::DialogOfEvent(*theEvent) != nullptr; }
 
 Boolean DialogSelect(const EventRecord* theEvent, DialogRef* theDialog, DialogItemIndex* itemHit) {
   if (!theEvent) return false;

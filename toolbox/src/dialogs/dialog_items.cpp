@@ -13,16 +13,31 @@ namespace {
 DialogItemType PlatformType(const DialogItem& item) {
   DialogItemType type = kUserDialogItem;
   switch (item.kind) {
-    case kTBItemPushButton: type = kButtonDialogItem; break;
-    case kTBItemCheckBox: type = kCheckBoxDialogItem; break;
-    case kTBItemRadioButton: type = kRadioButtonDialogItem; break;
+    case kTBItemPushButton:
+      type = kButtonDialogItem;
+      break;
+    case kTBItemCheckBox:
+      type = kCheckBoxDialogItem;
+      break;
+    case kTBItemRadioButton:
+      type = kRadioButtonDialogItem;
+      break;
     case kTBItemPopupMenu:
     case kTBItemNumeric:
-    case kTBItemSeparator: type = kResourceControlDialogItem; break;
-    case kTBItemEditText: type = kEditTextDialogItem; break;
-    case kTBItemStaticText: type = kStaticTextDialogItem; break;
-    case kTBItemIcon: type = kIconDialogItem; break;
-    default: break;
+    case kTBItemSeparator:
+      type = kResourceControlDialogItem;
+      break;
+    case kTBItemEditText:
+      type = kEditTextDialogItem;
+      break;
+    case kTBItemStaticText:
+      type = kStaticTextDialogItem;
+      break;
+    case kTBItemIcon:
+      type = kIconDialogItem;
+      break;
+    default:
+      break;
   }
   return item.enabled ? type : DialogItemType(type | kItemDisableBit);
 }
@@ -53,7 +68,8 @@ void SetTextOf(DialogItem& item, ConstStr255Param text) {
     case kTBItemStaticText:
       item.text.assign(bytes, n);
       break;
-    default: return;  // the others show no text of their own
+    default:
+      return;  // the others show no text of their own
   }
   DrawItem(item);
 }
@@ -94,15 +110,15 @@ void SetFocus(DialogRef d, DialogItemIndex item) {
 
 void SetValue(DialogItem& item, SInt32 value) {
   // Controls keep their value in range; other items keep what they get.
-  if (item.kind == kTBItemCheckBox || item.kind == kTBItemRadioButton ||
-      item.kind == kTBItemPopupMenu || item.kind == kTBItemNumeric)
+  if (item.kind == kTBItemCheckBox || item.kind == kTBItemRadioButton || item.kind == kTBItemPopupMenu ||
+      item.kind == kTBItemNumeric)
     value = std::max<SInt32>(item.minimum, std::min<SInt32>(item.maximum, value));
   const bool changed = item.value != SInt16(value);
   item.value = SInt16(value);
   if (item.kind == kTBItemRadioButton && item.value == 1)
     for (const std::unique_ptr<DialogItem>& other : item.dialog->items)
-      if (other.get() != &item && other->kind == kTBItemRadioButton &&
-          other->group == item.group && other->value != 0) {
+      if (other.get() != &item && other->kind == kTBItemRadioButton && other->group == item.group &&
+          other->value != 0) {
         other->value = 0;
         DrawItem(*other);
       }
@@ -120,19 +136,14 @@ DialogItemIndex CountDITL(DialogRef theDialog) {
   return tb::LiveDialog(theDialog) ? DialogItemIndex(theDialog->items.size()) : 0;
 }
 
-void GetDialogItem(DialogRef theDialog, DialogItemIndex itemNo, DialogItemType* itemType,
-                   Handle* item, Rect* box) {
+void GetDialogItem(DialogRef theDialog, DialogItemIndex itemNo, DialogItemType* itemType, Handle* item, Rect* box) {
   DialogItem* it = ItemOf(theDialog, itemNo);
   if (itemType) *itemType = it ? tb::PlatformType(*it) : DialogItemType(0);
-  if (item)
-    *item = !it ? nullptr
-            : it->kind == kTBItemUser ? reinterpret_cast<Handle>(it->drawProc)
-                                      : it->AsHandle();
+  if (item) *item = !it ? nullptr : it->kind == kTBItemUser ? reinterpret_cast<Handle>(it->drawProc) : it->AsHandle();
   if (box) *box = it ? it->rect : Rect{0, 0, 0, 0};
 }
 
-void SetDialogItem(DialogRef theDialog, DialogItemIndex itemNo, DialogItemType itemType,
-                   Handle item, const Rect* box) {
+void SetDialogItem(DialogRef theDialog, DialogItemIndex itemNo, DialogItemType itemType, Handle item, const Rect* box) {
   DialogItem* it = ItemOf(theDialog, itemNo);
   if (!it) return;
   if (box) {
@@ -159,17 +170,14 @@ void SetDialogItemText(Handle item, ConstStr255Param text) {
   if (DialogItem* it = tb::ItemOfHandle(item)) tb::SetTextOf(*it, text);
 }
 
-void SelectDialogItemText(DialogRef theDialog, DialogItemIndex itemNo, SInt16 strtSel,
-                          SInt16 endSel) {
+void SelectDialogItemText(DialogRef theDialog, DialogItemIndex itemNo, SInt16 strtSel, SInt16 endSel) {
   DialogItem* it = ItemOf(theDialog, itemNo);
   if (!it || it->kind != kTBItemEditText || !it->enabled) return;
   tb::SetFocus(theDialog, itemNo);
   TESetSelect(strtSel, endSel, it->te);
 }
 
-DialogItemIndex GetDialogKeyboardFocusItem(DialogRef dialog) {
-  return tb::LiveDialog(dialog) ? dialog->focus : 0;
-}
+DialogItemIndex GetDialogKeyboardFocusItem(DialogRef dialog) { return tb::LiveDialog(dialog) ? dialog->focus : 0; }
 
 TEHandle GetDialogTextEditHandle(DialogRef dialog) {
   DialogItem* it = ItemOf(dialog, GetDialogKeyboardFocusItem(dialog));
@@ -211,8 +219,7 @@ OSStatus TBGetDialogItemRect(DialogRef dialog, DialogItemIndex item, Rect* local
   return noErr;
 }
 
-OSStatus TBGetDialogItemPartBounds(DialogRef dialog, DialogItemIndex item, TBDialogItemPart part,
-                                   Rect* localBounds) {
+OSStatus TBGetDialogItemPartBounds(DialogRef dialog, DialogItemIndex item, TBDialogItemPart part, Rect* localBounds) {
   DialogItem* it = ItemOf(dialog, item);
   if (!it || !localBounds) return paramErr;
   if (part != kTBPartWhole && it->kind != kTBItemNumeric) return paramErr;
@@ -249,8 +256,7 @@ OSStatus TBSetDialogItemValue(DialogRef dialog, DialogItemIndex item, SInt16 val
   return noErr;
 }
 
-OSStatus TBGetDialogItemRange(DialogRef dialog, DialogItemIndex item, SInt16* minimum,
-                              SInt16* maximum) {
+OSStatus TBGetDialogItemRange(DialogRef dialog, DialogItemIndex item, SInt16* minimum, SInt16* maximum) {
   DialogItem* it = ItemOf(dialog, item);
   if (!it || !minimum || !maximum) return paramErr;
   *minimum = it->minimum;
@@ -258,8 +264,7 @@ OSStatus TBGetDialogItemRange(DialogRef dialog, DialogItemIndex item, SInt16* mi
   return noErr;
 }
 
-OSStatus TBSetDialogItemRange(DialogRef dialog, DialogItemIndex item, SInt16 minimum,
-                              SInt16 maximum) {
+OSStatus TBSetDialogItemRange(DialogRef dialog, DialogItemIndex item, SInt16 minimum, SInt16 maximum) {
   DialogItem* it = ItemOf(dialog, item);
   if (!it || it->kind != kTBItemNumeric || minimum > maximum) return paramErr;
   it->minimum = minimum;
@@ -314,11 +319,9 @@ SInt16 TBCountPopupMenuItems(DialogRef dialog, DialogItemIndex item) {
   return it && it->kind == kTBItemPopupMenu ? SInt16(it->menu.size()) : 0;
 }
 
-OSStatus TBGetPopupMenuItemText(DialogRef dialog, DialogItemIndex item, SInt16 menuItem,
-                                Str255 text) {
+OSStatus TBGetPopupMenuItemText(DialogRef dialog, DialogItemIndex item, SInt16 menuItem, Str255 text) {
   DialogItem* it = ItemOf(dialog, item);
-  if (!it || !text || it->kind != kTBItemPopupMenu || menuItem < 1 ||
-      size_t(menuItem) > it->menu.size())
+  if (!it || !text || it->kind != kTBItemPopupMenu || menuItem < 1 || size_t(menuItem) > it->menu.size())
     return paramErr;
   const std::string& s = it->menu[size_t(menuItem) - 1];
   text[0] = UInt8(s.size());

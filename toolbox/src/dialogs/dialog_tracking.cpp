@@ -11,9 +11,7 @@ namespace {
 // out, also when an exception leaves the loop.
 class PressedShown {
  public:
-  PressedShown(DialogItem& item, TBDialogItemPart part) : dialog_(item.dialog), item_(item) {
-    Show(true, part);
-  }
+  PressedShown(DialogItem& item, TBDialogItemPart part) : dialog_(item.dialog), item_(item) { Show(true, part); }
   ~PressedShown() {
     try {
       Show(false, kTBPartWhole);

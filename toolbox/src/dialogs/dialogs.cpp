@@ -61,8 +61,7 @@ std::unique_ptr<tb::DialogItem> MakeItem(DialogRef dialog, DialogItemIndex numbe
   item->menu = d.menu;
   if (d.kind == kTBItemEditText) {
     tb::AllocationPoint(kTBFailDialogMemory);
-    item->te = tb::NewTextRecord(GetWindowPort(dialog->window), d.rect, tb::kItemFont,
-                                   tb::kItemSize);
+    item->te = tb::NewTextRecord(GetWindowPort(dialog->window), d.rect, tb::kItemFont, tb::kItemSize);
     if (!item->te) throw std::bad_alloc();
     TESetText(d.text.data(), SInt32(d.text.size()), item->te);
   } else {
@@ -120,8 +119,7 @@ TB_EXTERN_C_BEGIN
 
 DialogRef GetNewDialog(SInt16 dialogID, void* dStorage, WindowRef behind) {
   if (dStorage) return nullptr;
-  const std::shared_ptr<const toolbox_res::DialogDescription> desc =
-      toolbox_res::FindDialogDescription(dialogID);
+  const std::shared_ptr<const toolbox_res::DialogDescription> desc = toolbox_res::FindDialogDescription(dialogID);
   if (!desc) return nullptr;  // ResError says why
   DialogRef made = nullptr;
   try {
@@ -133,8 +131,7 @@ DialogRef GetNewDialog(SInt16 dialogID, void* dStorage, WindowRef behind) {
     std::copy(desc->title.begin(), desc->title.end(), title + 1);
     // Shown only once it is whole, so that a failure leaves no trace on
     // the screen or in the window order's hilite.
-    PendingWindow window(
-        NewCWindow(nullptr, &desc->bounds, title, false, movableDBoxProc, behind, false, 0));
+    PendingWindow window(NewCWindow(nullptr, &desc->bounds, title, false, movableDBoxProc, behind, false, 0));
     if (!window.get()) throw std::bad_alloc();
     dialog->window = window.get();
     dialog->items.reserve(desc->items.size());
@@ -166,8 +163,8 @@ DialogRef TBNewDialog(const Rect* bounds, ConstStr255Param title, Boolean visibl
   DialogRef made = nullptr;
   try {
     auto dialog = std::make_unique<OpaqueDialogPtr>();
-    PendingWindow window(NewCWindow(nullptr, bounds, title, false, movableDBoxProc,
-                                    reinterpret_cast<WindowRef>(-1), false, refCon));
+    PendingWindow window(
+        NewCWindow(nullptr, bounds, title, false, movableDBoxProc, reinterpret_cast<WindowRef>(-1), false, refCon));
     if (!window.get()) return nullptr;
     Dialogs().push_back(dialog.get());
     made = dialog.release();

@@ -52,8 +52,7 @@ void DisposeModalFilterUPP(ModalFilterUPP userUPP) {
   } else if (w->disposed) {
     tb::ReportMisuse("DisposeModalFilterUPP", "the wrapper was disposed already");
   } else if (w->proc == StandardFilter) {
-    tb::ReportMisuse("DisposeModalFilterUPP",
-                     "the standard filter of GetStdFilterProc is never disposed");
+    tb::ReportMisuse("DisposeModalFilterUPP", "the standard filter of GetStdFilterProc is never disposed");
   } else {
     w->disposed = true;
   }
@@ -95,8 +94,7 @@ bool HitIfEnabled(DialogRef dialog, DialogItemIndex item, DialogItemIndex* itemH
 Boolean StandardFilter(DialogRef dialog, EventRecord* event, DialogItemIndex* itemHit) {
   if (!event || (event->what != keyDown && event->what != autoKey)) return false;
   const UInt8 c = UInt8(event->message & charCodeMask);
-  if (c == kReturnCharCode || c == kEnterCharCode)
-    return HitIfEnabled(dialog, GetDialogDefaultItem(dialog), itemHit);
+  if (c == kReturnCharCode || c == kEnterCharCode) return HitIfEnabled(dialog, GetDialogDefaultItem(dialog), itemHit);
   if (c == kEscapeCharCode || (c == '.' && (event->modifiers & cmdKey)))
     return HitIfEnabled(dialog, GetDialogCancelItem(dialog), itemHit);
   return false;

@@ -37,8 +37,7 @@ class OpenMenu {
  public:
   explicit OpenMenu(const DialogItem& item) : item_(item) {
     const Rect bounds = PopupMenuBounds(item);
-    window_ = NewCWindow(nullptr, &bounds, nullptr, true, plainDBox,
-                         reinterpret_cast<WindowRef>(-1), false, 0);
+    window_ = NewCWindow(nullptr, &bounds, nullptr, true, plainDBox, reinterpret_cast<WindowRef>(-1), false, 0);
     // A menu is in front without taking the dialog's hilite, so that what
     // the dialog draws meanwhile keeps its active look.
     HiliteWindow(window_, false);
@@ -99,8 +98,8 @@ SInt16 MenuItemAt(const DialogItem& item, Point global) {
 
 Rect PopupMenuBounds(const DialogItem& item) {
   const Rect content = ContentBounds(item.dialog->window);
-  const int32_t width = std::max<int32_t>(int32_t(item.rect.right) - item.rect.left,
-                                          WidestText(item) + kTextLeft + kTextRight);
+  const int32_t width =
+      std::max<int32_t>(int32_t(item.rect.right) - item.rect.left, WidestText(item) + kTextLeft + kTextRight);
   const int32_t height = int32_t(item.menu.size()) * kItemHeight + 2 * kPad;
   Rect screen;
   GetPortBounds(TBGetScreenPort(), &screen);
@@ -110,8 +109,7 @@ Rect PopupMenuBounds(const DialogItem& item) {
   if (left + width > screen.right) left = screen.right - width;
   if (left < 0) left = 0;
   if (top < 0) top = 0;
-  return Rect{Saturate16(top), Saturate16(left), Saturate16(top + height),
-              Saturate16(left + width)};
+  return Rect{Saturate16(top), Saturate16(left), Saturate16(top + height), Saturate16(left + width)};
 }
 
 Rect PopupMenuItemBounds(const DialogItem& item, SInt16 menuItem) {
@@ -157,11 +155,9 @@ SInt16 TrackPopupMenu(DialogItem& item) {
 
 TB_EXTERN_C_BEGIN
 
-OSStatus TBGetPopupMenuItemBounds(DialogRef dialog, DialogItemIndex item, SInt16 menuItem,
-                                  Rect* globalBounds) {
+OSStatus TBGetPopupMenuItemBounds(DialogRef dialog, DialogItemIndex item, SInt16 menuItem, Rect* globalBounds) {
   tb::DialogItem* it = tb::ItemOf(dialog, item);
-  if (!it || !globalBounds || it->kind != kTBItemPopupMenu || menuItem < 1 ||
-      size_t(menuItem) > it->menu.size())
+  if (!it || !globalBounds || it->kind != kTBItemPopupMenu || menuItem < 1 || size_t(menuItem) > it->menu.size())
     return paramErr;
   *globalBounds = tb::PopupMenuItemBounds(*it, menuItem);
   return noErr;

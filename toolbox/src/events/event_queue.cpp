@@ -76,12 +76,11 @@ void EventStore::Took(const EventRecord& ev) {
     mouse = ev.where;
     buttonDown = ev.what == mouseDown;
   }
-  if (ev.what == mouseDown || ev.what == mouseUp || ev.what == keyDown || ev.what == keyUp ||
-      ev.what == autoKey)
+  if (ev.what == mouseDown || ev.what == mouseUp || ev.what == keyDown || ev.what == keyUp || ev.what == autoKey)
     modifiers = EventModifiers(ev.modifiers & ~btnState);
   if (ev.what == mouseDown) {
-    lastPressDouble = havePress && haveRelease && ev.when - lastRelease.when <= kDoubleClickTicks &&
-                      Near(ev.where, lastPress.where);
+    lastPressDouble =
+        havePress && haveRelease && ev.when - lastRelease.when <= kDoubleClickTicks && Near(ev.where, lastPress.where);
     lastPress = ev;
     havePress = true;
     haveRelease = false;
@@ -108,8 +107,7 @@ Boolean GetNextEvent(EventMask eventMask, EventRecord* theEvent) {
   return false;
 }
 
-Boolean WaitNextEvent(EventMask eventMask, EventRecord* theEvent, UInt32 sleep,
-                      RgnHandle mouseRgn) {
+Boolean WaitNextEvent(EventMask eventMask, EventRecord* theEvent, UInt32 sleep, RgnHandle mouseRgn) {
   EventRecord scratch;
   EventRecord* out = theEvent ? theEvent : &scratch;
   if (tb::TakeQueued(eventMask, out, true) || tb::TakeUpdate(eventMask, out, true)) return true;
@@ -178,8 +176,7 @@ Boolean TBIsDoubleClick(const EventRecord* event) {
     return e.lastPressDouble;
   // A press not (or not yet) taken: judged against the last release.
   return e.haveRelease && e.havePress && event->when >= e.lastRelease.when &&
-         event->when - e.lastRelease.when <= tb::kDoubleClickTicks &&
-         tb::Near(event->where, e.lastPress.where);
+         event->when - e.lastRelease.when <= tb::kDoubleClickTicks && tb::Near(event->where, e.lastPress.where);
 }
 
 SInt16 TBGetDoubleClickDistance(void) { return tb::kDoubleClickDistance; }

@@ -18,8 +18,7 @@ const std::chrono::steady_clock::time_point gStart = std::chrono::steady_clock::
 
 UInt32 RealTicks() {
   const auto elapsed = std::chrono::steady_clock::now() - gStart;
-  return UInt32(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() * 60 /
-                1000000);
+  return UInt32(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() * 60 / 1000000);
 }
 
 void SleepTicks(UInt32 ticks) {
@@ -49,7 +48,8 @@ void EventStore::Tick() {
 void EventStore::Apply(EventRecord step) {
   if (step.when == 0) step.when = Now();
   switch (step.what) {
-    case nullEvent: return;
+    case nullEvent:
+      return;
     case mouseDown:
     case mouseUp:
       mouse = step.where;
@@ -73,7 +73,9 @@ void EventStore::Apply(EventRecord step) {
       step.where = mouse;
       Queue(step);
       return;
-    default: Queue(step); return;
+    default:
+      Queue(step);
+      return;
   }
 }
 
@@ -147,8 +149,7 @@ Boolean StillDown(void) {
 Boolean WaitMouseUp(void) {
   if (StillDown()) return true;
   std::deque<EventRecord>& queue = tb::Events().queue;
-  auto up = std::find_if(queue.begin(), queue.end(),
-                         [](const EventRecord& ev) { return ev.what == mouseUp; });
+  auto up = std::find_if(queue.begin(), queue.end(), [](const EventRecord& ev) { return ev.what == mouseUp; });
   if (up != queue.end() && !tb::ButtonIsDown()) {
     tb::Events().Took(*up);
     queue.erase(up);
@@ -192,8 +193,7 @@ SInt32 TBAttachEventSource(TBEventSourceProc proc, void* context) {
 
 void TBDetachEventSource(SInt32 sourceId) {
   std::vector<tb::EventStore::Source>& s = tb::Events().sources;
-  s.erase(std::remove_if(s.begin(), s.end(),
-                         [sourceId](const tb::EventStore::Source& x) { return x.id == sourceId; }),
+  s.erase(std::remove_if(s.begin(), s.end(), [sourceId](const tb::EventStore::Source& x) { return x.id == sourceId; }),
           s.end());
 }
 

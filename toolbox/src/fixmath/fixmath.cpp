@@ -34,9 +34,7 @@ Fixed DivideFixed(SInt64 numerator, SInt64 denominator) {
 
 TB_EXTERN_C_BEGIN
 
-TB_API Fixed FixMul(Fixed a, Fixed b) {
-  return Saturate(DivideRounded(SInt64(a) * SInt64(b), fixed1));
-}
+TB_API Fixed FixMul(Fixed a, Fixed b) { return Saturate(DivideRounded(SInt64(a) * SInt64(b), fixed1)); }
 
 TB_API Fixed FixDiv(Fixed a, Fixed b) { return DivideFixed(a, b); }
 

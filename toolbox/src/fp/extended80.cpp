@@ -33,8 +33,7 @@ UInt64 ToBits(double d) {
 }
 
 UInt64 Significand(const extended80& x) {
-  return (UInt64(x.man[0]) << 48) | (UInt64(x.man[1]) << 32) | (UInt64(x.man[2]) << 16) |
-         UInt64(x.man[3]);
+  return (UInt64(x.man[0]) << 48) | (UInt64(x.man[1]) << 32) | (UInt64(x.man[2]) << 16) | UInt64(x.man[3]);
 }
 
 int CountLeadingZeros(UInt64 v) {  // v != 0
@@ -73,7 +72,7 @@ TB_API double x80tod(const extended80* x) {
     // The payload keeps its top 51 bits; a signalling NaN comes out quiet.
     return FromBits(sign | kDoubleInfinity | ((fraction | kQuietBit) >> 11));
   }
-  if (biased == 0) return FromBits(sign);  // (pseudo-)denormals: below 2^-16382
+  if (biased == 0) return FromBits(sign);                // (pseudo-)denormals: below 2^-16382
   if (!(m & kIntegerBit)) return FromBits(kDefaultNaN);  // unnormal
 
   const int e = biased - kExtendedBias;  // value = m * 2^(e - 63)

@@ -20,9 +20,10 @@ void CheckMainThreadSlow(const char* manager) {
   const pthread_t self = pthread_self();
   std::call_once(gOwnerKnown, [self] { gOwner = self; });
   if (pthread_equal(self, gOwner)) return;
-  const std::string problem =
-      std::string("called from a thread other than the main thread (the one that first used "
-                  "the toolbox); ") + manager + " calls are for the main thread only";
+  const std::string problem = std::string(
+                                  "called from a thread other than the main thread (the one that first used "
+                                  "the toolbox); ") +
+                              manager + " calls are for the main thread only";
   ReportMisuse(manager, problem.c_str());
 }
 

@@ -15,8 +15,8 @@ GDHandle MainDevice() { return &gMainDevicePtr; }
 
 TB_EXTERN_C_BEGIN
 
-QDErr NewGWorld(GWorldPtr* offscreenGWorld, SInt16 pixelDepth, const Rect* boundsRect,
-                CTabHandle cTable, GDHandle aGDevice, GWorldFlags flags) {
+QDErr NewGWorld(GWorldPtr* offscreenGWorld, SInt16 pixelDepth, const Rect* boundsRect, CTabHandle cTable,
+                GDHandle aGDevice, GWorldFlags flags) {
   if (!offscreenGWorld) return paramErr;
   *offscreenGWorld = nullptr;
   if (pixelDepth != 0 && pixelDepth != 32) return cDepthErr;
@@ -53,9 +53,7 @@ void SetGWorld(CGrafPtr port, GDHandle gdh) { SetPort(port); }
 GDHandle GetMainDevice(void) { return MainDevice(); }
 GDHandle GetGDevice(void) { return MainDevice(); }
 
-PixMapHandle GetGWorldPixMap(GWorldPtr offscreenGWorld) {
-  return GetPortPixMap(offscreenGWorld);
-}
+PixMapHandle GetGWorldPixMap(GWorldPtr offscreenGWorld) { return GetPortPixMap(offscreenGWorld); }
 
 Boolean LockPixels(PixMapHandle pm) { return pm != nullptr; }
 void UnlockPixels(PixMapHandle pm) {}

@@ -41,8 +41,7 @@ struct PatternFill {
   PixelValue back{};
 };
 
-void FillBoxes(const Canvas& canvas, const pixman_box32_t* boxes, int count,
-               const PatternFill& fill);
+void FillBoxes(const Canvas& canvas, const pixman_box32_t* boxes, int count, const PatternFill& fill);
 void InvertBoxes(const Canvas& canvas, const pixman_box32_t* boxes, int count);
 
 // An 8-bit coverage bitmap (a rendered glyph) placed with its top-left
@@ -53,9 +52,8 @@ struct Coverage {
   int32_t rows = 0;
   int32_t pitch = 0;
 };
-void BlendCoverage(const Canvas& canvas, const pixman_box32_t* clipBoxes, int clipCount,
-                   const Coverage& glyph, int32_t x, int32_t y, SInt16 textMode,
-                   PixelValue fore, PixelValue back);
+void BlendCoverage(const Canvas& canvas, const pixman_box32_t* clipBoxes, int clipCount, const Coverage& glyph,
+                   int32_t x, int32_t y, SInt16 textMode, PixelValue fore, PixelValue back);
 
 }  // namespace tb
 

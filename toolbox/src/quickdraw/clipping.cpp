@@ -22,8 +22,8 @@ void ClipShapeToPort(const OpaqueGrafPtr* port, pixman_region32_t* shape) {
     return;
   }
   ScratchRegion area;
-  pixman_region32_init_rect(area.get(), port->originH, port->originV,
-                            uint32_t(port->canvas.width), uint32_t(port->canvas.height));
+  pixman_region32_init_rect(area.get(), port->originH, port->originV, uint32_t(port->canvas.width),
+                            uint32_t(port->canvas.height));
   pixman_region32_intersect(area.get(), area.get(), &port->clip->region);
   pixman_region32_intersect(shape, shape, area.get());
   pixman_region32_translate(shape, -port->originH, -port->originV);
@@ -43,8 +43,7 @@ pixman_box32_t DrawableLocalExtents(const OpaqueGrafPtr* port) {
   return box;
 }
 
-void DrawShape(OpaqueGrafPtr* port, Verb verb, pixman_region32_t* shape,
-               const Pattern* fillPattern) {
+void DrawShape(OpaqueGrafPtr* port, Verb verb, pixman_region32_t* shape, const Pattern* fillPattern) {
   ClipShapeToPort(port, shape);
   int count = 0;
   const pixman_box32_t* boxes = pixman_region32_rectangles(shape, &count);

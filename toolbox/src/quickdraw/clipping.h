@@ -23,8 +23,7 @@ enum class Verb { kFrame, kPaint, kErase, kInvert, kFill };
 
 // Draws a shape already built in local coordinates (kFrame and kPaint use
 // the pen, kErase the background, kFill `fillPattern`). Consumes `shape`.
-void DrawShape(OpaqueGrafPtr* port, Verb verb, pixman_region32_t* shape,
-               const Pattern* fillPattern = nullptr);
+void DrawShape(OpaqueGrafPtr* port, Verb verb, pixman_region32_t* shape, const Pattern* fillPattern = nullptr);
 
 }  // namespace tb
 

@@ -9,14 +9,22 @@ namespace {
 // The classic eight colours, as this toolbox shows them.
 RGBColor ClassicColor(SInt32 color) {
   switch (color) {
-    case whiteColor: return {0xFFFF, 0xFFFF, 0xFFFF};
-    case redColor: return {0xFFFF, 0x0000, 0x0000};
-    case greenColor: return {0x0000, 0xFFFF, 0x0000};
-    case blueColor: return {0x0000, 0x0000, 0xFFFF};
-    case cyanColor: return {0x0000, 0xFFFF, 0xFFFF};
-    case magentaColor: return {0xFFFF, 0x0000, 0xFFFF};
-    case yellowColor: return {0xFFFF, 0xFFFF, 0x0000};
-    default: return {0x0000, 0x0000, 0x0000};  // blackColor and unknown values
+    case whiteColor:
+      return {0xFFFF, 0xFFFF, 0xFFFF};
+    case redColor:
+      return {0xFFFF, 0x0000, 0x0000};
+    case greenColor:
+      return {0x0000, 0xFFFF, 0x0000};
+    case blueColor:
+      return {0x0000, 0x0000, 0xFFFF};
+    case cyanColor:
+      return {0x0000, 0xFFFF, 0xFFFF};
+    case magentaColor:
+      return {0xFFFF, 0x0000, 0xFFFF};
+    case yellowColor:
+      return {0xFFFF, 0xFFFF, 0x0000};
+    default:
+      return {0x0000, 0x0000, 0x0000};  // blackColor and unknown values
   }
 }
 
@@ -58,19 +66,11 @@ void GetBackColor(RGBColor* color) {
   if (port && color) *color = port->back;
 }
 
-Pattern* GetQDGlobalsBlack(Pattern* p) {
-  return CopyPattern(p, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
-}
+Pattern* GetQDGlobalsBlack(Pattern* p) { return CopyPattern(p, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}); }
 Pattern* GetQDGlobalsWhite(Pattern* p) { return CopyPattern(p, {0, 0, 0, 0, 0, 0, 0, 0}); }
-Pattern* GetQDGlobalsGray(Pattern* p) {
-  return CopyPattern(p, {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55});
-}
-Pattern* GetQDGlobalsLightGray(Pattern* p) {
-  return CopyPattern(p, {0x88, 0x22, 0x88, 0x22, 0x88, 0x22, 0x88, 0x22});
-}
-Pattern* GetQDGlobalsDarkGray(Pattern* p) {
-  return CopyPattern(p, {0x77, 0xDD, 0x77, 0xDD, 0x77, 0xDD, 0x77, 0xDD});
-}
+Pattern* GetQDGlobalsGray(Pattern* p) { return CopyPattern(p, {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}); }
+Pattern* GetQDGlobalsLightGray(Pattern* p) { return CopyPattern(p, {0x88, 0x22, 0x88, 0x22, 0x88, 0x22, 0x88, 0x22}); }
+Pattern* GetQDGlobalsDarkGray(Pattern* p) { return CopyPattern(p, {0x77, 0xDD, 0x77, 0xDD, 0x77, 0xDD, 0x77, 0xDD}); }
 
 void ClipRect(const Rect* r) {
   GrafPtr port = CurrentPort();

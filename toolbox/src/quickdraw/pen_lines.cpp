@@ -90,8 +90,7 @@ void LineTo(SInt16 h, SInt16 v) {
 void Line(SInt16 dh, SInt16 dv) {
   GrafPtr port = CurrentPort();
   if (!port) return;
-  DrawLineTo(port, Point{Saturate16(int32_t(port->penLoc.v) + dv),
-                         Saturate16(int32_t(port->penLoc.h) + dh)});
+  DrawLineTo(port, Point{Saturate16(int32_t(port->penLoc.v) + dv), Saturate16(int32_t(port->penLoc.h) + dh)});
 }
 
 TB_EXTERN_C_END

@@ -38,23 +38,38 @@ struct ModeActions {
 
 ModeActions ActionsOf(SInt16 mode) {
   switch (mode & 7) {
-    case patCopy & 7: return {BitAction::kFore, BitAction::kBack};
-    case patOr & 7: return {BitAction::kFore, BitAction::kKeep};
-    case patXor & 7: return {BitAction::kInvert, BitAction::kKeep};
-    case patBic & 7: return {BitAction::kBack, BitAction::kKeep};
-    case notPatCopy & 7: return {BitAction::kBack, BitAction::kFore};
-    case notPatOr & 7: return {BitAction::kKeep, BitAction::kFore};
-    case notPatXor & 7: return {BitAction::kKeep, BitAction::kInvert};
-    default: return {BitAction::kKeep, BitAction::kBack};  // notPatBic
+    case patCopy & 7:
+      return {BitAction::kFore, BitAction::kBack};
+    case patOr & 7:
+      return {BitAction::kFore, BitAction::kKeep};
+    case patXor & 7:
+      return {BitAction::kInvert, BitAction::kKeep};
+    case patBic & 7:
+      return {BitAction::kBack, BitAction::kKeep};
+    case notPatCopy & 7:
+      return {BitAction::kBack, BitAction::kFore};
+    case notPatOr & 7:
+      return {BitAction::kKeep, BitAction::kFore};
+    case notPatXor & 7:
+      return {BitAction::kKeep, BitAction::kInvert};
+    default:
+      return {BitAction::kKeep, BitAction::kBack};  // notPatBic
   }
 }
 
 inline void Apply(uint8_t* p, BitAction action, const PatternFill& fill) {
   switch (action) {
-    case BitAction::kFore: Store(p, fill.fore); break;
-    case BitAction::kBack: Store(p, fill.back); break;
-    case BitAction::kInvert: Invert(p); break;
-    case BitAction::kKeep: break;
+    case BitAction::kFore:
+      Store(p, fill.fore);
+      break;
+    case BitAction::kBack:
+      Store(p, fill.back);
+      break;
+    case BitAction::kInvert:
+      Invert(p);
+      break;
+    case BitAction::kKeep:
+      break;
   }
 }
 
@@ -73,8 +88,7 @@ void FillRow(uint8_t* p, int32_t count, BitAction action, const PatternFill& fil
 
 }  // namespace
 
-void FillBoxes(const Canvas& canvas, const pixman_box32_t* boxes, int count,
-               const PatternFill& fill) {
+void FillBoxes(const Canvas& canvas, const pixman_box32_t* boxes, int count, const PatternFill& fill) {
   const ModeActions actions = ActionsOf(fill.mode);
   for (int i = 0; i < count; ++i) {
     const pixman_box32_t& b = boxes[i];
@@ -123,9 +137,8 @@ inline void BlendToward(uint8_t* p, PixelValue colour, uint32_t coverage) {
 
 }  // namespace
 
-void BlendCoverage(const Canvas& canvas, const pixman_box32_t* clipBoxes, int clipCount,
-                   const Coverage& glyph, int32_t x, int32_t y, SInt16 textMode,
-                   PixelValue fore, PixelValue back) {
+void BlendCoverage(const Canvas& canvas, const pixman_box32_t* clipBoxes, int clipCount, const Coverage& glyph,
+                   int32_t x, int32_t y, SInt16 textMode, PixelValue fore, PixelValue back) {
   const int32_t gx2 = x + glyph.width;
   const int32_t gy2 = y + glyph.rows;
   for (int i = 0; i < clipCount; ++i) {
@@ -142,8 +155,12 @@ void BlendCoverage(const Canvas& canvas, const pixman_box32_t* clipBoxes, int cl
           case srcXor:
             if (coverage >= 128) Invert(p);
             break;
-          case srcBic: BlendToward(p, back, coverage); break;
-          default: BlendToward(p, fore, coverage); break;  // srcOr, srcCopy
+          case srcBic:
+            BlendToward(p, back, coverage);
+            break;
+          default:
+            BlendToward(p, fore, coverage);
+            break;  // srcOr, srcCopy
         }
       }
     }

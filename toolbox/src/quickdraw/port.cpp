@@ -66,8 +66,7 @@ GrafPtr CurrentPort() {
 bool PortIsLive(GrafPtr port) { return port && LivePorts().count(port) != 0; }
 
 Rect PortRect(const OpaqueGrafPtr* port) {
-  return Rect{Saturate16(port->originV), Saturate16(port->originH),
-              Saturate16(port->originV + port->canvas.height),
+  return Rect{Saturate16(port->originV), Saturate16(port->originH), Saturate16(port->originV + port->canvas.height),
               Saturate16(port->originH + port->canvas.width)};
 }
 
@@ -90,8 +89,7 @@ bool InitPort(OpaqueGrafPtr* port, const Rect& local, int32_t globalH, int32_t g
   port->originV = local.top;
   port->globalH = globalH;
   port->globalV = globalV;
-  if (!MakeWhitePixels(port, int32_t(local.right) - local.left, int32_t(local.bottom) - local.top))
-    return false;
+  if (!MakeWhitePixels(port, int32_t(local.right) - local.left, int32_t(local.bottom) - local.top)) return false;
   port->clip = AllocateRegion();
   if (!port->clip) {
     ReleasePort(port);

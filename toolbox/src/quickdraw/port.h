@@ -69,9 +69,7 @@ void ResetDrawingState(OpaqueGrafPtr* port);
 // The port's rectangle in its own local coordinates.
 Rect PortRect(const OpaqueGrafPtr* port);
 
-inline int16_t Saturate16(int32_t v) {
-  return int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
-}
+inline int16_t Saturate16(int32_t v) { return int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
 
 }  // namespace tb
 

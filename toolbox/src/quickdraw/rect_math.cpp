@@ -28,8 +28,8 @@ void OffsetRect(Rect* r, SInt16 dh, SInt16 dv) {
 
 void InsetRect(Rect* r, SInt16 dh, SInt16 dv) {
   if (!r) return;
-  Rect out{Saturate16(int32_t(r->top) + dv), Saturate16(int32_t(r->left) + dh),
-           Saturate16(int32_t(r->bottom) - dv), Saturate16(int32_t(r->right) - dh)};
+  Rect out{Saturate16(int32_t(r->top) + dv), Saturate16(int32_t(r->left) + dh), Saturate16(int32_t(r->bottom) - dv),
+           Saturate16(int32_t(r->right) - dh)};
   *r = IsEmpty(out) ? Rect{0, 0, 0, 0} : out;
 }
 
@@ -38,8 +38,8 @@ Boolean SectRect(const Rect* src1, const Rect* src2, Rect* dstRect) {
     if (dstRect) *dstRect = Rect{0, 0, 0, 0};
     return false;
   }
-  const Rect out{Max16(src1->top, src2->top), Max16(src1->left, src2->left),
-                 Min16(src1->bottom, src2->bottom), Min16(src1->right, src2->right)};
+  const Rect out{Max16(src1->top, src2->top), Max16(src1->left, src2->left), Min16(src1->bottom, src2->bottom),
+                 Min16(src1->right, src2->right)};
   const bool overlap = !IsEmpty(out);
   if (dstRect) *dstRect = overlap ? out : Rect{0, 0, 0, 0};
   return overlap;
@@ -47,13 +47,12 @@ Boolean SectRect(const Rect* src1, const Rect* src2, Rect* dstRect) {
 
 void UnionRect(const Rect* src1, const Rect* src2, Rect* dstRect) {
   if (!src1 || !src2 || !dstRect) return;
-  *dstRect = Rect{Min16(src1->top, src2->top), Min16(src1->left, src2->left),
-                  Max16(src1->bottom, src2->bottom), Max16(src1->right, src2->right)};
+  *dstRect = Rect{Min16(src1->top, src2->top), Min16(src1->left, src2->left), Max16(src1->bottom, src2->bottom),
+                  Max16(src1->right, src2->right)};
 }
 
 Boolean EqualRect(const Rect* a, const Rect* b) {
-  return a && b && a->top == b->top && a->left == b->left && a->bottom == b->bottom &&
-         a->right == b->right;
+  return a && b && a->top == b->top && a->left == b->left && a->bottom == b->bottom && a->right == b->right;
 }
 
 Boolean EmptyRect(const Rect* r) { return !r || IsEmpty(*r); }
@@ -79,8 +78,7 @@ SInt32 PinRect(const Rect* theRect, Point thePt) {
 
 void Pt2Rect(Point pt1, Point pt2, Rect* dstRect) {
   if (!dstRect) return;
-  *dstRect = Rect{Min16(pt1.v, pt2.v), Min16(pt1.h, pt2.h), Max16(pt1.v, pt2.v),
-                  Max16(pt1.h, pt2.h)};
+  *dstRect = Rect{Min16(pt1.v, pt2.v), Min16(pt1.h, pt2.h), Max16(pt1.v, pt2.v), Max16(pt1.h, pt2.h)};
 }
 
 void SetPt(Point* pt, SInt16 h, SInt16 v) {

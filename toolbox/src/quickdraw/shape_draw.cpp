@@ -19,8 +19,7 @@ void DrawRect(const Rect* r, Verb verb, const Pattern* pat = nullptr) {
   tb::DrawShape(port, verb, shape.get(), pat);
 }
 
-void DrawRoundRect(const Rect* r, int32_t ovalWidth, int32_t ovalHeight, Verb verb,
-                   const Pattern* pat = nullptr) {
+void DrawRoundRect(const Rect* r, int32_t ovalWidth, int32_t ovalHeight, Verb verb, const Pattern* pat = nullptr) {
   GrafPtr port = CurrentPort();
   if (!port || !r) return;
   tb::ScratchRegion shape;

@@ -68,9 +68,8 @@ namespace {
 // Rows of a rounded rectangle in 32-bit coordinates. The corner ellipse is
 // sampled at each row's centre line, and the inset rounded once and applied
 // to both sides so that the shape is symmetric.
-void RoundRectRows(std::vector<pixman_box32_t>& boxes, int32_t top, int32_t left, int32_t bottom,
-                   int32_t right, int32_t ovalWidth, int32_t ovalHeight,
-                   const pixman_box32_t& limit) {
+void RoundRectRows(std::vector<pixman_box32_t>& boxes, int32_t top, int32_t left, int32_t bottom, int32_t right,
+                   int32_t ovalWidth, int32_t ovalHeight, const pixman_box32_t& limit) {
   if (bottom <= top || right <= left) return;
   const double width = double(right) - left, height = double(bottom) - top;
   const double rx = (ovalWidth < width ? ovalWidth : width) / 2.0;
@@ -91,8 +90,7 @@ void RoundRectRows(std::vector<pixman_box32_t>& boxes, int32_t top, int32_t left
     }
     const pixman_box32_t row{left + inset, y, right - inset, y + 1};
     if (row.x2 <= row.x1) continue;
-    if (!boxes.empty() && boxes.back().x1 == row.x1 && boxes.back().x2 == row.x2 &&
-        boxes.back().y2 == y)
+    if (!boxes.empty() && boxes.back().x1 == row.x1 && boxes.back().x2 == row.x2 && boxes.back().y2 == y)
       boxes.back().y2 = y + 1;
     else
       boxes.push_back(row);
@@ -101,8 +99,8 @@ void RoundRectRows(std::vector<pixman_box32_t>& boxes, int32_t top, int32_t left
 
 }  // namespace
 
-void RoundRectShape(pixman_region32_t* out, const Rect& r, int32_t ovalWidth,
-                    int32_t ovalHeight, const pixman_box32_t& limit) {
+void RoundRectShape(pixman_region32_t* out, const Rect& r, int32_t ovalWidth, int32_t ovalHeight,
+                    const pixman_box32_t& limit) {
   if (IsEmpty(r) || ovalWidth <= 0 || ovalHeight <= 0) {
     SetRegionToRect(out, r);
     return;
@@ -112,8 +110,8 @@ void RoundRectShape(pixman_region32_t* out, const Rect& r, int32_t ovalWidth,
   FromBoxes(out, boxes);
 }
 
-void RoundRectFrameShape(pixman_region32_t* out, const Rect& r, int32_t ovalWidth,
-                         int32_t ovalHeight, Point penSize, const pixman_box32_t& limit) {
+void RoundRectFrameShape(pixman_region32_t* out, const Rect& r, int32_t ovalWidth, int32_t ovalHeight, Point penSize,
+                         const pixman_box32_t& limit) {
   if (penSize.h <= 0 || penSize.v <= 0 || IsEmpty(r)) {
     pixman_region32_clear(out);
     return;
@@ -132,8 +130,7 @@ void RoundRectFrameShape(pixman_region32_t* out, const Rect& r, int32_t ovalWidt
   pixman_region32_subtract(out, out, hole.get());
 }
 
-void LineShape(pixman_region32_t* out, Point from, Point to, Point penSize,
-               const pixman_box32_t& limit) {
+void LineShape(pixman_region32_t* out, Point from, Point to, Point penSize, const pixman_box32_t& limit) {
   std::vector<pixman_box32_t> boxes;
   if (penSize.h > 0 && penSize.v > 0) {
     int32_t x = from.h, y = from.v;

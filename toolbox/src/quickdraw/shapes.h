@@ -16,13 +16,12 @@ void RectShape(pixman_region32_t* out, const Rect& r);
 void RectFrameShape(pixman_region32_t* out, const Rect& r, Point penSize);
 // Rounded rectangle with corner ellipses ovalWidth x ovalHeight (an oval
 // when they equal the rectangle's size; a rectangle when either is <= 0).
-void RoundRectShape(pixman_region32_t* out, const Rect& r, int32_t ovalWidth,
-                    int32_t ovalHeight, const pixman_box32_t& limit);
-void RoundRectFrameShape(pixman_region32_t* out, const Rect& r, int32_t ovalWidth,
-                         int32_t ovalHeight, Point penSize, const pixman_box32_t& limit);
+void RoundRectShape(pixman_region32_t* out, const Rect& r, int32_t ovalWidth, int32_t ovalHeight,
+                    const pixman_box32_t& limit);
+void RoundRectFrameShape(pixman_region32_t* out, const Rect& r, int32_t ovalWidth, int32_t ovalHeight, Point penSize,
+                         const pixman_box32_t& limit);
 // The pen dragged along the line from `from` to `to`, both end points in.
-void LineShape(pixman_region32_t* out, Point from, Point to, Point penSize,
-               const pixman_box32_t& limit);
+void LineShape(pixman_region32_t* out, Point from, Point to, Point penSize, const pixman_box32_t& limit);
 
 }  // namespace tb
 

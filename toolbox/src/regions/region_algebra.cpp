@@ -49,7 +49,10 @@ void InsetAxis(pixman_region32_t* region, int32_t d, int32_t dx, int32_t dy) {
     for (int32_t i = 0; i < d; ++i) MorphStep(region, dx, dy, true);
   } else if (pixman_region32_n_rects(region) == 1) {
     pixman_box32_t b = *e;
-    if (dx) b.x1 += d, b.x2 -= d; else b.y1 += d, b.y2 -= d;
+    if (dx)
+      b.x1 += d, b.x2 -= d;
+    else
+      b.y1 += d, b.y2 -= d;
     pixman_region32_fini(region);
     pixman_region32_init_rect(region, b.x1, b.y1, uint32_t(b.x2 - b.x1), uint32_t(b.y2 - b.y1));
   } else {
@@ -149,9 +152,7 @@ Boolean RectInRgn(const Rect* r, RgnHandle rgn) {
   return pixman_region32_contains_rectangle(&rgn->region, &box) != PIXMAN_REGION_OUT;
 }
 
-Boolean IsRegionRectangular(RgnHandle rgn) {
-  return rgn && pixman_region32_n_rects(&rgn->region) <= 1;
-}
+Boolean IsRegionRectangular(RgnHandle rgn) { return rgn && pixman_region32_n_rects(&rgn->region) <= 1; }
 
 Rect* GetRegionBounds(RgnHandle region, Rect* bounds) {
   if (!bounds) return bounds;
@@ -169,8 +170,7 @@ SInt32 TBGetRegionRects(RgnHandle rgn, Rect* rects, SInt32 capacity) {
   int count = 0;
   const pixman_box32_t* boxes = pixman_region32_rectangles(&rgn->region, &count);
   for (int i = 0; i < count && i < capacity && rects; ++i)
-    rects[i] = Rect{Saturate16(boxes[i].y1), Saturate16(boxes[i].x1), Saturate16(boxes[i].y2),
-                    Saturate16(boxes[i].x2)};
+    rects[i] = Rect{Saturate16(boxes[i].y1), Saturate16(boxes[i].x1), Saturate16(boxes[i].y2), Saturate16(boxes[i].x2)};
   return count;
 }
 

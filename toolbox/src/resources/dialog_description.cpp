@@ -16,14 +16,13 @@ struct KindName {
   TBDialogItemKind kind;
 };
 
-constexpr KindName kKinds[] = {
-    {"button", kTBItemPushButton}, {"checkbox", kTBItemCheckBox}, {"radio", kTBItemRadioButton},
-    {"popup", kTBItemPopupMenu},   {"numeric", kTBItemNumeric},   {"edit", kTBItemEditText},
-    {"static", kTBItemStaticText}, {"user", kTBItemUser},         {"icon", kTBItemIcon},
-    {"separator", kTBItemSeparator}};
+constexpr KindName kKinds[] = {{"button", kTBItemPushButton}, {"checkbox", kTBItemCheckBox},
+                               {"radio", kTBItemRadioButton}, {"popup", kTBItemPopupMenu},
+                               {"numeric", kTBItemNumeric},   {"edit", kTBItemEditText},
+                               {"static", kTBItemStaticText}, {"user", kTBItemUser},
+                               {"icon", kTBItemIcon},         {"separator", kTBItemSeparator}};
 
-const char kKindList[] =
-    "button, checkbox, radio, popup, numeric, edit, static, user, icon and separator";
+const char kKindList[] = "button, checkbox, radio, popup, numeric, edit, static, user, icon and separator";
 
 bool TakesText(TBDialogItemKind kind) {
   switch (kind) {
@@ -31,8 +30,10 @@ bool TakesText(TBDialogItemKind kind) {
     case kTBItemCheckBox:
     case kTBItemRadioButton:
     case kTBItemEditText:
-    case kTBItemStaticText: return true;
-    default: return false;
+    case kTBItemStaticText:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -46,8 +47,8 @@ SInt16 Number(LineReader& r, int line, const std::string& what, long low, long h
   const std::string word = r.Word();
   long v;
   if (!ParseWhole(word, low, high, v))
-    throw ParseError{line, what + " must be a whole number from " + std::to_string(low) +
-                               " to " + std::to_string(high) + ", not '" + word + "'"};
+    throw ParseError{line, what + " must be a whole number from " + std::to_string(low) + " to " +
+                               std::to_string(high) + ", not '" + word + "'"};
   return SInt16(v);
 }
 
@@ -57,15 +58,13 @@ Rect RectFrom(LineReader& r, int line, const std::string& what) {
   SInt16 v[4];
   for (int i = 0; i < 4; ++i) {
     if (r.AtEnd() || r.AtQuote())
-      throw ParseError{line, what + " needs four numbers, TOP LEFT BOTTOM RIGHT; the " +
-                                 kSides[i] + " is missing"};
+      throw ParseError{line, what + " needs four numbers, TOP LEFT BOTTOM RIGHT; the " + kSides[i] + " is missing"};
     v[i] = Number(r, line, "the " + std::string(kSides[i]) + " of " + what, -32768, 32767);
   }
   const Rect rect{v[0], v[1], v[2], v[3]};
   if (rect.bottom <= rect.top || rect.right <= rect.left)
-    throw ParseError{line, what + " {" + std::to_string(rect.top) + " " +
-                               std::to_string(rect.left) + " " + std::to_string(rect.bottom) +
-                               " " + std::to_string(rect.right) +
+    throw ParseError{line, what + " {" + std::to_string(rect.top) + " " + std::to_string(rect.left) + " " +
+                               std::to_string(rect.bottom) + " " + std::to_string(rect.right) +
                                "} is empty; write TOP LEFT BOTTOM RIGHT with BOTTOM below TOP "
                                "and RIGHT past LEFT"};
   return rect;
@@ -86,20 +85,25 @@ class DescriptionParser {
     else if (keyword == "default" || keyword == "cancel")
       Special(r, line, keyword);
     else
-      throw ParseError{line, "expected 'window', 'item', 'default' or 'cancel' in a dialog "
-                             "description, found '" + keyword + "'"};
+      throw ParseError{line,
+                       "expected 'window', 'item', 'default' or 'cancel' in a dialog "
+                       "description, found '" +
+                           keyword + "'"};
   }
 
   DialogDescription Finish() {
     if (!windowLine_)
-      throw ParseError{openLine_, "the dialog description has no 'window TOP LEFT BOTTOM RIGHT "
-                                  "\"title\"' line; add one"};
+      throw ParseError{openLine_,
+                       "the dialog description has no 'window TOP LEFT BOTTOM RIGHT "
+                       "\"title\"' line; add one"};
     std::vector<ItemDescription> items;
     int expected = 1;
     for (auto& [number, item] : items_) {
       if (number != expected)
-        throw ParseError{item.line, "item " + std::to_string(number) + " follows a gap: there "
-                                        "is no item " + std::to_string(expected) +
+        throw ParseError{item.line, "item " + std::to_string(number) +
+                                        " follows a gap: there "
+                                        "is no item " +
+                                        std::to_string(expected) +
                                         "; number the items from 1 without gaps (a static "
                                         "text can fill a number)"};
       CheckInsideWindow(number, item);
@@ -108,8 +112,7 @@ class DescriptionParser {
     }
     out_.items = std::move(items);
     const SInt16 count = SInt16(out_.items.size());
-    if (!defaultGiven_)
-      out_.defaultItem = count >= 1 && out_.items[0].kind == kTBItemPushButton ? 1 : 0;
+    if (!defaultGiven_) out_.defaultItem = count >= 1 && out_.items[0].kind == kTBItemPushButton ? 1 : 0;
     CheckSpecial("default", out_.defaultItem, defaultLine_);
     CheckSpecial("cancel", out_.cancelItem, cancelLine_);
     return std::move(out_);
@@ -118,8 +121,8 @@ class DescriptionParser {
  private:
   void Window(LineReader& r, int line) {
     if (windowLine_)
-      throw ParseError{line, "a second 'window' line; the first is on line " +
-                                 std::to_string(windowLine_) + ", keep one"};
+      throw ParseError{line,
+                       "a second 'window' line; the first is on line " + std::to_string(windowLine_) + ", keep one"};
     windowLine_ = line;
     out_.bounds = RectFrom(r, line, "the window");
     if (int32_t(out_.bounds.right) - out_.bounds.left > 4095)
@@ -128,17 +131,16 @@ class DescriptionParser {
     while (!r.AtEnd()) {
       const std::string word = r.Word();
       if (word != "hidden")
-        throw ParseError{line, "unexpected '" + word + "' on the window line; it is: window "
-                               "TOP LEFT BOTTOM RIGHT \"title\" [hidden]"};
+        throw ParseError{line, "unexpected '" + word +
+                                   "' on the window line; it is: window "
+                                   "TOP LEFT BOTTOM RIGHT \"title\" [hidden]"};
       out_.visible = false;
     }
   }
 
   void Special(LineReader& r, int line, const std::string& keyword) {
     int& given = keyword == "default" ? defaultLine_ : cancelLine_;
-    if (given)
-      throw ParseError{line, "a second '" + keyword + "' line; the first is on line " +
-                                 std::to_string(given)};
+    if (given) throw ParseError{line, "a second '" + keyword + "' line; the first is on line " + std::to_string(given)};
     given = line;
     const SInt16 item = Number(r, line, "the " + keyword + " item", 0, 32767);
     if (keyword == "default") {
@@ -153,8 +155,7 @@ class DescriptionParser {
   void CheckSpecial(const char* what, SInt16 item, int line) {
     if (item > SInt16(out_.items.size()))
       throw ParseError{line, std::string("the ") + what + " item " + std::to_string(item) +
-                                 " does not exist; the dialog has " +
-                                 std::to_string(out_.items.size()) + " items"};
+                                 " does not exist; the dialog has " + std::to_string(out_.items.size()) + " items"};
   }
 
   void CheckInsideWindow(int number, const ItemDescription& item) {
@@ -162,13 +163,11 @@ class DescriptionParser {
     const int32_t height = int32_t(out_.bounds.bottom) - out_.bounds.top;
     const Rect& r = item.rect;
     if (r.left < 0 || r.top < 0 || r.right > width || r.bottom > height)
-      throw ParseError{item.line, "item " + std::to_string(number) + " {" +
-                                      std::to_string(r.top) + " " + std::to_string(r.left) +
-                                      " " + std::to_string(r.bottom) + " " +
-                                      std::to_string(r.right) +
-                                      "} lies outside the window, whose content runs from 0 0 to " +
-                                      std::to_string(height) + " " + std::to_string(width) +
-                                      " in the item's coordinates"};
+      throw ParseError{item.line,
+                       "item " + std::to_string(number) + " {" + std::to_string(r.top) + " " + std::to_string(r.left) +
+                           " " + std::to_string(r.bottom) + " " + std::to_string(r.right) +
+                           "} lies outside the window, whose content runs from 0 0 to " + std::to_string(height) + " " +
+                           std::to_string(width) + " in the item's coordinates"};
   }
 
   void Item(LineReader& r, int line) {
@@ -176,8 +175,7 @@ class DescriptionParser {
     const auto earlier = items_.find(number);
     if (earlier != items_.end())
       throw ParseError{line, "item " + std::to_string(number) + " is already given on line " +
-                                 std::to_string(earlier->second.line) +
-                                 "; give each item its own number"};
+                                 std::to_string(earlier->second.line) + "; give each item its own number"};
     ItemDescription item;
     item.line = line;
     const std::string kindWord = r.Word();
@@ -189,8 +187,9 @@ class DescriptionParser {
     item.rect = RectFrom(r, line, label);
     if (r.AtQuote()) {
       if (!TakesText(item.kind))
-        throw ParseError{line, "a " + kindWord + " item has no text; remove the text, or put "
-                               "it in a static item of its own"};
+        throw ParseError{line, "a " + kindWord +
+                                   " item has no text; remove the text, or put "
+                                   "it in a static item of its own"};
       item.text = r.Quoted("the text of " + label);
     }
     Attributes(r, line, label, item);
@@ -202,27 +201,22 @@ class DescriptionParser {
     bool hasValue = false, hasMin = false, hasMax = false;
     std::map<std::string, bool> seen;
     while (!r.AtEnd()) {
-      if (r.AtQuote())
-        throw ParseError{line, "a text in quotes goes right after the rectangle of " + label};
+      if (r.AtQuote()) throw ParseError{line, "a text in quotes goes right after the rectangle of " + label};
       const std::string word = r.Word();
-      if (seen[word])
-        throw ParseError{line, "'" + word + "' is given twice for " + label};
+      if (seen[word]) throw ParseError{line, "'" + word + "' is given twice for " + label};
       seen[word] = true;
-      const auto refuse = [&] {
-        throw ParseError{line, "'" + word + "' does not apply to a " + kindWord + " item"};
-      };
+      const auto refuse = [&] { throw ParseError{line, "'" + word + "' does not apply to a " + kindWord + " item"}; };
       if (word == "disabled") {
         item.enabled = false;
       } else if (word == "value") {
-        if (item.kind == kTBItemStaticText || item.kind == kTBItemEditText ||
-            item.kind == kTBItemSeparator || item.kind == kTBItemIcon)
+        if (item.kind == kTBItemStaticText || item.kind == kTBItemEditText || item.kind == kTBItemSeparator ||
+            item.kind == kTBItemIcon)
           refuse();
         item.value = Number(r, line, "the value of " + label, -32768, 32767);
         hasValue = true;
       } else if (word == "min" || word == "max") {
         if (item.kind != kTBItemNumeric) refuse();
-        (word == "min" ? item.minimum : item.maximum) =
-            Number(r, line, "the " + word + " of " + label, -32768, 32767);
+        (word == "min" ? item.minimum : item.maximum) = Number(r, line, "the " + word + " of " + label, -32768, 32767);
         (word == "min" ? hasMin : hasMax) = true;
       } else if (word == "group") {
         if (item.kind != kTBItemRadioButton) refuse();
@@ -233,14 +227,14 @@ class DescriptionParser {
       } else if (word == "menu") {
         if (item.kind != kTBItemPopupMenu) refuse();
         while (r.AtQuote())
-          item.menu.push_back(r.Quoted("menu item " + std::to_string(item.menu.size() + 1) +
-                                       " of " + label));
+          item.menu.push_back(r.Quoted("menu item " + std::to_string(item.menu.size() + 1) + " of " + label));
         if (item.menu.empty())
-          throw ParseError{line, "'menu' needs its menu items in quotes: menu \"first\" "
-                                 "\"second\""};
+          throw ParseError{line,
+                           "'menu' needs its menu items in quotes: menu \"first\" "
+                           "\"second\""};
         if (!r.AtEnd())
-          throw ParseError{line, "unexpected '" + r.Rest() + "' after the menu items of " +
-                                     label + "; 'menu' comes last"};
+          throw ParseError{line,
+                           "unexpected '" + r.Rest() + "' after the menu items of " + label + "; 'menu' comes last"};
       } else {
         throw ParseError{line, "unexpected '" + word + "' for " + label +
                                    "; an item may have disabled, value N, and by kind min N "
@@ -264,28 +258,27 @@ class DescriptionParser {
         break;
       case kTBItemPopupMenu: {
         if (item.menu.empty())
-          throw ParseError{line, label + " is a popup with no menu; add menu \"first\" "
-                                         "\"second\" at the end of the line"};
+          throw ParseError{line, label +
+                                     " is a popup with no menu; add menu \"first\" "
+                                     "\"second\" at the end of the line"};
         const SInt16 count = SInt16(item.menu.size());
         if (!hasValue) item.value = 1;
         if (item.value < 1 || item.value > count)
-          throw ParseError{line, "the value of " + label + " must name one of its " +
-                                     std::to_string(count) + " menu items, 1 to " +
-                                     std::to_string(count)};
+          throw ParseError{line, "the value of " + label + " must name one of its " + std::to_string(count) +
+                                     " menu items, 1 to " + std::to_string(count)};
         item.minimum = 1;
         item.maximum = count;
         break;
       }
       case kTBItemNumeric:
-        if (!hasMin || !hasMax)
-          throw ParseError{line, label + " is a numeric control and needs both min N and max N"};
-        if (item.minimum > item.maximum)
-          throw ParseError{line, "the min of " + label + " is above its max"};
+        if (!hasMin || !hasMax) throw ParseError{line, label + " is a numeric control and needs both min N and max N"};
+        if (item.minimum > item.maximum) throw ParseError{line, "the min of " + label + " is above its max"};
         if (!hasValue) item.value = item.minimum;
         if (item.value < item.minimum || item.value > item.maximum)
           throw ParseError{line, "the value of " + label + " lies outside its min and max"};
         break;
-      default: break;
+      default:
+        break;
     }
   }
 

@@ -16,21 +16,21 @@ constexpr ResType kDialogType = FOUR_CHAR_CODE('D', 'L', 'O', 'G');
 
 struct ItemDescription {
   TBDialogItemKind kind = kTBItemNone;
-  Rect rect{};        // local to the window's content
-  std::string text;   // MacRoman
+  Rect rect{};       // local to the window's content
+  std::string text;  // MacRoman
   bool enabled = true;
   SInt16 value = 0;
   SInt16 minimum = 0;
   SInt16 maximum = 0;
-  SInt16 group = 0;   // radio buttons of one group are exclusive
+  SInt16 group = 0;  // radio buttons of one group are exclusive
   SInt16 iconId = 0;
   std::vector<std::string> menu;  // a popup menu's items, MacRoman
   int line = 0;
 };
 
 struct DialogDescription {
-  Rect bounds{};       // the content, global
-  std::string title;   // MacRoman
+  Rect bounds{};      // the content, global
+  std::string title;  // MacRoman
   bool visible = true;
   SInt16 defaultItem = 0;
   SInt16 cancelItem = 0;

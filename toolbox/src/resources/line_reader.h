@@ -13,7 +13,6 @@
 
 namespace toolbox_res {
 
-
 inline constexpr size_t kMaxTextBytes = 255;  // a Str255 holds a count and 255 bytes
 inline constexpr long kMaxIndex = 32767;      // GetIndString takes a 16-bit index
 
@@ -32,16 +31,14 @@ inline std::string Hex(UInt32 v, int digits) {
 
 // Reads one UTF-8 sequence at s[i]; false when it is not UTF-8.
 inline bool NextCodePoint(const std::string& s, size_t& i, UInt32& cp) {
-  return tb::NextUtf8CodePoint(reinterpret_cast<const unsigned char*>(s.data()), s.size(), &i,
-                               &cp);
+  return tb::NextUtf8CodePoint(reinterpret_cast<const unsigned char*>(s.data()), s.size(), &i, &cp);
 }
 
 // Appends the MacRoman byte of one UTF-8 character at s[i] to out.
 inline void TakeCharacter(const std::string& s, size_t& i, int line, std::string& out) {
   const size_t start = i;
   UInt32 cp;
-  if (!NextCodePoint(s, i, cp))
-    throw ParseError{line, "the line is not valid UTF-8; save the file as UTF-8"};
+  if (!NextCodePoint(s, i, cp)) throw ParseError{line, "the line is not valid UTF-8; save the file as UTF-8"};
   UInt8 byte;
   if (!TBUnicodeToMacRoman(cp, &byte))
     throw ParseError{line, "character U+" + Hex(cp, 4) + " (" + s.substr(start, i - start) +
@@ -88,8 +85,7 @@ class LineReader {
     ++i_;  // the opening quote, checked by AtQuote
     std::string out;
     for (;;) {
-      if (i_ >= s_.size())
-        throw ParseError{line_, what + " has no closing quote; end it with \""};
+      if (i_ >= s_.size()) throw ParseError{line_, what + " has no closing quote; end it with \""};
       const char c = s_[i_];
       if (c == '"') {
         ++i_;
@@ -102,8 +98,8 @@ class LineReader {
       }
     }
     if (out.size() > kMaxTextBytes)
-      throw ParseError{line_, what + " is " + std::to_string(out.size()) +
-                                  " bytes in MacRoman, but at most 255 fit; shorten it"};
+      throw ParseError{
+          line_, what + " is " + std::to_string(out.size()) + " bytes in MacRoman, but at most 255 fit; shorten it"};
     return out;
   }
 
@@ -122,11 +118,15 @@ class LineReader {
     if (i_ < s_.size()) {
       const char c = s_[i_++];
       switch (c) {
-        case '"': return '"';
-        case '\\': return '\\';
+        case '"':
+          return '"';
+        case '\\':
+          return '\\';
         // The platform's line break inside a text is CR.
-        case 'n': return '\r';
-        case 't': return '\t';
+        case 'n':
+          return '\r';
+        case 't':
+          return '\t';
         case 'x':
           if (i_ + 1 < s_.size() && HexDigit(s_[i_]) >= 0 && HexDigit(s_[i_ + 1]) >= 0) {
             const char byte = char(HexDigit(s_[i_]) * 16 + HexDigit(s_[i_ + 1]));
@@ -134,7 +134,8 @@ class LineReader {
             return byte;
           }
           break;
-        default: break;
+        default:
+          break;
       }
     }
     // Show the backslash with the character after it (and what follows \x).

@@ -10,7 +10,6 @@
 
 #include "hostcontrol/main_thread.h"
 #include "resources/resource_file.h"
-#include "hostcontrol/main_thread.h"
 #include "toolbox/resources.h"
 
 namespace {
@@ -136,8 +135,7 @@ TB_API void CloseResFile(SInt16 refNum) {
     chain.lastError = resFNotFound;
     return;
   }
-  if (chain.current == refNum)
-    chain.current = i + 1 < chain.files.size() ? chain.files[i + 1]->refNum : kSystemFile;
+  if (chain.current == refNum) chain.current = i + 1 < chain.files.size() ? chain.files[i + 1]->refNum : kSystemFile;
   chain.files.erase(chain.files.begin() + long(i));
   chain.lastError = noErr;
 }

@@ -46,8 +46,7 @@ enum class ParseStatus { kOk, kNotFound, kCannotOpen, kCannotRead, kBadFormat };
 ParseStatus ParseResourceFile(const std::string& path, ResourceFile& out, std::string& error);
 
 // Parses text already in memory; `path` only names it in messages.
-ParseStatus ParseResourceText(const std::string& path, const std::string& text,
-                              ResourceFile& out, std::string& error);
+ParseStatus ParseResourceText(const std::string& path, const std::string& text, ResourceFile& out, std::string& error);
 
 // The dialog description `id` searched from the current file towards the
 // older ones; NULL when there is none. Sets ResError as a read does.

@@ -41,16 +41,14 @@ class Parser {
       if (r.AtEnd()) continue;
       const std::string keyword = r.Word();
       if (keyword != "resource")
-        throw ParseError{lineNo, "expected 'resource TYPE ID \"name\"' or a comment, found '" +
-                                     keyword + "'"};
+        throw ParseError{lineNo, "expected 'resource TYPE ID \"name\"' or a comment, found '" + keyword + "'"};
       Resource res;
       res.line = lineNo;
       const std::string typeWord = Header(r, lineNo, res);
       const std::string label = Describe(typeWord, res.id);
       const Resource* earlier = out_.Find(res.type, res.id);
       if (earlier)
-        throw ParseError{lineNo, label + " is already defined on line " +
-                                     std::to_string(earlier->line) +
+        throw ParseError{lineNo, label + " is already defined on line " + std::to_string(earlier->line) +
                                      "; give each resource of one type its own ID"};
       n = res.type == kStringListType ? StringList(n, label, res) : Body(n, label, res);
       out_.resources.emplace(std::make_pair(res.type, res.id), std::move(res));
@@ -77,13 +75,17 @@ class Parser {
   std::string Header(LineReader& r, int lineNo, Resource& res) {
     const std::string typeWord = r.Word();
     if (!ParseType(typeWord, lineNo, res.type))
-      throw ParseError{lineNo, "the resource type must be four characters (such as STR# or "
-                               "DLOG), not '" + typeWord + "'"};
+      throw ParseError{lineNo,
+                       "the resource type must be four characters (such as STR# or "
+                       "DLOG), not '" +
+                           typeWord + "'"};
     const std::string idWord = r.Word();
     long id;
     if (!ParseWhole(idWord, -32768, 32767, id))
-      throw ParseError{lineNo, "the resource ID must be a whole number from -32768 to 32767, "
-                               "not '" + idWord + "'"};
+      throw ParseError{lineNo,
+                       "the resource ID must be a whole number from -32768 to 32767, "
+                       "not '" +
+                           idWord + "'"};
     res.id = SInt16(id);
     if (r.AtQuote()) res.name = r.Quoted("the resource name");
     if (!r.AtEnd())
@@ -103,8 +105,7 @@ class Parser {
       throw ParseError{lineNo, label + " (line " + std::to_string(openLine) +
                                    ") has no 'end' before the next resource; add a line 'end'"};
     if (word != "end") return false;
-    if (!r.AtEnd())
-      throw ParseError{lineNo, "unexpected '" + r.Rest() + "' after 'end'"};
+    if (!r.AtEnd()) throw ParseError{lineNo, "unexpected '" + r.Rest() + "' after 'end'"};
     return true;
   }
 
@@ -124,19 +125,17 @@ class Parser {
       const std::string indexWord = r.Word();
       long index;
       if (!ParseWhole(indexWord, 1, kMaxIndex, index) || indexWord[0] == '+')
-        throw ParseError{lineNo, "bad index '" + indexWord + "': each entry of a STR# list "
-                                 "starts with its index, a whole number from 1 to 32767"};
+        throw ParseError{lineNo, "bad index '" + indexWord +
+                                     "': each entry of a STR# list "
+                                     "starts with its index, a whole number from 1 to 32767"};
       const std::string what = "the text of entry " + std::to_string(index);
       if (size_t(index) <= definedOn.size() && definedOn[size_t(index) - 1] != 0)
-        throw ParseError{lineNo, "bad index " + std::to_string(index) + ": entry " +
-                                     std::to_string(index) + " is already given on line " +
-                                     std::to_string(definedOn[size_t(index) - 1])};
-      if (!r.AtQuote())
-        throw ParseError{lineNo, "expected " + what + " in double quotes after the index"};
+        throw ParseError{lineNo, "bad index " + std::to_string(index) + ": entry " + std::to_string(index) +
+                                     " is already given on line " + std::to_string(definedOn[size_t(index) - 1])};
+      if (!r.AtQuote()) throw ParseError{lineNo, "expected " + what + " in double quotes after the index"};
       std::string text = r.Quoted(what);
       if (!r.AtEnd())
-        throw ParseError{lineNo, "unexpected '" + r.Rest() + "' after " + what +
-                                     "; write one entry on each line"};
+        throw ParseError{lineNo, "unexpected '" + r.Rest() + "' after " + what + "; write one entry on each line"};
       if (size_t(index) > res.strings.size()) {
         res.strings.resize(size_t(index));
         definedOn.resize(size_t(index), 0);
@@ -154,8 +153,7 @@ class Parser {
       const int lineNo = int(n) + 1;
       if (IsEnd(lines_[n], lineNo, label, res.line)) {
         if (res.type == kDialogType)
-          res.dialog = std::make_shared<const DialogDescription>(
-              ParseDialogDescription(body, res.line));
+          res.dialog = std::make_shared<const DialogDescription>(ParseDialogDescription(body, res.line));
         return n + 1;
       }
       size_t i = 0;
@@ -177,8 +175,7 @@ class Parser {
 
 }  // namespace
 
-ParseStatus ParseResourceText(const std::string& path, const std::string& text,
-                              ResourceFile& out, std::string& error) {
+ParseStatus ParseResourceText(const std::string& path, const std::string& text, ResourceFile& out, std::string& error) {
   out = ResourceFile{};
   out.path = path;
   try {
@@ -208,8 +205,7 @@ ParseStatus ParseResourceFile(const std::string& path, ResourceFile& out, std::s
   const int why = errno;
   std::fclose(f);
   if (failed) {
-    error = path + ": cannot read the resource file (" + std::strerror(why) +
-            "); check that it is a readable file";
+    error = path + ": cannot read the resource file (" + std::strerror(why) + "); check that it is a readable file";
     return ParseStatus::kCannotRead;
   }
   return ParseResourceText(path, content, out, error);

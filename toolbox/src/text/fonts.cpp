@@ -25,18 +25,24 @@ enum class Family { kSans, kSerif, kMono };
 Family FamilyOf(SInt16 font) {
   switch (font) {
     case kFontIDNewYork:
-    case kFontIDTimes: return Family::kSerif;
+    case kFontIDTimes:
+      return Family::kSerif;
     case kFontIDMonaco:
-    case kFontIDCourier: return Family::kMono;
-    default: return Family::kSans;  // system, application, Geneva, Helvetica, unknown
+    case kFontIDCourier:
+      return Family::kMono;
+    default:
+      return Family::kSans;  // system, application, Geneva, Helvetica, unknown
   }
 }
 
 const char* FileOf(Family family, bool isBold) {
   switch (family) {
-    case Family::kSerif: return isBold ? "DejaVuSerif-Bold.ttf" : "DejaVuSerif.ttf";
-    case Family::kMono: return isBold ? "DejaVuSansMono-Bold.ttf" : "DejaVuSansMono.ttf";
-    default: return isBold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
+    case Family::kSerif:
+      return isBold ? "DejaVuSerif-Bold.ttf" : "DejaVuSerif.ttf";
+    case Family::kMono:
+      return isBold ? "DejaVuSansMono-Bold.ttf" : "DejaVuSansMono.ttf";
+    default:
+      return isBold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
   }
 }
 
@@ -170,17 +176,13 @@ FontLibrary& Library() {
 
 }  // namespace
 
-FontStrike* StrikeFor(SInt16 font, SInt16 size, Style face) {
-  return Library().Strike(font, size, face);
-}
+FontStrike* StrikeFor(SInt16 font, SInt16 size, Style face) { return Library().Strike(font, size, face); }
 
 }  // namespace tb
 
 TB_EXTERN_C_BEGIN
 
-Boolean TBSetFontDirectory(const char* path) {
-  return path && tb::Library().SetDirectory(path);
-}
+Boolean TBSetFontDirectory(const char* path) { return path && tb::Library().SetDirectory(path); }
 
 Boolean TBFontsAvailable(void) { return tb::StrikeFor(applFont, 0, normal) != nullptr; }
 

@@ -21,8 +21,7 @@ struct LineSpan {
 // alone wider than the box breaks between characters, and a line always
 // takes at least one character so that layout ends. Spaces may hang past
 // the edge, as they are not drawn.
-std::vector<LineSpan> WrapLines(tb::FontStrike* strike, const uint8_t* text, int32_t length,
-                                int32_t width) {
+std::vector<LineSpan> WrapLines(tb::FontStrike* strike, const uint8_t* text, int32_t length, int32_t width) {
   std::vector<LineSpan> lines;
   int32_t i = 0;
   while (i < length) {

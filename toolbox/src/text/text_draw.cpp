@@ -10,9 +10,7 @@ using tb::CurrentPort;
 
 namespace tb {
 
-FontStrike* PortStrike(const OpaqueGrafPtr* port) {
-  return StrikeFor(port->txFont, port->txSize, port->txFace);
-}
+FontStrike* PortStrike(const OpaqueGrafPtr* port) { return StrikeFor(port->txFont, port->txSize, port->txFace); }
 
 int32_t MeasureText(FontStrike* strike, const uint8_t* bytes, int32_t count) {
   if (!strike || !bytes) return 0;
@@ -21,8 +19,7 @@ int32_t MeasureText(FontStrike* strike, const uint8_t* bytes, int32_t count) {
   return width;
 }
 
-int32_t DrawTextAt(OpaqueGrafPtr* port, const uint8_t* bytes, int32_t count, int32_t h,
-                   int32_t v) {
+int32_t DrawTextAt(OpaqueGrafPtr* port, const uint8_t* bytes, int32_t count, int32_t h, int32_t v) {
   FontStrike* strike = PortStrike(port);
   if (!strike || !bytes || count <= 0) return 0;
   const int32_t width = MeasureText(strike, bytes, count);
@@ -31,8 +28,8 @@ int32_t DrawTextAt(OpaqueGrafPtr* port, const uint8_t* bytes, int32_t count, int
   if ((port->txMode & 3) == srcCopy) {
     // Copy mode paints the text's cell in the background colour first.
     ScratchRegion cell;
-    RectShape(cell.get(), Rect{Saturate16(v - info.ascent), Saturate16(h),
-                               Saturate16(v + info.descent), Saturate16(h + width)});
+    RectShape(cell.get(),
+              Rect{Saturate16(v - info.ascent), Saturate16(h), Saturate16(v + info.descent), Saturate16(h + width)});
     PatternFill blank;
     blank.back = back;
     blank.mode = patCopy;
@@ -53,15 +50,14 @@ int32_t DrawTextAt(OpaqueGrafPtr* port, const uint8_t* bytes, int32_t count, int
     const GlyphImage& g = strike->Glyph(bytes[i]);
     if (g.width > 0) {
       Coverage coverage{g.alpha.data(), g.width, g.rows, g.width};
-      BlendCoverage(port->canvas, clipBoxes, clipCount, coverage, x + g.left, baseline - g.top,
-                    port->txMode, fore, back);
+      BlendCoverage(port->canvas, clipBoxes, clipCount, coverage, x + g.left, baseline - g.top, port->txMode, fore,
+                    back);
     }
     x += g.advance;
   }
   if (strike->Underlined() && width > 0) {
     ScratchRegion line;
-    RectShape(line.get(), Rect{Saturate16(v + 1), Saturate16(h), Saturate16(v + 2),
-                               Saturate16(h + width)});
+    RectShape(line.get(), Rect{Saturate16(v + 1), Saturate16(h), Saturate16(v + 2), Saturate16(h + width)});
     ClipShapeToPort(port, line.get());
     PatternFill ink;
     ink.fore = fore;
@@ -121,8 +117,7 @@ void DrawString(ConstStr255Param s) {
 }
 
 void DrawText(const void* textBuf, SInt16 firstByte, SInt16 byteCount) {
-  if (textBuf && firstByte >= 0)
-    DrawBytes(static_cast<const uint8_t*>(textBuf) + firstByte, byteCount);
+  if (textBuf && firstByte >= 0) DrawBytes(static_cast<const uint8_t*>(textBuf) + firstByte, byteCount);
 }
 
 SInt16 CharWidth(SInt16 ch) {
@@ -130,14 +125,11 @@ SInt16 CharWidth(SInt16 ch) {
   return Width16(tb::MeasureText(CurrentStrike(), &byte, 1));
 }
 
-SInt16 StringWidth(ConstStr255Param s) {
-  return s ? Width16(tb::MeasureText(CurrentStrike(), s + 1, s[0])) : 0;
-}
+SInt16 StringWidth(ConstStr255Param s) { return s ? Width16(tb::MeasureText(CurrentStrike(), s + 1, s[0])) : 0; }
 
 SInt16 TextWidth(const void* textBuf, SInt16 firstByte, SInt16 byteCount) {
   if (!textBuf || firstByte < 0 || byteCount <= 0) return 0;
-  return Width16(tb::MeasureText(CurrentStrike(),
-                                 static_cast<const uint8_t*>(textBuf) + firstByte, byteCount));
+  return Width16(tb::MeasureText(CurrentStrike(), static_cast<const uint8_t*>(textBuf) + firstByte, byteCount));
 }
 
 void GetFontInfo(FontInfo* info) {

@@ -10,9 +10,7 @@
 namespace tb {
 namespace {
 
-FontStrike* StrikeOf(TextRecord* r) {
-  return StrikeFor(r->rec.txFont, r->rec.txSize, r->rec.txFace);
-}
+FontStrike* StrikeOf(TextRecord* r) { return StrikeFor(r->rec.txFont, r->rec.txSize, r->rec.txFace); }
 
 int32_t WidthTo(TextRecord* r, int32_t offset) {
   FontStrike* strike = StrikeOf(r);
@@ -72,17 +70,15 @@ void Draw(TextRecord* r) {
   }
   if (r->rec.active && !showSelection && r->rec.caretState) {
     RGBForeColor(&look::kBlack);
-    const Rect caret{Saturate16(int32_t(view.top) + 1), Saturate16(from),
-                     Saturate16(int32_t(view.bottom) - 1), Saturate16(from + 1)};
+    const Rect caret{Saturate16(int32_t(view.top) + 1), Saturate16(from), Saturate16(int32_t(view.bottom) - 1),
+                     Saturate16(from + 1)};
     PaintRect(&caret);
   }
 }
 
 }  // namespace
 
-int32_t OffsetToColumn(TextRecord* r, int32_t offset) {
-  return r->rec.destRect.left + WidthTo(r, offset);
-}
+int32_t OffsetToColumn(TextRecord* r, int32_t offset) { return r->rec.destRect.left + WidthTo(r, offset); }
 
 SInt16 ColumnToOffset(TextRecord* r, int32_t h) {
   const int32_t n = int32_t(r->text.size());

@@ -18,9 +18,7 @@ SInt16 Clamp(TextRecord* r, int32_t offset) {
 // Word characters, spaces, and the rest (each a word of its own).
 int ClassOf(uint8_t c) {
   if (c == ' ' || c == '\t' || c == 0xCA) return 1;
-  if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
-      c >= 0x80)
-    return 0;
+  if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80) return 0;
   return 2;
 }
 
@@ -45,18 +43,25 @@ void WordAt(TextRecord* r, int32_t offset, int32_t* first, int32_t* last) {
 
 // The selection's moving end goes to `to`; without extend the anchor
 // comes along.
-void MoveTo(TextRecord* r, int32_t to, bool extend) {
-  Select(r, extend ? r->anchor : to, to);
-}
+void MoveTo(TextRecord* r, int32_t to, bool extend) { Select(r, extend ? r->anchor : to, to); }
 
 bool Command(TextRecord* r, uint8_t c) {
   const TEHandle h = HandleOf(r);
   switch (c | 0x20) {
-    case 'x': TECut(h); return true;
-    case 'c': TECopy(h); return true;
-    case 'v': TEPaste(h); return true;
-    case 'a': Select(r, 0, int32_t(r->text.size())); return true;
-    default: return false;
+    case 'x':
+      TECut(h);
+      return true;
+    case 'c':
+      TECopy(h);
+      return true;
+    case 'v':
+      TEPaste(h);
+      return true;
+    case 'a':
+      Select(r, 0, int32_t(r->text.size()));
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -138,8 +143,12 @@ Boolean TBTEKeyWithModifiers(SInt16 key, EventModifiers modifiers, TEHandle hTE)
       else
         tb::MoveTo(r, r->active + 1, extend);
       return true;
-    case kHomeCharCode: tb::MoveTo(r, 0, extend); return true;
-    case kEndCharCode: tb::MoveTo(r, int32_t(r->text.size()), extend); return true;
+    case kHomeCharCode:
+      tb::MoveTo(r, 0, extend);
+      return true;
+    case kEndCharCode:
+      tb::MoveTo(r, int32_t(r->text.size()), extend);
+      return true;
     case kBackspaceCharCode:
       if (!hasSelection && r->rec.selStart > 0) tb::Select(r, r->rec.selStart - 1, r->rec.selEnd);
       tb::ReplaceSelection(r, std::string());
@@ -161,8 +170,8 @@ void TEClick(Point pt, Boolean fExtend, TEHandle hTE) {
   TextRecord* r = RecordOf(hTE);
   if (!r) return;
   const UInt32 since = TickCount() - UInt32(r->rec.clickTime);
-  const bool isDouble = !fExtend && r->rec.clickTime != 0 && since <= GetDblTime() &&
-                        r->rec.clickLoc == tb::ColumnToOffset(r, pt.h);
+  const bool isDouble =
+      !fExtend && r->rec.clickTime != 0 && since <= GetDblTime() && r->rec.clickLoc == tb::ColumnToOffset(r, pt.h);
   tb::Click(r, pt, fExtend != 0, isDouble);
 }
 

@@ -29,9 +29,7 @@ constexpr UInt16 kUpperHalf[128] = {
 
 TB_EXTERN_C_BEGIN
 
-TB_API UInt16 TBMacRomanToUnicode(UInt8 byte) {
-  return byte < 0x80 ? byte : kUpperHalf[byte - 0x80];
-}
+TB_API UInt16 TBMacRomanToUnicode(UInt8 byte) { return byte < 0x80 ? byte : kUpperHalf[byte - 0x80]; }
 
 TB_API Boolean TBUnicodeToMacRoman(UInt32 codePoint, UInt8* byte) {
   if (codePoint < 0x80) {

@@ -57,8 +57,7 @@ void CopyContent(OpaqueGrafPtr* screen, WindowRef window) {
   if (right <= left) return;
   for (int32_t y = top; y < bottom; ++y)
     memcpy(dst.pixels + ptrdiff_t(y) * dst.stride + ptrdiff_t(left) * 4,
-           src.pixels + ptrdiff_t(y - y0) * src.stride + ptrdiff_t(left - x0) * 4,
-           size_t(right - left) * 4);
+           src.pixels + ptrdiff_t(y - y0) * src.stride + ptrdiff_t(left - x0) * 4, size_t(right - left) * 4);
 }
 
 }  // namespace
@@ -89,8 +88,8 @@ void TBRenderScreen(void) {
     const Rect content = tb::ContentBounds(w);
     ThemeWindowAttributes attributes = kThemeWindowHasTitleText;
     if (w->closeBox) attributes |= kThemeWindowHasCloseBox;
-    DrawThemeWindowFrame(w->flavor, &content, w->hilited ? kThemeStateActive : kThemeStateInactive,
-                         nullptr, attributes, DrawTitle, UInt32(uintptr_t(w)));
+    DrawThemeWindowFrame(w->flavor, &content, w->hilited ? kThemeStateActive : kThemeStateInactive, nullptr, attributes,
+                         DrawTitle, UInt32(uintptr_t(w)));
     CopyContent(screen, w);
   }
   tb::ResetDrawingState(screen);

@@ -33,23 +33,35 @@ void Insert(WindowRef window, WindowRef behind) {
 
 ThemeWindowType FlavorOfProc(SInt16 procID) {
   switch (procID) {
-    case dBoxProc: return kThemeDialogWindow;
-    case plainDBox: return kThemePlainDialogWindow;
-    case altDBoxProc: return kThemeShadowDialogWindow;
-    case movableDBoxProc: return kThemeMovableDialogWindow;
-    default: return kThemeDocumentWindow;
+    case dBoxProc:
+      return kThemeDialogWindow;
+    case plainDBox:
+      return kThemePlainDialogWindow;
+    case altDBoxProc:
+      return kThemeShadowDialogWindow;
+    case movableDBoxProc:
+      return kThemeMovableDialogWindow;
+    default:
+      return kThemeDocumentWindow;
   }
 }
 
 ThemeWindowType FlavorOfClass(WindowClass windowClass) {
   switch (windowClass) {
-    case kAlertWindowClass: return kThemeAlertWindow;
-    case kMovableAlertWindowClass: return kThemeMovableAlertWindow;
-    case kModalWindowClass: return kThemeDialogWindow;
-    case kMovableModalWindowClass: return kThemeMovableDialogWindow;
-    case kFloatingWindowClass: return kThemeUtilityWindow;
-    case kPlainWindowClass: return kThemePlainDialogWindow;
-    default: return kThemeDocumentWindow;
+    case kAlertWindowClass:
+      return kThemeAlertWindow;
+    case kMovableAlertWindowClass:
+      return kThemeMovableAlertWindow;
+    case kModalWindowClass:
+      return kThemeDialogWindow;
+    case kMovableModalWindowClass:
+      return kThemeMovableDialogWindow;
+    case kFloatingWindowClass:
+      return kThemeUtilityWindow;
+    case kPlainWindowClass:
+      return kThemePlainDialogWindow;
+    default:
+      return kThemeDocumentWindow;
   }
 }
 
@@ -102,9 +114,8 @@ Rect StructureBounds(WindowRef window) {
 
 TB_EXTERN_C_BEGIN
 
-WindowRef NewCWindow(void* wStorage, const Rect* boundsRect, ConstStr255Param title,
-                     Boolean visible, SInt16 procID, WindowRef behind, Boolean goAwayFlag,
-                     SInt32 refCon) {
+WindowRef NewCWindow(void* wStorage, const Rect* boundsRect, ConstStr255Param title, Boolean visible, SInt16 procID,
+                     WindowRef behind, Boolean goAwayFlag, SInt32 refCon) {
   // Caller-supplied storage cannot hold this toolbox's window structure.
   if (wStorage || !boundsRect) return nullptr;
   WindowRef window = tb::MakeWindow(*boundsRect, tb::FlavorOfProc(procID), behind);
@@ -120,18 +131,17 @@ WindowRef NewCWindow(void* wStorage, const Rect* boundsRect, ConstStr255Param ti
   return window;
 }
 
-WindowRef NewWindow(void* wStorage, const Rect* boundsRect, ConstStr255Param title, Boolean visible,
-                    SInt16 theProc, WindowRef behind, Boolean goAwayFlag, SInt32 refCon) {
+WindowRef NewWindow(void* wStorage, const Rect* boundsRect, ConstStr255Param title, Boolean visible, SInt16 theProc,
+                    WindowRef behind, Boolean goAwayFlag, SInt32 refCon) {
   return NewCWindow(wStorage, boundsRect, title, visible, theProc, behind, goAwayFlag, refCon);
 }
 
-OSStatus CreateNewWindow(WindowClass windowClass, WindowAttributes attributes,
-                         const Rect* contentBounds, WindowRef* outWindow) {
+OSStatus CreateNewWindow(WindowClass windowClass, WindowAttributes attributes, const Rect* contentBounds,
+                         WindowRef* outWindow) {
   if (!outWindow) return paramErr;
   *outWindow = nullptr;
   if (!contentBounds || EmptyRect(contentBounds)) return paramErr;
-  WindowRef window = tb::MakeWindow(*contentBounds, tb::FlavorOfClass(windowClass),
-                                    reinterpret_cast<WindowRef>(-1));
+  WindowRef window = tb::MakeWindow(*contentBounds, tb::FlavorOfClass(windowClass), reinterpret_cast<WindowRef>(-1));
   if (!window) return memFullErr;
   window->closeBox = (attributes & kWindowCloseBoxAttribute) != 0;
   *outWindow = window;
@@ -171,14 +181,19 @@ OSStatus GetWindowBounds(WindowRef window, WindowRegionCode regionCode, Rect* gl
   if (!globalBounds) return paramErr;
   const Rect content = tb::ContentBounds(window);
   switch (regionCode) {
-    case kWindowContentRgn: *globalBounds = content; return noErr;
-    case kWindowStructureRgn: *globalBounds = tb::StructureBounds(window); return noErr;
+    case kWindowContentRgn:
+      *globalBounds = content;
+      return noErr;
+    case kWindowStructureRgn:
+      *globalBounds = tb::StructureBounds(window);
+      return noErr;
     case kWindowTitleBarRgn: {
       const Rect structure = tb::StructureBounds(window);
       *globalBounds = Rect{structure.top, structure.left, content.top, structure.right};
       return noErr;
     }
-    default: return paramErr;
+    default:
+      return paramErr;
   }
 }
 

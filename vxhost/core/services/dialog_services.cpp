@@ -5,10 +5,10 @@
 // rectangle or text, a value of 0, nothing changed.
 #include <cstring>
 
-#include "ui/dialogs/dialog_host.h"
 #include "core/services/entry_call.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/tbhost.h"
+#include "ui/dialogs/dialog_host.h"
 
 namespace vxhost {
 
@@ -124,9 +124,14 @@ void HostSetItemFlag(const EntryCall& call, DialogRef dialog, SInt16 item, Boole
   TBSetDialogItemFlag(dialog, item, on != 0);
   switch (TBGetDialogItemKind(dialog, item)) {
     case kTBItemRadioButton:
-    case kTBItemCheckBox: TBSetDialogItemValue(dialog, item, on ? 1 : 0); break;
-    case kTBItemUser: call.host.dialogs().setUserItemChosen(dialog, item, on != 0); break;
-    default: break;  // kept, shown nowhere
+    case kTBItemCheckBox:
+      TBSetDialogItemValue(dialog, item, on ? 1 : 0);
+      break;
+    case kTBItemUser:
+      call.host.dialogs().setUserItemChosen(dialog, item, on != 0);
+      break;
+    default:
+      break;  // kept, shown nowhere
   }
 }
 
@@ -212,9 +217,8 @@ void HostAttachWindowHelp(const EntryCall& call, WindowRef window, ConstStr255Pa
   const WindowHelp help{PStrToUtf8(name), type, resourceId, value, flags};
   dialogs.setHelp(window, help);
   const char code[5] = {char(type >> 24), char(type >> 16), char(type >> 8), char(type), 0};
-  call.host.trace("help for the window of dialog " + std::to_string(resourceId) + ": \"" + help.name + "\", " +
-                  code + " " + std::to_string(resourceId) + " (" + std::to_string(value) + ", " +
-                  std::to_string(flags) + ")");
+  call.host.trace("help for the window of dialog " + std::to_string(resourceId) + ": \"" + help.name + "\", " + code +
+                  " " + std::to_string(resourceId) + " (" + std::to_string(value) + ", " + std::to_string(flags) + ")");
 }
 
 }  // namespace entries

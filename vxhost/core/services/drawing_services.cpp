@@ -1,9 +1,9 @@
 // Entries of the host's drawing conventions (drawing/host_drawing.h): pen
 // colours, the selection highlight, frames, indicator icons and text, all
 // in the current port.
-#include "ui/dialogs/dialog_host.h"
 #include "core/services/entry_call.h"
 #include "toolbox/textedit.h"
+#include "ui/dialogs/dialog_host.h"
 
 namespace vxhost {
 
@@ -13,11 +13,15 @@ constexpr int16_t kMarkerIconSet = 8008;
 
 Justification JustificationOf(const EntryCall& call, SInt16 just) {
   switch (just) {
-    case 0: return Justification::kLeft;
-    case 1: return Justification::kCentre;
-    case -1: return Justification::kRight;
+    case 0:
+      return Justification::kLeft;
+    case 1:
+      return Justification::kCentre;
+    case -1:
+      return Justification::kRight;
     default:
-      call.report("justification " + std::to_string(just) + " is none of 0 (left), 1 (centre), -1 (right); "
+      call.report("justification " + std::to_string(just) +
+                  " is none of 0 (left), 1 (centre), -1 (right); "
                   "drew it left-justified");
       return Justification::kLeft;
   }
@@ -30,7 +34,8 @@ namespace entries {
 void HostSetPenColor(const EntryCall& call, SInt16 colour) {
   const std::optional<RGBColor> rgb = PenColour(colour);
   if (!rgb) {
-    call.report("colour " + std::to_string(colour) + " is not in the host's table (100 the grid, 101 .. 132 the "
+    call.report("colour " + std::to_string(colour) +
+                " is not in the host's table (100 the grid, 101 .. 132 the "
                 "channels); the pen is black");
     ForeColor(blackColor);
     return;
@@ -54,8 +59,8 @@ void HostDrawInsetFrame(const EntryCall& call, const Rect* rect, SInt16 inset, B
 
 void HostDrawIndicator(const EntryCall& call, SInt16 iconSet, SInt16 index, SInt16 h, SInt16 v, SInt16) {
   if (iconSet != kMarkerIconSet) {
-    call.report("icon set " + std::to_string(iconSet) + " is not one of the host's (" +
-                std::to_string(kMarkerIconSet) + "); nothing drawn");
+    call.report("icon set " + std::to_string(iconSet) + " is not one of the host's (" + std::to_string(kMarkerIconSet) +
+                "); nothing drawn");
     return;
   }
   const IconSet* set = call.host.dialogs().iconSet(iconSet);

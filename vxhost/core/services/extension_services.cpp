@@ -1,9 +1,9 @@
 // Entries that serve the extension as a whole: its error messages, its
 // resources and name, the busy and idle marks of long work, and the host's
 // answers to HostGetInfo.
-#include "ui/dialogs/dialog_host.h"
 #include "core/services/entry_call.h"
 #include "toolbox/resources.h"
+#include "ui/dialogs/dialog_host.h"
 
 namespace vxhost {
 
@@ -28,9 +28,12 @@ void HostEndBusy(const EntryCall& call) {
 
 SInt32 HostGetInfo(const EntryCall& call, SInt16 selector) {
   switch (selector) {
-    case 1539: return call.host.store.channelCount();
-    case 201: return static_cast<SInt32>(reinterpret_cast<intptr_t>(call.host.dialogs().standardFilter()));
-    default: return 0;  // this host has nothing to say on other selectors
+    case 1539:
+      return call.host.store.channelCount();
+    case 201:
+      return static_cast<SInt32>(reinterpret_cast<intptr_t>(call.host.dialogs().standardFilter()));
+    default:
+      return 0;  // this host has nothing to say on other selectors
   }
 }
 

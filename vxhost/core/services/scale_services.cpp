@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "ui/dialogs/dialog_host.h"
 #include "core/services/entry_call.h"
+#include "ui/dialogs/dialog_host.h"
 
 namespace vxhost {
 
@@ -146,8 +146,8 @@ SInt16 HostScaleCursor(const EntryCall& call, Point point, VXScaleRef ref) {
   return scale ? scale->cursorAt(point) : 0;
 }
 
-void HostGetScaleMapping(const EntryCall& call, VXScaleRef ref, ScaleUnits* units, ScaleLabels* labels,
-                         double* offset, double* factor) {
+void HostGetScaleMapping(const EntryCall& call, VXScaleRef ref, ScaleUnits* units, ScaleLabels* labels, double* offset,
+                         double* factor) {
   const ScaleControl* scale = Given(call, ref);
   if (!scale) return;
   const RowMapping m = scale->mapping();

@@ -64,11 +64,11 @@ const HostServiceTable& ServiceTable() {
     HostServiceTable t{};
     // The static_cast fails to compile unless the function has exactly the
     // type that the list declares.
-#define VX_FILL_HOST_ENTRY(offset, Result, Name, Params, Args)                                 \
+#define VX_FILL_HOST_ENTRY(offset, Result, Name, Params, Args)                                       \
   t.entry[k##Name##Slot] = reinterpret_cast<HostEntry>(static_cast<Name##Proc>([] Params -> Result { \
-    static const char vxEntryName[] = #Name;                                                              \
-    HostState& vxHost = Serving(vxEntryName);                                                      \
-    return entries::Name VX_WITH_ENTRY_CALL Args;                                                  \
+    static const char vxEntryName[] = #Name;                                                         \
+    HostState& vxHost = Serving(vxEntryName);                                                        \
+    return entries::Name VX_WITH_ENTRY_CALL Args;                                                    \
   }));
     VX_HOST_ENTRIES(VX_FILL_HOST_ENTRY)
 #undef VX_FILL_HOST_ENTRY

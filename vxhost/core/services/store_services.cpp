@@ -105,8 +105,7 @@ SInt16 HostGetBlockLength(const EntryCall& call, VXStoreRef store, SInt16 block)
   return static_cast<SInt16>(call.host.store.layout(block).length);
 }
 
-void HostGetComputedUnits(const EntryCall& call, VXStoreRef store, SInt16 channel, SInt16 block,
-                          ChannelUnits* units) {
+void HostGetComputedUnits(const EntryCall& call, VXStoreRef store, SInt16 channel, SInt16 block, ChannelUnits* units) {
   if (!call.givenStore(store) || !call.given(units, "the units record")) return;
   const ChannelFunction* f = call.host.function(channel);
   *units = f ? f->outputUnits : DefaultUnits();
@@ -127,8 +126,7 @@ Boolean HostSourceBlockHasData(const EntryCall& call, VXStoreRef store, SInt16 c
   return ValidPlace(call.host, channel, block);
 }
 
-void HostGetSourceUnits(const EntryCall& call, VXStoreRef store, SInt16 channel, SInt16 block,
-                        ChannelUnits* units) {
+void HostGetSourceUnits(const EntryCall& call, VXStoreRef store, SInt16 channel, SInt16 block, ChannelUnits* units) {
   if (!call.givenStore(store) || !call.given(units, "the units record")) return;
   *units = call.host.store.sourceUnits(channel, block);
 }

@@ -26,8 +26,8 @@ void HostGetDefaultUnits(const EntryCall& call, SInt16 kind, SInt16 variant, Cha
   *units = DefaultUnits();
 }
 
-void HostFormatValue(const EntryCall& call, double value, const ChannelUnits* units, Boolean withUnit,
-                     Boolean scaled, unsigned char* text) {
+void HostFormatValue(const EntryCall& call, double value, const ChannelUnits* units, Boolean withUnit, Boolean scaled,
+                     unsigned char* text) {
   if (!call.given(units, "the units record") || !call.given(text, "the text buffer")) return;
   Utf8ToPStr(FormatValue(value, *units, withUnit != 0, scaled != 0, GridOfUnits(call.host.store, *units)), text, 256);
 }

@@ -14,7 +14,7 @@ namespace vxhost {
 namespace {
 
 constexpr ResType kIconSetType = FOUR_CHAR_CODE('I', 'C', 'S', 'T');
-constexpr int16_t kScreenMargin = 16;   // around a dialog the screen is fitted to
+constexpr int16_t kScreenMargin = 16;  // around a dialog the screen is fitted to
 constexpr int16_t kChosenRingOutset = 2;
 
 // Every live host's dialogs, for the toolbox's calls that carry only the
@@ -172,8 +172,9 @@ void DialogHost::setHelp(WindowRef window, const WindowHelp& help) {
 void DialogHost::disposing(DialogRef dialog) {
   auto inModal = std::find(modal_.begin(), modal_.end(), dialog);
   if (inModal != modal_.end()) {
-    host_.report("DisposeDialog", "the dialog was disposed between HostBeginModal and HostEndModal; end the modal "
-                                  "state first");
+    host_.report("DisposeDialog",
+                 "the dialog was disposed between HostBeginModal and HostEndModal; end the modal "
+                 "state first");
     modal_.erase(inModal);
   }
   dialogs_.erase(dialog);
@@ -315,11 +316,12 @@ void DialogHost::checkAfterCall(const std::string& after) {
   }
   if (!dialogs_.empty())
     host_.report("HostGetNewDialog", std::to_string(dialogs_.size()) +
-                                         (dialogs_.size() == 1 ? " dialog was" : " dialogs were") +
-                                         " never disposed" + after + "; the host disposed of them");
+                                         (dialogs_.size() == 1 ? " dialog was" : " dialogs were") + " never disposed" +
+                                         after + "; the host disposed of them");
   if (!scales_.empty())
-    host_.report("HostNewScale", std::to_string(scales_.size()) + (scales_.size() == 1 ? " scale was" : " scales were") +
-                                     " never disposed" + after + "; the host disposed of them");
+    host_.report("HostNewScale", std::to_string(scales_.size()) +
+                                     (scales_.size() == 1 ? " scale was" : " scales were") + " never disposed" + after +
+                                     "; the host disposed of them");
   releaseAll();
 }
 

@@ -23,7 +23,7 @@ class HostContext;
 
 // The help a window was registered with (HostAttachWindowHelp).
 struct WindowHelp {
-  std::string name;     // the extension's name, UTF-8
+  std::string name;  // the extension's name, UTF-8
   OSType resourceType = 0;
   int16_t resourceId = 0;
   int16_t value = 0;

@@ -21,10 +21,9 @@ constexpr RGBColor Rgb(uint32_t rgb) {
 
 // Dark enough to read on white, and told apart from their neighbours.
 constexpr uint32_t kChannelRgb[32] = {
-    0x1F77B4, 0xD62728, 0x2CA02C, 0x9467BD, 0xFF7F0E, 0x8C564B, 0xE377C2, 0x17BECF,
-    0xBCBD22, 0x7F7F7F, 0x393B79, 0xAD494A, 0x637939, 0x7B4173, 0xE6550D, 0x843C39,
-    0x3182BD, 0x31A354, 0x756BB1, 0xDE2D26, 0x636363, 0x8C6D31, 0xCE6DBD, 0x0E7C7B,
-    0xA55194, 0x5254A3, 0x8CA252, 0xB5882E, 0x6B6ECF, 0xD6616B, 0x4A1486, 0x000080,
+    0x1F77B4, 0xD62728, 0x2CA02C, 0x9467BD, 0xFF7F0E, 0x8C564B, 0xE377C2, 0x17BECF, 0xBCBD22, 0x7F7F7F, 0x393B79,
+    0xAD494A, 0x637939, 0x7B4173, 0xE6550D, 0x843C39, 0x3182BD, 0x31A354, 0x756BB1, 0xDE2D26, 0x636363, 0x8C6D31,
+    0xCE6DBD, 0x0E7C7B, 0xA55194, 0x5254A3, 0x8CA252, 0xB5882E, 0x6B6ECF, 0xD6616B, 0x4A1486, 0x000080,
 };
 constexpr uint32_t kGridRgb = 0xB0B0B0;
 
@@ -249,8 +248,8 @@ IconSet ParseIconSet(const std::string& body, const std::string& where) {
       long index = 0;
       std::string name;
       if (!(words >> index) || index != static_cast<long>(set.icons.size()) + 1)
-        Refuse(where, line, "icons are numbered 1, 2, ... in order; expected icon " +
-                                std::to_string(set.icons.size() + 1));
+        Refuse(where, line,
+               "icons are numbered 1, 2, ... in order; expected icon " + std::to_string(set.icons.size() + 1));
       std::getline(words, name);
       set.icons.push_back(Icon{Trimmed(name), 0, 0, {}});
       icon = &set.icons.back();
@@ -259,15 +258,16 @@ IconSet ParseIconSet(const std::string& body, const std::string& where) {
       if (!icon) Refuse(where, line, "a row of pixels before the first 'icon' line");
       if (icon->width == 0) icon->width = static_cast<int>(text.size());
       if (static_cast<int>(text.size()) != icon->width)
-        Refuse(where, line, "the row has " + std::to_string(text.size()) + " pixels; the icon's first row has " +
-                                std::to_string(icon->width));
+        Refuse(where, line,
+               "the row has " + std::to_string(text.size()) + " pixels; the icon's first row has " +
+                   std::to_string(icon->width));
       if (icon->width > kMaxSide || icon->height >= kMaxSide)
         Refuse(where, line, "an icon is at most " + std::to_string(kMaxSide) + " pixels wide and high");
       for (char c : text) {
         auto it = colours.find(c);
         if (it == colours.end())
-          Refuse(where, line, std::string("pixel '") + c + "' is no colour; define it first with: colour " + c +
-                                  " RRGGBB");
+          Refuse(where, line,
+                 std::string("pixel '") + c + "' is no colour; define it first with: colour " + c + " RRGGBB");
         icon->pixels.push_back(it->second);
       }
       ++icon->height;

@@ -24,11 +24,11 @@ std::optional<RGBColor> PenColour(int16_t index);
 
 enum CursorKind : int16_t {
   kArrowCursor = 0,
-  kTextCursor = 1,      // over an editable text field
-  kCrosshairCursor = 2, // over the plot
-  kZoomInCursor = 3,    // over the upper half of a scale
-  kZoomOutCursor = 4,   // over its lower half
-  kShiftCursor = 5,     // while a scale is dragged
+  kTextCursor = 1,       // over an editable text field
+  kCrosshairCursor = 2,  // over the plot
+  kZoomInCursor = 3,     // over the upper half of a scale
+  kZoomOutCursor = 4,    // over its lower half
+  kShiftCursor = 5,      // while a scale is dragged
 };
 constexpr int16_t kLastCursorKind = kShiftCursor;
 const char* CursorName(int16_t kind);  // "arrow", ...; "?" outside the kinds

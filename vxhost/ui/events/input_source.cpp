@@ -22,8 +22,6 @@ void InputSource::detach() {
   --attached_;
 }
 
-Boolean InputSource::Proc(void* context, EventRecord* step) {
-  return static_cast<InputSource*>(context)->next(step);
-}
+Boolean InputSource::Proc(void* context, EventRecord* step) { return static_cast<InputSource*>(context)->next(step); }
 
 }  // namespace vxhost

@@ -17,9 +17,9 @@ struct Size {
 };
 
 struct WindowFit {
-  double scale = 1;           // output pixels per screen pixel
-  int left = 0, top = 0;      // the picture's top-left corner, in output pixels
-  int width = 0, height = 0;  // the picture's size, in output pixels
+  double scale = 1;                                 // output pixels per screen pixel
+  int left = 0, top = 0;                            // the picture's top-left corner, in output pixels
+  int width = 0, height = 0;                        // the picture's size, in output pixels
   double pixelsPerPointX = 1, pixelsPerPointY = 1;  // drawable over window
 
   // The screen pixel under window coordinates (x, y), as mouse events

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "ui/drawing/host_drawing.h"
 #include "toolbox/events.h"
 #include "toolbox/fp.h"
+#include "ui/drawing/host_drawing.h"
 
 namespace vxhost {
 

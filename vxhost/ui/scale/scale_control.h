@@ -9,8 +9,8 @@
 
 #include <functional>
 
-#include "ui/scale/scale_mapping.h"
 #include "toolbox/quickdraw.h"
+#include "ui/scale/scale_mapping.h"
 #include "vxabi/records.h"
 
 namespace vxhost {

@@ -6,9 +6,7 @@
 
 namespace vxhost {
 
-bool UsableRange(ScaleRange r) {
-  return std::isfinite(r.upper) && std::isfinite(r.lower) && r.upper > r.lower;
-}
+bool UsableRange(ScaleRange r) { return std::isfinite(r.upper) && std::isfinite(r.lower) && r.upper > r.lower; }
 
 RowMapping MapToRows(const Rect& bounds, ScaleRange range) {
   const double first = bounds.top;
@@ -19,9 +17,7 @@ RowMapping MapToRows(const Rect& bounds, ScaleRange range) {
   return m;
 }
 
-double ValueAtRow(RowMapping m, double row) {
-  return m.factor == 0 ? 0.0 : (row - m.offset) / m.factor;
-}
+double ValueAtRow(RowMapping m, double row) { return m.factor == 0 ? 0.0 : (row - m.offset) / m.factor; }
 
 ShownValues ShownValuesOf(const ScaleUnits& units) {
   ShownValues s;
@@ -70,10 +66,9 @@ LabelPlan ChooseLabels(ScaleRange range, RowMapping mapping, ShownValues shown, 
   plan.count = lastMultiple >= firstMultiple ? static_cast<int>(lastMultiple - firstMultiple) + 1 : 0;
   // The lowest stored value is the lowest shown one unless the units turn
   // the scale over.
-  const double lowestStoredShown =
-      shown.perStored > 0 ? firstMultiple * plan.stepShown : lastMultiple * plan.stepShown;
-  plan.firstStored = plan.count > 0 ? (lowestStoredShown - shown.offset) / shown.perStored
-                                    : range.upper + plan.intervalStored;
+  const double lowestStoredShown = shown.perStored > 0 ? firstMultiple * plan.stepShown : lastMultiple * plan.stepShown;
+  plan.firstStored =
+      plan.count > 0 ? (lowestStoredShown - shown.offset) / shown.perStored : range.upper + plan.intervalStored;
   return plan;
 }
 

@@ -51,9 +51,9 @@ double RoundStep(double minimum);
 struct LabelPlan {
   double firstStored = 0;
   double intervalStored = 1;
-  double stepShown = 1;   // the round step in shown values
-  int decimals = 0;       // enough to tell two labels apart, none more
-  int count = 0;          // labels inside the range
+  double stepShown = 1;  // the round step in shown values
+  int decimals = 0;      // enough to tell two labels apart, none more
+  int count = 0;         // labels inside the range
 };
 LabelPlan ChooseLabels(ScaleRange range, RowMapping mapping, ShownValues shown, int minSpacing = 20);
 // The shown value of label k (0 = the lowest stored value), exactly a

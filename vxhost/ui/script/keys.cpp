@@ -14,8 +14,8 @@ struct Named {
   uint8_t keyCode;
 };
 constexpr Named kNamedKeys[] = {
-    {"return", 0x0D, 0x24}, {"enter", 0x03, 0x4C},     {"escape", 0x1B, 0x35}, {"tab", 0x09, 0x30},
-    {"up", 0x1E, 0x7E},     {"down", 0x1F, 0x7D},      {"left", 0x1C, 0x7B},   {"right", 0x1D, 0x7C},
+    {"return", 0x0D, 0x24},    {"enter", 0x03, 0x4C},  {"escape", 0x1B, 0x35}, {"tab", 0x09, 0x30},
+    {"up", 0x1E, 0x7E},        {"down", 0x1F, 0x7D},   {"left", 0x1C, 0x7B},   {"right", 0x1D, 0x7C},
     {"backspace", 0x08, 0x33}, {"delete", 0x7F, 0x75}, {"home", 0x01, 0x73},   {"end", 0x04, 0x77},
 };
 
@@ -59,8 +59,10 @@ bool NamedKey(const std::string& name, KeyStroke* key) {
 std::string ParseKeyName(const std::string& text, KeyStroke* key) {
   *key = KeyStroke{};
   std::string rest = text;
-  const struct { const char* prefix; EventModifiers bit; } prefixes[] = {
-      {"cmd-", cmdKey}, {"shift-", shiftKey}, {"option-", optionKey}};
+  const struct {
+    const char* prefix;
+    EventModifiers bit;
+  } prefixes[] = {{"cmd-", cmdKey}, {"shift-", shiftKey}, {"option-", optionKey}};
   for (bool again = true; again;) {
     again = false;
     for (const auto& p : prefixes) {
@@ -77,7 +79,8 @@ std::string ParseKeyName(const std::string& text, KeyStroke* key) {
   std::string bytes, offending;
   const bool converted = Utf8ToMacRoman(rest, &bytes, &offending);
   if (converted && bytes.size() != 1)
-    return "'" + text + "' is no key: name one of return, enter, escape, tab, up, down, left, right, backspace, "
+    return "'" + text +
+           "' is no key: name one of return, enter, escape, tab, up, down, left, right, backspace, "
            "delete, home, end, or one character, each after any of cmd-, shift-, option-";
   if (!converted) return "'" + offending + "' is not a MacRoman character";
   UInt8 byte = static_cast<UInt8>(bytes[0]);

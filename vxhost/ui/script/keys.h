@@ -11,8 +11,8 @@
 namespace vxhost {
 
 struct KeyStroke {
-  uint8_t character = 0;   // MacRoman, or the code of a named key
-  uint8_t keyCode = 0;     // the platform's virtual key code; 0 for plain characters
+  uint8_t character = 0;  // MacRoman, or the code of a named key
+  uint8_t keyCode = 0;    // the platform's virtual key code; 0 for plain characters
   EventModifiers modifiers = 0;
   UInt32 message() const { return (UInt32(keyCode) << 8) | character; }
 };

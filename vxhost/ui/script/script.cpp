@@ -18,8 +18,7 @@ namespace fs = std::filesystem;
 
 class LineParser {
  public:
-  LineParser(const std::string& file, int line, const std::string& text)
-      : file_(file), line_(line), text_(text) {}
+  LineParser(const std::string& file, int line, const std::string& text) : file_(file), line_(line), text_(text) {}
 
   [[noreturn]] void fail(const std::string& what) const {
     throw ScriptError(file_ + ":" + std::to_string(line_) + ": " + what);
@@ -86,13 +85,12 @@ ScriptAction ParseAction(LineParser& p, const std::string& command, int line) {
     a.h = static_cast<int16_t>(p.integer("X", -kCoordinate, kCoordinate));
     a.v = static_cast<int16_t>(p.integer("Y", -kCoordinate, kCoordinate));
   };
-  if (command == "click" || command == "double-click" || command == "down" || command == "move" ||
-      command == "up") {
-    a.kind = command == "click" ? ActionKind::kClick
+  if (command == "click" || command == "double-click" || command == "down" || command == "move" || command == "up") {
+    a.kind = command == "click"          ? ActionKind::kClick
              : command == "double-click" ? ActionKind::kDoubleClick
-             : command == "down" ? ActionKind::kDown
-             : command == "move" ? ActionKind::kMove
-                                 : ActionKind::kUp;
+             : command == "down"         ? ActionKind::kDown
+             : command == "move"         ? ActionKind::kMove
+                                         : ActionKind::kUp;
     point();
   } else if (command == "item") {
     a.kind = ActionKind::kItem;
@@ -159,7 +157,8 @@ ScriptAction ParseAction(LineParser& p, const std::string& command, int line) {
 
 uint64_t ScriptTicks(const Script& script) {
   uint64_t ticks = 0;
-  for (const ScriptAction& a : script.actions) ticks += kTicksBetweenActions + (a.kind == ActionKind::kWait ? a.ticks : 0);
+  for (const ScriptAction& a : script.actions)
+    ticks += kTicksBetweenActions + (a.kind == ActionKind::kWait ? a.ticks : 0);
   return ticks;
 }
 

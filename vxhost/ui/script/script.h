@@ -20,7 +20,11 @@ class ScriptError : public std::runtime_error {
 };
 
 enum class ActionKind {
-  kClick, kDoubleClick, kDown, kMove, kUp,  // at a point
+  kClick,
+  kDoubleClick,
+  kDown,
+  kMove,
+  kUp,        // at a point
   kItem,      // click the centre of an item
   kDrag,      // press in an item at one fraction of its width, release at another
   kChoose,    // a popup's menu item
@@ -34,19 +38,19 @@ enum class ActionKind {
 struct ScriptAction {
   ActionKind kind = ActionKind::kWait;
   int line = 0;
-  int16_t h = 0, v = 0;      // click, double-click, down, move, up: local coordinates
-  int16_t item = 0;          // item, drag, choose, step
-  double from = 0, to = 0;   // drag: fractions of the item's width
-  int16_t menuItem = 0;      // choose: 1-based
-  bool up = true;            // step: the upper arrow
-  int32_t count = 1;         // step: clicks
-  std::string text;          // type: MacRoman bytes; snapshot: the file
-  KeyStroke key;             // key
-  uint32_t ticks = 0;        // wait
+  int16_t h = 0, v = 0;     // click, double-click, down, move, up: local coordinates
+  int16_t item = 0;         // item, drag, choose, step
+  double from = 0, to = 0;  // drag: fractions of the item's width
+  int16_t menuItem = 0;     // choose: 1-based
+  bool up = true;           // step: the upper arrow
+  int32_t count = 1;        // step: clicks
+  std::string text;         // type: MacRoman bytes; snapshot: the file
+  KeyStroke key;            // key
+  uint32_t ticks = 0;       // wait
 };
 
 struct Script {
-  std::string file;          // as named, for messages
+  std::string file;  // as named, for messages
   std::vector<ScriptAction> actions;
   // "FILE:LINE: " for an action's messages.
   std::string where(const ScriptAction& a) const { return file + ":" + std::to_string(a.line) + ": "; }

@@ -18,7 +18,9 @@ Rect Content(DialogRef d) {
   return r;
 }
 
-Point Centre(const Rect& r) { return Point{static_cast<int16_t>((r.top + r.bottom) / 2), static_cast<int16_t>((r.left + r.right) / 2)}; }
+Point Centre(const Rect& r) {
+  return Point{static_cast<int16_t>((r.top + r.bottom) / 2), static_cast<int16_t>((r.left + r.right) / 2)};
+}
 
 std::string PointText(int h, int v) { return "(" + std::to_string(h) + ", " + std::to_string(v) + ")"; }
 
@@ -79,9 +81,10 @@ bool ScriptedSource::expandNext() {
     }
     if (dialog)
       throw InputEnded(InputEnded::Why::kScriptEnded,
-                       script_.file + ": the script ended with the dialog still open; it was cancelled. End the "
-                                      "script with the action that closes it (item 1 for OK, key escape for "
-                                      "Cancel)");
+                       script_.file +
+                           ": the script ended with the dialog still open; it was cancelled. End the "
+                           "script with the action that closes it (item 1 for OK, key escape for "
+                           "Cancel)");
     return false;
   }
   if (!dialog) return false;
@@ -184,7 +187,9 @@ void ScriptedSource::expand(const ScriptAction& a, DialogRef d) {
   Rect r{0, 0, 0, 0};
   if (a.item > 0) TBGetDialogItemRect(d, a.item, &r);
   switch (a.kind) {
-    case ActionKind::kClick: click(global(a.h, a.v)); break;
+    case ActionKind::kClick:
+      click(global(a.h, a.v));
+      break;
     case ActionKind::kDoubleClick:
       click(global(a.h, a.v));
       mouse(mouseDown, global(a.h, a.v));
@@ -194,9 +199,15 @@ void ScriptedSource::expand(const ScriptAction& a, DialogRef d) {
       mouse(osEvt, global(a.h, a.v));
       mouse(mouseDown, global(a.h, a.v));
       break;
-    case ActionKind::kMove: mouse(osEvt, global(a.h, a.v)); break;
-    case ActionKind::kUp: mouse(mouseUp, global(a.h, a.v)); break;
-    case ActionKind::kItem: click(toGlobal(Centre(r))); break;
+    case ActionKind::kMove:
+      mouse(osEvt, global(a.h, a.v));
+      break;
+    case ActionKind::kUp:
+      mouse(mouseUp, global(a.h, a.v));
+      break;
+    case ActionKind::kItem:
+      click(toGlobal(Centre(r)));
+      break;
     case ActionKind::kDrag: {
       const int16_t v = static_cast<int16_t>((r.top + r.bottom) / 2);
       const int16_t from = Column(r, a.from), to = Column(r, a.to);
@@ -237,8 +248,12 @@ void ScriptedSource::expand(const ScriptAction& a, DialogRef d) {
         key(k);
       }
       break;
-    case ActionKind::kKey: key(a.key); break;
-    case ActionKind::kWait: idle_ += a.ticks; break;
+    case ActionKind::kKey:
+      key(a.key);
+      break;
+    case ActionKind::kWait:
+      idle_ += a.ticks;
+      break;
     case ActionKind::kSnapshot:
       TBRenderScreen();
       if (TBSavePortPNG(TBGetScreenPort(), a.text.c_str()) != noErr) fail(a, "cannot write the snapshot " + a.text);
