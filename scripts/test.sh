@@ -6,7 +6,8 @@
 # fails. Every report is also written to a file of its own, whoever made it
 # and wherever its standard error went (a child process whose output its
 # parent keeps, a library's output caught while it runs), and the pass
-# fails when there is any, printing them all.
+# fails when there is any, printing them all. Before anything is built, the
+# house rules of CONTRIBUTING.md are checked (scripts/check_house_rules.py).
 #
 #   VX_SKIP_SANITIZERS=1   skip the second pass, for a quick run by hand
 #   BUILD_DIR, SANITIZE_BUILD_DIR   the two build folders
@@ -15,6 +16,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 SANITIZE_BUILD_DIR="${SANITIZE_BUILD_DIR:-$ROOT/build-sanitize}"
 "$ROOT/scripts/setup.sh"
+python3 "$ROOT/scripts/check_house_rules.py" --format
 BUILD_DIR="$BUILD_DIR" "$ROOT/scripts/build.sh"
 (cd "$BUILD_DIR" && ctest --output-on-failure -j"$(nproc)")
 

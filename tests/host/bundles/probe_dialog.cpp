@@ -125,10 +125,8 @@ std::string TextOf(DialogRef d, SInt16 item) {
 int32_t RunProbeDialog(SInt16 channel) {
   HOST(HostBeginResources)(gProbeId);
   DialogRef d = HOST(HostGetNewDialog)(3610);
-  if (d)
-    HOST(HostAttachWindowHelp)
-    (GetDialogWindow(d), reinterpret_cast<ConstStr255Param>("\x05Probe"), FOUR_CHAR_CODE('D', 'L', 'O', 'G'), 3610, 0,
-     8);
+  if (d) HOST(HostAttachWindowHelp)
+  (GetDialogWindow(d), reinterpret_cast<ConstStr255Param>("\x05Probe"), FOUR_CHAR_CODE('D', 'L', 'O', 'G'), 3610, 0, 8);
   HOST(HostEndResources)(gProbeId);
   if (!d) {
     Say("no dialog");

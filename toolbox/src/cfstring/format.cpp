@@ -192,6 +192,51 @@ int ReadNumber(const std::vector<UniChar>& f, size_t& i) {
   return int(value);
 }
 
+// The length modifier of a directive (h, hh, l, ll, q, L, z, j, t) at i,
+// if there is one; i moves past it.
+void ReadLength(const std::vector<UniChar>& f, size_t& i, Conversion* c) {
+  switch (f[i]) {
+    case 'h':
+      ++i;
+      c->length = Length::kShort;
+      if (i < f.size() && f[i] == 'h') {
+        ++i;
+        c->length = Length::kChar;
+      }
+      break;
+    case 'l':
+      ++i;
+      c->length = Length::kLong;
+      if (i < f.size() && f[i] == 'l') {
+        ++i;
+        c->length = Length::kLongLong;
+      }
+      break;
+    case 'q':
+      ++i;
+      c->length = Length::kLongLong;
+      break;
+    case 'L':
+      ++i;
+      c->length = Length::kLongDouble;
+      break;
+    case 'z':
+      ++i;
+      c->length = Length::kSize;
+      break;
+    case 'j':
+      ++i;
+      c->length = Length::kIntMax;
+      break;
+    case 't':
+      ++i;
+      c->length = Length::kPtrDiff;
+      break;
+    default:
+      break;
+  }
+}
+
 void AppendFormatted(CFMutableStringRef target, const std::vector<UniChar>& f, va_list& args) {
   size_t literalStart = 0;
   size_t i = 0;
@@ -231,48 +276,7 @@ void AppendFormatted(CFMutableStringRef target, const std::vector<UniChar>& f, v
         c.precision = ReadNumber(f, i);
       }
     }
-    if (i < f.size()) {
-      switch (f[i]) {
-        case 'h':
-          ++i;
-          c.length = Length::kShort;
-          if (i < f.size() && f[i] == 'h') {
-            ++i;
-            c.length = Length::kChar;
-          }
-          break;
-        case 'l':
-          ++i;
-          c.length = Length::kLong;
-          if (i < f.size() && f[i] == 'l') {
-            ++i;
-            c.length = Length::kLongLong;
-          }
-          break;
-        case 'q':
-          ++i;
-          c.length = Length::kLongLong;
-          break;
-        case 'L':
-          ++i;
-          c.length = Length::kLongDouble;
-          break;
-        case 'z':
-          ++i;
-          c.length = Length::kSize;
-          break;
-        case 'j':
-          ++i;
-          c.length = Length::kIntMax;
-          break;
-        case 't':
-          ++i;
-          c.length = Length::kPtrDiff;
-          break;
-        default:
-          break;
-      }
-    }
+    if (i < f.size()) ReadLength(f, i, &c);
     if (i >= f.size()) {
       literalStart = directiveStart;  // a directive cut off by the end stays as text
       break;

@@ -173,6 +173,34 @@ void ScriptedSource::pause(int ticks) {
   }
 }
 
+void ScriptedSource::drag(const ScriptAction& a, const Rect& r, const Rect& content) {
+  auto global = [&](int h, int v) {
+    return Point{static_cast<int16_t>(content.top + v), static_cast<int16_t>(content.left + h)};
+  };
+  const int16_t v = static_cast<int16_t>((r.top + r.bottom) / 2);
+  const int16_t from = Column(r, a.from), to = Column(r, a.to);
+  mouse(osEvt, global(from, v));
+  mouse(mouseDown, global(from, v));
+  for (int16_t x = from; x != to;) {
+    x = static_cast<int16_t>(x + (to > x ? 1 : -1));
+    mouse(osEvt, global(x, v));
+  }
+  mouse(mouseUp, global(to, v));
+}
+
+void ScriptedSource::choose(const ScriptAction& a, DialogRef d, const Rect& r, const Rect& content) {
+  Rect menuItem;
+  if (TBGetPopupMenuItemBounds(d, a.item, a.menuItem, &menuItem) != noErr)
+    fail(a, "the toolbox does not say where menu item " + std::to_string(a.menuItem) + " of item " +
+                std::to_string(a.item) + " is");
+  const Point centre = Centre(r);
+  const Point press{static_cast<int16_t>(content.top + centre.v), static_cast<int16_t>(content.left + centre.h)};
+  mouse(osEvt, press);
+  mouse(mouseDown, press);
+  mouse(osEvt, Centre(menuItem));  // already global
+  mouse(mouseUp, Centre(menuItem));
+}
+
 void ScriptedSource::expand(const ScriptAction& a, DialogRef d) {
   const Rect content = Content(d);
   auto global = [&](int h, int v) {
@@ -208,30 +236,12 @@ void ScriptedSource::expand(const ScriptAction& a, DialogRef d) {
     case ActionKind::kItem:
       click(toGlobal(Centre(r)));
       break;
-    case ActionKind::kDrag: {
-      const int16_t v = static_cast<int16_t>((r.top + r.bottom) / 2);
-      const int16_t from = Column(r, a.from), to = Column(r, a.to);
-      mouse(osEvt, global(from, v));
-      mouse(mouseDown, global(from, v));
-      for (int16_t x = from; x != to;) {
-        x = static_cast<int16_t>(x + (to > x ? 1 : -1));
-        mouse(osEvt, global(x, v));
-      }
-      mouse(mouseUp, global(to, v));
+    case ActionKind::kDrag:
+      drag(a, r, content);
       break;
-    }
-    case ActionKind::kChoose: {
-      Rect menuItem;
-      if (TBGetPopupMenuItemBounds(d, a.item, a.menuItem, &menuItem) != noErr)
-        fail(a, "the toolbox does not say where menu item " + std::to_string(a.menuItem) + " of item " +
-                    std::to_string(a.item) + " is");
-      const Point press = toGlobal(Centre(r));
-      mouse(osEvt, press);
-      mouse(mouseDown, press);
-      mouse(osEvt, Centre(menuItem));  // already global
-      mouse(mouseUp, Centre(menuItem));
+    case ActionKind::kChoose:
+      choose(a, d, r, content);
       break;
-    }
     case ActionKind::kStep: {
       Rect arrow;
       TBGetDialogItemPartBounds(d, a.item, a.up ? kTBPartUpArrow : kTBPartDownArrow, &arrow);

@@ -34,6 +34,10 @@ class ScriptedSource final : public InputSource {
   // The steps of the next action, or nothing when the script has ended.
   bool expandNext();
   void expand(const ScriptAction& a, DialogRef dialog);
+  // A drag across item rectangle `item`, and a choice from a popup menu;
+  // `content` is the dialog's content in global coordinates.
+  void drag(const ScriptAction& a, const Rect& item, const Rect& content);
+  void choose(const ScriptAction& a, DialogRef dialog, const Rect& item, const Rect& content);
   [[noreturn]] void fail(const ScriptAction& a, const std::string& what) const;
   // "" when the action can be done on the dialog, else what is wrong.
   std::string check(const ScriptAction& a, DialogRef dialog) const;
