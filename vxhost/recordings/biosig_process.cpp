@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "recordings/file_recording.h"
+#include "recordings/library_output.h"
 
 extern char** environ;
 
@@ -121,22 +122,7 @@ std::string BiosigProcess::output() const {
   return text;
 }
 
-std::vector<std::string> BiosigProcess::printed() const {
-  std::vector<std::string> lines;
-  const std::string text = output();
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    bool seen = line.empty();
-    for (const std::string& l : lines) seen = seen || l == line;
-    if (!seen) lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
+std::vector<std::string> BiosigProcess::printed() const { return DistinctLines(output()); }
 
 void BiosigProcess::failed(const std::string& why) {
   std::string reason = why;

@@ -48,6 +48,11 @@ std::vector<std::string> LibraryOutput::stop() {
   }
   ::close(capture_);
   capture_ = -1;
+  return DistinctLines(text);
+}
+
+std::vector<std::string> DistinctLines(const std::string& text) {
+  std::vector<std::string> lines;
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);

@@ -29,6 +29,10 @@ class LibraryOutput {
   int capture_ = -1;
 };
 
+// The distinct lines of what a library printed, in order, each without its
+// trailing blanks; empty lines left out.
+std::vector<std::string> DistinctLines(const std::string& text);
+
 // A notice for one line BioSig printed, in vxhost's words where the line is
 // known: "the recording's events ...".
 std::string BiosigNotice(const std::string& line);
