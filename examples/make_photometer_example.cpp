@@ -10,15 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "base/photometer_model.h"
 #include "edf_plus_file.h"
 
 namespace {
 
-constexpr double kRate = 100;  // samples per second
+using vxhost::PhotometerNoise;
+using vxhost::PhotometerVolts;
+
+constexpr double kRate = vxhost::kPhotometerRate;
 constexpr int kSecondsPerBlock = 10;
-constexpr double kDarkVolts = 0.050;   // detector output with the shutter closed
-constexpr double kBlankVolts = 4.800;  // through the blank: 100 %T
-constexpr double kNoiseVolts = 0.002;  // standard deviation of the detector noise
 
 struct Stage {
   double onset;          // seconds from the start
@@ -30,37 +31,6 @@ const Stage kStages[] = {
     {0, 0, "Dark (shutter closed), 0 %T"}, {30, 100, "Blank, 100 %T"}, {60, 50, "Sample A, 50 %T"},
     {90, 10, "Sample B, 10 %T"},           {120, 1, "Sample C, 1 %T"},
 };
-
-// The same noise on every machine: xorshift and Box-Muller.
-class Noise {
- public:
-  double next() {
-    if (spare_) {
-      spare_ = false;
-      return saved_;
-    }
-    double u1 = uniform(), u2 = uniform();
-    double r = std::sqrt(-2.0 * std::log(u1));
-    saved_ = r * std::sin(6.283185307179586 * u2);
-    spare_ = true;
-    return r * std::cos(6.283185307179586 * u2);
-  }
-
- private:
-  double uniform() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 7;
-    state_ ^= state_ << 17;
-    return (static_cast<double>(state_ >> 11) + 0.5) / 9007199254740992.0;
-  }
-  uint64_t state_ = 0x2545F4914F6CDD1DULL;
-  bool spare_ = false;
-  double saved_ = 0;
-};
-
-double Volts(double transmittance, Noise& noise) {
-  return kDarkVolts + (kBlankVolts - kDarkVolts) * transmittance / 100.0 + kNoiseVolts * noise.next();
-}
 
 bool WriteAll(const std::string& path, const std::string& bytes) {
   FILE* f = std::fopen(path.c_str(), "wb");
@@ -105,7 +75,7 @@ int main(int argc, char** argv) {
       "start,2024-05-01 10:00:00\n"
       "low,-0.1\n"
       "high,5\n";
-  Noise noise;
+  PhotometerNoise noise;
   std::vector<double> row(static_cast<size_t>(kRate));
   for (const Stage& stage : kStages) {
     csv += "# " + std::string(stage.label) + "\n";
@@ -113,7 +83,7 @@ int main(int argc, char** argv) {
     // The last sample was recorded on the detector's most sensitive range.
     if (stage.transmittance == 1) csv += "low,-0.1\nhigh,0.5\n";
     for (int s = 0; s < kSecondsPerBlock; ++s) {
-      for (double& v : row) v = Volts(stage.transmittance, noise);
+      for (double& v : row) v = PhotometerVolts(stage.transmittance, noise);
       std::vector<edfplusfile::Annotation> notes;
       if (s == 0) notes.push_back({stage.onset, stage.label});
       edfplusfile::AppendRecord(layout, &edf, stage.onset + s, {row.data()}, notes);

@@ -162,7 +162,7 @@ void CheckRequest(const RecordRequest& q) {
   if (r.setup.empty() && ((ch.zero.empty() && ch.zeroFrom.empty()) || (ch.hundred.empty() && ch.hundredFrom.empty())))
     throw UsageError("--channel " + ch.signal + ": give the readings for 0 %T and 100 %T, or --setup FILE");
   const bool lines = q.from == "-" || q.from.rfind("serial:", 0) == 0;
-  const bool live = IsLiveSourceSpec(q.from);
+  const bool live = NamesLiveSource(q.from);
   if (lines && !q.rateGiven)
     throw UsageError("--from " + q.from + ": give the lines' rate with --rate R (samples per second)");
   if (!lines && (q.rateGiven || q.rangeGiven))
@@ -246,13 +246,13 @@ std::unique_ptr<LiveSource> OpenSource(const RecordRequest& q, long* signal) {
   SourceOptions options = q.source;
   options.bdf = EndsWith(q.readings.output, ".bdf");
   const std::string& spec = q.readings.channels[0].signal;
-  if (!IsLiveSourceSpec(q.from)) {
+  if (!NamesLiveSource(q.from)) {
     std::unique_ptr<FileRecording> opened;
     *signal = FindSignal(q.from, spec, &opened);
     options.chosen = static_cast<size_t>(*signal - 1);
   }
   std::unique_ptr<LiveSource> source = OpenLiveSource(q.from, options);
-  if (IsLiveSourceSpec(q.from)) {
+  if (NamesLiveSource(q.from)) {
     source->choose(ChosenSignal(source->layout(), spec));
     *signal = static_cast<long>(source->layout().chosen + 1);
   }
@@ -283,7 +283,7 @@ bool SetUp(Recorder& recorder, const RecordRequest& q, const ChannelSetup& setup
 std::string SourceText(const RecordRequest& q) {
   if (q.from == "sim") return "from the simulated photometer (seed " + std::to_string(q.source.seed) + ")";
   if (q.from == "-") return "from standard input at " + GeneralNumber(q.source.rate) + "/s";
-  if (IsLiveSourceSpec(q.from)) return "from " + q.from.substr(7) + " at " + GeneralNumber(q.source.rate) + "/s";
+  if (NamesLiveSource(q.from)) return "from " + q.from.substr(7) + " at " + GeneralNumber(q.source.rate) + "/s";
   return "replayed from " + q.from + (q.source.speed == 1 ? "" : " at " + GeneralNumber(q.source.speed) + " x");
 }
 

@@ -159,8 +159,9 @@ struct SourceOptions {
 // RecordingError naming the source.
 std::unique_ptr<LiveSource> OpenLiveSource(const std::string& spec, const SourceOptions& options);
 
-// Whether the spec names a live source rather than a file to replay.
-bool IsLiveSourceSpec(const std::string& spec);
+// Whether --from names a live source (sim, -, serial:...) rather than a
+// recording to replay.
+bool NamesLiveSource(const std::string& from);
 
 // The scale a source of values turns values in [low, high] into levels
 // with; the digital minimum stays for "no value". Throws HostError naming

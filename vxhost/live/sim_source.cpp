@@ -5,16 +5,14 @@
 #include <cmath>
 #include <ctime>
 
+#include "base/photometer_model.h"
 #include "live/live_sources.h"
 
 namespace vxhost {
 
 namespace {
 
-constexpr double kRate = 100;
-constexpr double kDarkVolts = 0.050;
-constexpr double kBlankVolts = 4.800;
-constexpr double kNoiseVolts = 0.002;
+constexpr double kRate = kPhotometerRate;
 constexpr double kStageSeconds = 10;
 
 struct Stage {
@@ -34,36 +32,6 @@ constexpr size_t kStageCount = sizeof kStages / sizeof kStages[0];
 const Stage& StageAt(int64_t n) {
   return n == 0 ? kStages[0] : kStages[1 + static_cast<size_t>(n - 1) % (kStageCount - 1)];
 }
-
-// xorshift and Box-Muller: the same noise on every machine.
-class Noise {
- public:
-  explicit Noise(uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ULL + 0x2545F4914F6CDD1DULL) {
-    if (state_ == 0) state_ = 1;
-  }
-  double next() {
-    if (spare_) {
-      spare_ = false;
-      return saved_;
-    }
-    const double u1 = uniform(), u2 = uniform();
-    const double r = std::sqrt(-2.0 * std::log(u1));
-    saved_ = r * std::sin(6.283185307179586 * u2);
-    spare_ = true;
-    return r * std::cos(6.283185307179586 * u2);
-  }
-
- private:
-  double uniform() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 7;
-    state_ ^= state_ << 17;
-    return (static_cast<double>(state_ >> 11) + 0.5) / 9007199254740992.0;
-  }
-  uint64_t state_;
-  bool spare_ = false;
-  double saved_ = 0;
-};
 
 std::string Now() {
   const time_t t = std::time(nullptr);
@@ -95,8 +63,7 @@ class SimSource final : public LiveSource {
         const int64_t stage = static_cast<int64_t>(std::floor(t / kStageSeconds));
         if (static_cast<double>(stage) * kStageSeconds * kRate == static_cast<double>(n))
           annotate(t, kStageSeconds, StageAt(stage).label);
-        const double volts = kDarkVolts + (kBlankVolts - kDarkVolts) * StageAt(stage).transmittance / 100.0 +
-                             kNoiseVolts * noise_.next();
+        const double volts = PhotometerVolts(StageAt(stage).transmittance, noise_);
         int beyond;
         levels[0][i] = scale_.encode(volts, &beyond);
       }
@@ -105,7 +72,7 @@ class SimSource final : public LiveSource {
   }
 
   double speed_;
-  Noise noise_;
+  PhotometerNoise noise_;
   EdfDigitalScale scale_;
 };
 

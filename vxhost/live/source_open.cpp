@@ -111,8 +111,8 @@ int OpenSerialPort(const std::string& spec, std::string* device) {
   return fd;
 }
 
-bool IsLiveSourceSpec(const std::string& spec) {
-  return spec == "sim" || spec == "-" || spec.rfind(kSerialPrefix, 0) == 0;
+bool NamesLiveSource(const std::string& from) {
+  return from == "sim" || from == "-" || from.rfind(kSerialPrefix, 0) == 0;
 }
 
 std::unique_ptr<LiveSource> OpenLiveSource(const std::string& spec, const SourceOptions& options) {
