@@ -108,6 +108,12 @@ inline bool SplitLimited(std::string_view line, char sep, std::vector<std::strin
 // What the two CSV readers share: the file, open for the recording's life
 // (closed also when a constructor refuses it), and the layout they fill
 // while they scan it. Every column of values is a signal.
+// Where a store block's rows begin in the file.
+struct RowsAt {
+  int64_t offset;  // of the line holding the first row
+  int64_t line;
+};
+
 class CsvFileRecording : public FileRecording {
  public:
   const std::string& path() const override { return path_; }
@@ -135,13 +141,52 @@ class CsvFileRecording : public FileRecording {
   }
   FILE* file() const { return file_.get(); }
 
+  // Signal `signal` of block `block` (both 0-based) into `out`, from a cache
+  // of the whole block, whose rows are read again from chunks_[block] when
+  // another block is asked for. `row(text, values, stride)` puts a data
+  // row's values at values[c * stride] for each column c and answers false
+  // when the row is no longer what the scan found. `what` names a column in
+  // messages ("channel", "column").
+  template <typename RowValues>
+  void readCached(size_t block, size_t signal, float* out, const char* what, RowValues&& row) {
+    if (block >= blocks_.size() || signal >= signals_.size())
+      throw RecordingError(path_ + ": no block " + std::to_string(block + 1) + " of " + what + " " +
+                           std::to_string(signal + 1));
+    const size_t length = static_cast<size_t>(blocks_[block].length);
+    if (cachedBlock_ != block) {
+      cachedBlock_ = SIZE_MAX;
+      cache_.resize(length * signals_.size());
+      LineReader lines(file());
+      lines.SeekTo(chunks_[block].offset, chunks_[block].line);
+      std::string_view text;
+      for (size_t r = 0; r < length;) {
+        if (!lines.Next(&text)) throw changed(lines.line() + 1);
+        if (IsBlankOrComment(text)) continue;
+        if (!row(text, cache_.data() + r, length)) throw changed(lines.line());
+        ++r;
+      }
+      cachedBlock_ = block;
+    }
+    std::copy_n(cache_.begin() + static_cast<std::ptrdiff_t>(signal * length), length, out);
+  }
+  RecordingError changed(int64_t line) const {
+    return RecordingError(path_ + ":" + std::to_string(line) +
+                          ": the file has changed since it was opened; open it again");
+  }
+  [[noreturn]] void fail(int64_t line, const std::string& what) const {
+    throw RecordingError(path_ + ":" + std::to_string(line) + ": " + what);
+  }
+
   std::string path_;
   std::string start_;
   std::vector<SignalInfo> signals_;
   std::vector<BlockInfo> blocks_;
   std::vector<std::string> notices_;
+  std::vector<RowsAt> chunks_;  // where each store block's rows begin
 
  private:
+  size_t cachedBlock_ = SIZE_MAX;
+  std::vector<float> cache_;  // the cached block, column after column
   struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
   };

@@ -40,11 +40,6 @@ bool ValidDateTime(const std::string& s) {
   return !(mo == 2 && d == 29 && !leap);
 }
 
-struct RowsAt {
-  int64_t offset;  // of the line holding the first row
-  int64_t line;
-};
-
 // A block as the file writes it: rows after one "block" row (or the start).
 struct FileBlock {
   double startSeconds = 0;
@@ -63,56 +58,31 @@ class CsvRecording final : public CsvFileRecording {
   }
 
   void readBlock(size_t block, size_t signal, float* out) override {
-    if (block >= blocks_.size() || signal >= signals_.size())
-      throw RecordingError(path_ + ": no block " + std::to_string(block + 1) + " of channel " +
-                           std::to_string(signal + 1));
     const size_t n = signals_.size();
-    const size_t length = static_cast<size_t>(blocks_[block].length);
-    if (cachedBlock_ != block) {
-      cachedBlock_ = std::numeric_limits<size_t>::max();
-      cache_.resize(length * n);
-      LineReader lines(file());
-      lines.SeekTo(chunks_[block].offset, chunks_[block].line);
-      std::string_view text;
-      std::vector<std::string_view> fields;
-      size_t row = 0;
-      while (row < length) {
-        if (!lines.Next(&text)) throw Changed(lines.line() + 1);
-        if (IsBlankOrComment(text)) continue;
-        Split(text, sep_, &fields);
-        if (fields.size() != n) throw Changed(lines.line());
-        for (size_t c = 0; c < n; ++c) {
-          double v;
-          if (!ParseFiniteNumber(fields[c], &v)) throw Changed(lines.line());
-          cache_[c * length + row] = static_cast<float>(v);
-        }
-        ++row;
+    std::vector<std::string_view> fields;
+    readCached(block, signal, out, "channel", [&](std::string_view text, float* into, size_t stride) {
+      Split(text, sep_, &fields);
+      if (fields.size() != n) return false;
+      for (size_t c = 0; c < n; ++c) {
+        double v;
+        if (!ParseFiniteNumber(fields[c], &v)) return false;
+        into[c * stride] = static_cast<float>(v);
       }
-      cachedBlock_ = block;
-    }
-    std::copy_n(cache_.begin() + signal * length, length, out);
+      return true;
+    });
   }
 
  private:
-  RecordingError Changed(int64_t line) const {
-    return RecordingError(path_ + ":" + std::to_string(line) +
-                          ": the file has changed since it was opened; open it again");
-  }
-
-  [[noreturn]] void Fail(int64_t line, const std::string& what) const {
-    throw RecordingError(path_ + ":" + std::to_string(line) + ": " + what);
-  }
-
   std::vector<double> Numbers(int64_t line, const std::vector<std::string_view>& fields, const char* word) const {
-    if (names_.empty()) Fail(line, std::string("'") + word + "' needs the 'channels' row before it");
+    if (names_.empty()) fail(line, std::string("'") + word + "' needs the 'channels' row before it");
     if (fields.size() - 1 != names_.size())
-      Fail(line, std::string("'") + word + "' has " + std::to_string(fields.size() - 1) +
+      fail(line, std::string("'") + word + "' has " + std::to_string(fields.size() - 1) +
                      " values, but 'channels' names " + std::to_string(names_.size()) +
                      " channels (one value per channel)");
     std::vector<double> v(names_.size());
     for (size_t c = 0; c < names_.size(); ++c)
       if (!ParseFiniteNumber(fields[c + 1], &v[c]))
-        Fail(line, "field " + std::to_string(c + 2) + " (" + word + " of '" + names_[c] + "'): '" +
+        fail(line, "field " + std::to_string(c + 2) + " (" + word + " of '" + names_[c] + "'): '" +
                        std::string(fields[c + 1]) + "' is not a number");
     return v;
   }
@@ -140,7 +110,7 @@ class CsvRecording final : public CsvFileRecording {
         state.sepKnown = true;
       }
       if (!SplitLimited(text, sep_, &fields))
-        Fail(line, "more than " + std::to_string(kMaxCsvColumns) + " fields; a CSV recording has at most " +
+        fail(line, "more than " + std::to_string(kMaxCsvColumns) + " fields; a CSV recording has at most " +
                        std::to_string(kMaxCsvColumns) + " columns (the host keeps 32 channels)");
       double first;
       if (ParseFiniteNumber(fields[0], &first)) {
@@ -157,7 +127,7 @@ class CsvRecording final : public CsvFileRecording {
     const std::vector<FileBlock>& fileBlocks = state.fileBlocks;
     const FileBlock& last = fileBlocks.back();
     if (last.rows == 0) {
-      if (last.blockLine != 0 && fileBlocks.size() > 1) Fail(last.blockLine, "the block started here has no data rows");
+      if (last.blockLine != 0 && fileBlocks.size() > 1) fail(last.blockLine, "the block started here has no data rows");
       if (fileBlocks.size() == 1) {
         if (names_.empty())
           throw RecordingError(path_ + ": holds no 'channels' row and no data; is it a CSV recording?");
@@ -171,13 +141,13 @@ class CsvRecording final : public CsvFileRecording {
   // The input range in force when a block's first row comes.
   void StartBlock(ScanState& state, FileBlock& current) const {
     if (state.low.has_value() != state.high.has_value())
-      Fail(state.low ? state.lowLine : state.highLine, std::string("'") + (state.low ? "low" : "high") + "' without '" +
+      fail(state.low ? state.lowLine : state.highLine, std::string("'") + (state.low ? "low" : "high") + "' without '" +
                                                            (state.low ? "high" : "low") +
                                                            "': give both rows of an input range");
     if (!state.low) return;
     for (size_t c = 0; c < names_.size(); ++c)
       if (!((*state.low)[c] < (*state.high)[c]))
-        Fail(state.highLine, "the input range of '" + names_[c] + "' is " + FormatNumber((*state.low)[c]) + " to " +
+        fail(state.highLine, "the input range of '" + names_[c] + "' is " + FormatNumber((*state.low)[c]) + " to " +
                                  FormatNumber((*state.high)[c]) + "; 'low' must be below 'high'");
     current.low = state.low;
     current.high = state.high;
@@ -186,18 +156,18 @@ class CsvRecording final : public CsvFileRecording {
 
   void DataRow(ScanState& state, int64_t line, const std::vector<std::string_view>& fields, int64_t offset) {
     FileBlock& current = state.fileBlocks.back();
-    if (names_.empty()) Fail(line, "a data row before the 'channels' row, which names the channels");
-    if (rate_ <= 0) Fail(line, "a data row before the 'rate' row, which gives the samples per second");
+    if (names_.empty()) fail(line, "a data row before the 'channels' row, which names the channels");
+    if (rate_ <= 0) fail(line, "a data row before the 'rate' row, which gives the samples per second");
     const size_t n = names_.size();
     if (fields.size() != n)
-      Fail(line, std::to_string(fields.size()) + " fields, but 'channels' names " + std::to_string(n) +
+      fail(line, std::to_string(fields.size()) + " fields, but 'channels' names " + std::to_string(n) +
                      " channels (one value per channel in every row)");
     if (current.rows == 0) StartBlock(state, current);
     std::vector<double>& values = state.values;
     values.resize(n);
     for (size_t c = 0; c < n; ++c)
       if (!ParseFiniteNumber(fields[c], &values[c]))
-        Fail(line, "field " + std::to_string(c + 1) + " ('" + names_[c] + "'): '" + std::string(fields[c]) +
+        fail(line, "field " + std::to_string(c + 1) + " ('" + names_[c] + "'): '" + std::string(fields[c]) +
                        "' is not a number");
     for (size_t c = 0; c < n; ++c) {
       lastDigit_[c] = std::min(lastDigit_[c], LastDigitExponent(fields[c]));
@@ -214,11 +184,11 @@ class CsvRecording final : public CsvFileRecording {
   }
 
   void ChannelsRow(ScanState& state, int64_t line, const std::vector<std::string_view>& fields) {
-    if (!names_.empty()) Fail(line, "a second 'channels' row");
-    if (fields.size() < 2) Fail(line, "'channels' names no channel");
+    if (!names_.empty()) fail(line, "a second 'channels' row");
+    if (fields.size() < 2) fail(line, "'channels' names no channel");
     for (size_t c = 1; c < fields.size(); ++c) {
       if (fields[c].empty())
-        Fail(line, "field " + std::to_string(c + 1) + ": channel " + std::to_string(c) + " has no name");
+        fail(line, "field " + std::to_string(c + 1) + ": channel " + std::to_string(c) + " has no name");
       names_.emplace_back(fields[c]);
     }
     lastDigit_.assign(names_.size(), std::numeric_limits<int>::max());
@@ -230,38 +200,38 @@ class CsvRecording final : public CsvFileRecording {
     const FileBlock& current = state.fileBlocks.back();
     const bool beforeData = state.fileBlocks.size() == 1 && state.fileBlocks[0].rows == 0;
     auto headerOnly = [&](const char* w) {
-      if (!beforeData) Fail(line, std::string("'") + w + "' must come before the first data row");
+      if (!beforeData) fail(line, std::string("'") + w + "' must come before the first data row");
     };
     if (word == "channels") {
       headerOnly("channels");
       ChannelsRow(state, line, fields);
     } else if (word == "units") {
       headerOnly("units");
-      if (names_.empty()) Fail(line, "'units' needs the 'channels' row before it");
+      if (names_.empty()) fail(line, "'units' needs the 'channels' row before it");
       if (fields.size() - 1 != names_.size())
-        Fail(line, "'units' has " + std::to_string(fields.size() - 1) + " fields, but 'channels' names " +
+        fail(line, "'units' has " + std::to_string(fields.size() - 1) + " fields, but 'channels' names " +
                        std::to_string(names_.size()) + " channels (leave a field empty for no unit)");
       units_.assign(fields.begin() + 1, fields.end());
     } else if (word == "rate") {
       headerOnly("rate");
       double r;
       if (fields.size() != 2 || !ParseFiniteNumber(fields[1], &r) || !(r > 0))
-        Fail(line, "'rate' takes one number above 0, the samples per second of every channel");
+        fail(line, "'rate' takes one number above 0, the samples per second of every channel");
       rate_ = r;
     } else if (word == "start") {
       headerOnly("start");
       if (fields.size() != 2 || !ValidDateTime(std::string(fields[1])))
-        Fail(line, "'start' takes the recording's start as YYYY-MM-DD hh:mm:ss");
+        fail(line, "'start' takes the recording's start as YYYY-MM-DD hh:mm:ss");
       start_ = std::string(fields[1]);
     } else if (word == "low" || word == "high") {
       if (current.rows > 0)
-        Fail(line,
+        fail(line,
              "'" + word + "' must come before the first row of a block; start a new block with a 'block' row first");
       std::vector<double> v = Numbers(line, fields, word.c_str());
       (word == "low" ? state.low : state.high) = std::move(v);
       (word == "low" ? state.lowLine : state.highLine) = line;
     } else {
-      Fail(line, "'" + std::string(fields[0]) +
+      fail(line, "'" + std::string(fields[0]) +
                      "' is neither a number nor a header word (channels, units, rate, start, low, high, block)");
     }
   }
@@ -272,9 +242,9 @@ class CsvRecording final : public CsvFileRecording {
     double at = 0;
     const bool given = fields.size() >= 2 && !fields[1].empty();
     if (fields.size() > 2 || (given && !ParseFiniteNumber(fields[1], &at)))
-      Fail(line, "'block' takes at most one number, the block's start in seconds from the recording's start");
+      fail(line, "'block' takes at most one number, the block's start in seconds from the recording's start");
     if (current.rows == 0 && current.blockLine != 0)
-      Fail(line, "the block started at line " + std::to_string(current.blockLine) + " has no data rows");
+      fail(line, "the block started at line " + std::to_string(current.blockLine) + " has no data rows");
     double previousEnd = 0;
     if (current.rows > 0) {
       previousEnd = current.startSeconds + static_cast<double>(current.rows) / rate_;
@@ -286,7 +256,7 @@ class CsvRecording final : public CsvFileRecording {
     FileBlock& b = fileBlocks.back();
     b.blockLine = line;
     if (given && fileBlocks.size() > 1 && at < previousEnd - 0.5 / (rate_ > 0 ? rate_ : 1))
-      Fail(line, "the block starts at " + FormatNumber(at) + " s, before the block before it ends (" +
+      fail(line, "the block starts at " + FormatNumber(at) + " s, before the block before it ends (" +
                      FormatNumber(previousEnd) + " s)");
     b.startSeconds = given ? at : previousEnd;
   }
@@ -350,9 +320,6 @@ class CsvRecording final : public CsvFileRecording {
   std::vector<std::string> names_, units_;
   std::vector<int> lastDigit_;  // per channel: LastDigitExponent of its finest value
   double rate_ = 0;
-  std::vector<RowsAt> chunks_;  // where each store block's rows begin
-  size_t cachedBlock_ = std::numeric_limits<size_t>::max();
-  std::vector<float> cache_;  // the cached block, channel after channel
 };
 
 }  // namespace

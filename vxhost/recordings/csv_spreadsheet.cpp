@@ -21,11 +21,6 @@ constexpr const char* kHowToTell =
 
 const char* SeparatorName(char sep) { return sep == '\t' ? "tab" : sep == ';' ? "semicolon" : "comma"; }
 
-struct RowsAt {
-  int64_t offset;  // of the line holding the first row
-  int64_t line;
-};
-
 class SpreadsheetCsv final : public CsvFileRecording {
  public:
   SpreadsheetCsv(const std::string& path, const OpenOptions& options)
@@ -35,37 +30,14 @@ class SpreadsheetCsv final : public CsvFileRecording {
   }
 
   void readBlock(size_t block, size_t signal, float* out) override {
-    if (block >= blocks_.size() || signal >= signals_.size())
-      throw RecordingError(path_ + ": no block " + std::to_string(block + 1) + " of column " +
-                           std::to_string(signal + 1));
-    const size_t length = static_cast<size_t>(blocks_[block].length), n = signals_.size();
-    if (cachedBlock_ != block) {
-      cachedBlock_ = std::numeric_limits<size_t>::max();
-      cache_.resize(length * n);
-      LineReader lines(file());
-      lines.SeekTo(chunks_[block].offset, chunks_[block].line);
-      std::string_view text;
-      for (size_t row = 0; row < length;) {
-        if (!lines.Next(&text)) throw changed(lines.line() + 1);
-        if (IsBlankOrComment(text)) continue;
-        if (!values(text)) throw changed(lines.line());
-        for (size_t c = 0; c < n; ++c) cache_[c * length + row] = static_cast<float>(values_[columns_[c]]);
-        ++row;
-      }
-      cachedBlock_ = block;
-    }
-    std::copy_n(cache_.begin() + signal * length, length, out);
+    readCached(block, signal, out, "column", [&](std::string_view text, float* into, size_t stride) {
+      if (!this->values(text)) return false;
+      for (size_t c = 0; c < signals_.size(); ++c) into[c * stride] = static_cast<float>(values_[columns_[c]]);
+      return true;
+    });
   }
 
  private:
-  RecordingError changed(int64_t line) const {
-    return RecordingError(path_ + ":" + std::to_string(line) +
-                          ": the file has changed since it was opened; open it again");
-  }
-  [[noreturn]] void fail(int64_t line, const std::string& what) const {
-    throw RecordingError(path_ + ":" + std::to_string(line) + ": " + what);
-  }
-
   // The numbers of a row, one per column, into values_; false when it is
   // no row of numbers of the right count.
   bool values(std::string_view text) {
@@ -99,9 +71,6 @@ class SpreadsheetCsv final : public CsvFileRecording {
   int timeDigit_ = std::numeric_limits<int>::max();
   std::vector<double> low_, high_;
   std::vector<int> lastDigit_;
-  std::vector<RowsAt> chunks_;
-  size_t cachedBlock_ = std::numeric_limits<size_t>::max();
-  std::vector<float> cache_;
 };
 
 void SpreadsheetCsv::readHead(LineReader* lines) {
