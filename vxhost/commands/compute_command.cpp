@@ -371,7 +371,6 @@ int ComputeCommand(const std::vector<std::string>& args) {
     const CommandRequest command = Parse(args, &helpShown);
     if (helpShown) return 0;
     const BatchRequest batch{command.job, command.recordings, command.outDir, command.format, command.jobs};
-    if (command.outDir.empty()) CheckPlotOption(command.job.plotFile);
     if (!command.outDir.empty()) {
       // What no run over these recordings could do is wrong use, refused
       // before anything runs. A setup file's mode names the results; one

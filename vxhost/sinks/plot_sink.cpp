@@ -32,8 +32,8 @@ void CheckPlotOptions(const ComputeRequest& request, bool plotIsFolder) {
           "--plot-format goes with --plot DIR, the folder for several recordings' plots; the ending of "
           "--plot '" +
           request.plotFile + "' says what to write");
-    // A name that says no format is refused with the job's files.
-    if (!PlotFormatOfName(request.plotFile, &format)) return;
+    CheckPlotOption(request.plotFile);
+    PlotFormatOfName(request.plotFile, &format);
   }
   if (!request.plotSize.empty()) ParsePlotSize(request.plotSize, format);
 }

@@ -25,6 +25,7 @@ std::vector<std::string> PlotCaption(const std::string& recording, const BlockSo
 // Refuses, with UsageError naming the option, the plot options no job
 // could draw with: --plot-size or --plot-format without --plot,
 // --plot-format where --plot names a file (its ending says the format), a
+// file name whose ending says no format the plot can be written in, a
 // --plot-format word other than png, svg or pdf, and a --plot-size in
 // another unit than the format's or too small for the text.
 // `plotIsFolder`: --plot names the folder for the plots of several
