@@ -147,22 +147,24 @@ void Put(std::string* header, size_t at, size_t width, const std::string& text) 
 
 }  // namespace
 
-void EdfPlusWriter::writeHeader(const EdfOutputHeader& h) {
+std::string EdfHeaderText(const EdfOutputHeader& h, int64_t annotationBytes, const std::string& file,
+                          double* recordSeconds) {
+  const bool bdf = h.bdf;
   int y = 1985, mo = 1, d = 1, hh = 0, mi = 0, se = 0;
   if (!h.startDateTime.empty() &&
       std::sscanf(h.startDateTime.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &hh, &mi, &se) != 6)
-    throw RecordingError(path_ + ": the start '" + h.startDateTime + "' is not a date and time for EDF's header");
+    throw RecordingError(file + ": the start '" + h.startDateTime + "' is not a date and time for EDF's header");
   if (y < 1985 || y > 2084 || mo < 1 || mo > 12)
-    throw RecordingError(path_ + ": EDF+ cannot hold the recording's start " + h.startDateTime +
+    throw RecordingError(file + ": EDF+ cannot hold the recording's start " + h.startDateTime +
                          " (its header writes the years 1985 to 2084); write CSV instead");
   EdfHeaderNumber duration;
   if (!EdfHeaderNumberNearest(h.recordSeconds, &duration) || !(duration.value > 0) ||
       std::fabs(duration.value - h.recordSeconds) > 1e-12 * h.recordSeconds)
-    throw RecordingError(path_ + ": no 8-character header field holds a record duration of " +
+    throw RecordingError(file + ": no 8-character header field holds a record duration of " +
                          EdfSecondsText(h.recordSeconds, false) + " s");
   const size_t n = h.signals.size() + 1;  // the annotation signal last
   std::string header(static_cast<size_t>(kFixedHeaderBytes) * (n + 1), ' ');
-  if (bdf_) {
+  if (bdf) {
     header[0] = '\xFF';
     Put(&header, 1, 7, "BIOSEMI");
   } else {
@@ -186,23 +188,22 @@ void EdfPlusWriter::writeHeader(const EdfOutputHeader& h) {
   std::snprintf(field, sizeof field, "%02d.%02d.%02d", hh, mi, se);
   Put(&header, 176, 8, field);
   Put(&header, 184, 8, std::to_string(header.size()));
-  Put(&header, 192, 44, std::string(bdf_ ? "BDF+" : "EDF+") + (discontinuous_ ? "D" : "C"));
+  Put(&header, 192, 44, std::string(bdf ? "BDF+" : "EDF+") + (h.discontinuous ? "D" : "C"));
   Put(&header, 236, 8, std::to_string(h.records));
   Put(&header, 244, 8, duration.text);
   Put(&header, 252, 4, std::to_string(n));
-  const int64_t digitalLow = bdf_ ? -8388608 : -32768, digitalHigh = bdf_ ? 8388607 : 32767;
+  const int64_t digitalLow = bdf ? -8388608 : -32768, digitalHigh = bdf ? 8388607 : 32767;
   auto column = [&](size_t before, size_t width, auto value) {
     const size_t at = static_cast<size_t>(kFixedHeaderBytes) + n * before;
     for (size_t k = 0; k < n; ++k) Put(&header, at + k * width, width, value(k));
   };
-  const bool bdf = bdf_;
   auto signal = [&](size_t k) -> EdfOutputSignal {
     if (k < h.signals.size()) return h.signals[k];
     EdfOutputSignal a;
     a.label = bdf ? "BDF Annotations" : "EDF Annotations";
     a.digitalMin = static_cast<int32_t>(digitalLow);
     a.digitalMax = static_cast<int32_t>(digitalHigh);
-    a.samplesPerRecord = static_cast<int32_t>(annotationBytes_ / (bdf ? 3 : 2));
+    a.samplesPerRecord = static_cast<int32_t>(annotationBytes / (bdf ? 3 : 2));
     return a;
   };
   column(0, 16, [&](size_t k) { return signal(k).label; });
@@ -214,8 +215,13 @@ void EdfPlusWriter::writeHeader(const EdfOutputHeader& h) {
   column(128, 8, [&](size_t k) { return std::to_string(signal(k).digitalMax); });
   column(136, 80, [&](size_t k) { return signal(k).prefilter; });
   column(216, 8, [&](size_t k) { return std::to_string(signal(k).samplesPerRecord); });
+  *recordSeconds = duration.value;
+  return header;
+}
+
+void EdfPlusWriter::writeHeader(const EdfOutputHeader& h) {
+  const std::string header = EdfHeaderText(h, annotationBytes_, path_, &recordSeconds_);
   headerBytes_ = static_cast<int64_t>(header.size());
-  recordSeconds_ = duration.value;
   if (std::fwrite(header.data(), 1, header.size(), file_) != header.size()) failWrite("the header");
 }
 

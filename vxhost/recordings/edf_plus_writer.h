@@ -170,6 +170,14 @@ bool FitEdfHeaderRange(const std::string& label, const std::string& unit, double
 // anything else '_'; at most `width` bytes.
 std::string EdfAscii(const std::string& utf8, size_t width);
 
+// The header of an EDF+ (BDF+) file: `header`'s fields, with its record
+// count as given (-1 while a recording is still being written), and one
+// annotation signal of `annotationBytes` a record. Throws RecordingError
+// naming `file` for a start or a record duration the header cannot hold;
+// *recordSeconds is the duration as the header's field says it.
+std::string EdfHeaderText(const EdfOutputHeader& header, int64_t annotationBytes, const std::string& file,
+                          double* recordSeconds);
+
 // ---- The writer ------------------------------------------------------------
 
 class EdfPlusWriter {

@@ -19,43 +19,6 @@ namespace vxhost {
 
 namespace {
 
-constexpr int64_t kBlockBytes = 256;  // the fixed header, and each signal's part of it
-
-std::string Field(const std::string& text, size_t width) {
-  std::string f = EdfAscii(text, width);
-  f.resize(width, ' ');
-  return f;
-}
-
-// A subfield of the patient or recording field: X when unknown, no blanks.
-std::string Subfield(const std::string& text) {
-  std::string s = EdfAscii(text, 80);
-  for (char& c : s)
-    if (c == ' ') c = '_';
-  return s.empty() ? "X" : s;
-}
-
-const char* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-
-struct StartFields {
-  int year = 1985, month = 1, day = 1, hour = 0, minute = 0, second = 0;
-};
-
-std::string DateOf(int year, int month, int day) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%02d-%s-%04d", day, kMonths[(month - 1) % 12], year);
-  return buf;
-}
-
-std::string Number(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.7f", v);
-  std::string t = buf;
-  while (t.back() == '0') t.pop_back();
-  if (t.back() == '.') t.pop_back();
-  return t;
-}
-
 // Bytes that would end a TAL early, and other control characters, become '?'.
 std::string TalText(const std::string& text) {
   std::string out = text;
@@ -67,11 +30,6 @@ std::string TalText(const std::string& text) {
 }
 
 }  // namespace
-
-std::string EdfOnsetText(double seconds) {
-  const std::string digits = Number(std::fabs(seconds));
-  return (seconds < 0 && digits != "0" ? "-" : "+") + digits;
-}
 
 EdfStreamWriter::EdfStreamWriter(const std::string& path, const EdfStreamLayout& layout, bool replace,
                                  const std::string& shownAs)
@@ -86,9 +44,9 @@ EdfStreamWriter::EdfStreamWriter(const std::string& path, const EdfStreamLayout&
     recordValues_ += s.samplesPerRecord;
   }
   recordBytes_ = recordValues_ * width + annotationBytes_;
-  headerBytes_ = kBlockBytes * (static_cast<int64_t>(h.signals.size()) + 2);
   record_.assign(static_cast<size_t>(recordBytes_), 0);
   const std::string header = headerText(layout);
+  headerBytes_ = static_cast<int64_t>(header.size());
 
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (replace ? O_TRUNC : O_EXCL), 0644);
   if (fd_ < 0)
@@ -103,64 +61,16 @@ EdfStreamWriter::~EdfStreamWriter() {
 }
 
 std::string EdfStreamWriter::headerText(const EdfStreamLayout& layout) const {
-  const EdfOutputHeader& h = layout.header;
-  StartFields t;
-  if (!h.startDateTime.empty())
-    std::sscanf(h.startDateTime.c_str(), "%d-%d-%d %d:%d:%d", &t.year, &t.month, &t.day, &t.hour, &t.minute, &t.second);
-  if (t.year < 1985 || t.year > 2084 || t.month < 1 || t.month > 12)
-    throw RecordingError(shownAs_ + ": EDF+ cannot hold the start " + h.startDateTime + " (the years 1985 to 2084)");
-  const EdfIdentification& id = h.identification;
-  std::string birth = "X";
-  if (id.birthYear > 0 && id.birthMonth >= 1 && id.birthMonth <= 12)
-    birth = DateOf(id.birthYear, id.birthMonth, id.birthDay);
-  const std::string sex = id.sex == 'M' || id.sex == 'F' ? std::string(1, id.sex) : "X";
-  const std::string patient = Subfield(id.patientCode) + " " + sex + " " + birth + " " + Subfield(id.patientName) +
-                              (id.patientAdditional.empty() ? "" : " " + id.patientAdditional);
-  const std::string recording = "Startdate " + DateOf(t.year, t.month, t.day) + " " + Subfield(id.adminCode) + " " +
-                                Subfield(id.technician) + " " + Subfield(id.equipment) +
-                                (id.recordingAdditional.empty() ? "" : " " + id.recordingAdditional);
-  char date[16], time[16];
-  std::snprintf(date, sizeof date, "%02d.%02d.%02d", t.day, t.month, t.year % 100);
-  std::snprintf(time, sizeof time, "%02d.%02d.%02d", t.hour, t.minute, t.second);
-  const std::string duration = Number(h.recordSeconds);
-  if (duration.size() > 8)
-    throw RecordingError(shownAs_ + ": a record duration of " + duration + " s has no 8-character form");
-  const size_t n = h.signals.size() + 1;
-  std::string text = bdf_ ? std::string("\xFF") + "BIOSEMI" : Field("0", 8);
-  text += Field(patient, 80) + Field(recording, 80) + Field(date, 8) + Field(time, 8) +
-          Field(std::to_string(headerBytes_), 8) +
-          Field(std::string(bdf_ ? "BDF+" : "EDF+") + (layout.discontinuous ? "D" : "C"), 44) + Field("-1", 8) +
-          Field(duration, 8) + Field(std::to_string(n), 4);
-  const int64_t width = bdf_ ? 3 : 2;
-  const std::string annotationLabel = bdf_ ? "BDF Annotations" : "EDF Annotations";
-  auto each = [&](auto field, size_t w) {
-    for (const EdfOutputSignal& s : h.signals) text += Field(field(s), w);
-  };
-  each([](const EdfOutputSignal& s) { return s.label; }, 16);
-  text += Field(annotationLabel, 16);
-  each([](const EdfOutputSignal& s) { return s.transducer; }, 80);
-  text += Field("", 80);
-  each([](const EdfOutputSignal& s) { return s.unit; }, 8);
-  text += Field("", 8);
-  each([](const EdfOutputSignal& s) { return s.physicalMin; }, 8);
-  text += Field("-1", 8);
-  each([](const EdfOutputSignal& s) { return s.physicalMax; }, 8);
-  text += Field("1", 8);
-  each([](const EdfOutputSignal& s) { return std::to_string(s.digitalMin); }, 8);
-  text += Field(bdf_ ? "-8388608" : "-32768", 8);
-  each([](const EdfOutputSignal& s) { return std::to_string(s.digitalMax); }, 8);
-  text += Field(bdf_ ? "8388607" : "32767", 8);
-  each([](const EdfOutputSignal& s) { return s.prefilter; }, 80);
-  text += Field("", 80);
-  each([](const EdfOutputSignal& s) { return std::to_string(s.samplesPerRecord); }, 8);
-  text += Field(std::to_string(annotationBytes_ / width), 8);
-  text += std::string(32 * n, ' ');
-  return text;
+  EdfOutputHeader h = layout.header;
+  h.records = -1;  // until a clean stop writes the count
+  h.discontinuous = layout.discontinuous;
+  double recordSeconds = 0;
+  return EdfHeaderText(h, annotationBytes_, shownAs_, &recordSeconds);
 }
 
 void EdfStreamWriter::annotate(double onsetSeconds, double durationSeconds, const std::string& text) {
-  std::string tal = EdfOnsetText(onsetSeconds);
-  if (durationSeconds >= 0) tal += "\x15" + Number(durationSeconds);
+  std::string tal = EdfSecondsText(onsetSeconds, true);
+  if (durationSeconds >= 0) tal += "\x15" + EdfSecondsText(durationSeconds, false);
   tal += "\x14" + TalText(text) + "\x14";
   tal += '\0';
   pending_.push_back(std::move(tal));
@@ -168,7 +78,7 @@ void EdfStreamWriter::annotate(double onsetSeconds, double durationSeconds, cons
 
 void EdfStreamWriter::packAnnotations(double onsetSeconds, char* bytes, size_t* used) {
   std::memset(bytes, 0, static_cast<size_t>(annotationBytes_));
-  const std::string keeping = EdfOnsetText(onsetSeconds) + "\x14\x14";
+  const std::string keeping = EdfSecondsText(onsetSeconds, true) + "\x14\x14";
   std::memcpy(bytes, keeping.data(), keeping.size());
   *used = keeping.size() + 1;
   addPending(bytes, used, *used);
@@ -231,7 +141,7 @@ void EdfStreamWriter::writeRecord(double onsetSeconds, const int32_t* digital) {
   taken_.clear();
   last_.assign(out, out + annotationBytes_);
   lastUsed_ = used;
-  lastEmpty_ = EdfOnsetText(onsetSeconds).size() + 3;
+  lastEmpty_ = EdfSecondsText(onsetSeconds, true).size() + 3;
   ++records_;
 }
 

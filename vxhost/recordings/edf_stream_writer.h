@@ -86,7 +86,4 @@ class EdfStreamWriter {
   size_t lastUsed_ = 0, lastEmpty_ = 0;  // of them: in use, and by its time-keeping list alone
 };
 
-// A TAL's onset as EDF+ writes it: a sign and the seconds, up to 7 decimals.
-std::string EdfOnsetText(double seconds);
-
 }  // namespace vxhost
