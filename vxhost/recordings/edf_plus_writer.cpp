@@ -3,7 +3,7 @@
 
 #include "recordings/edf_plus_writer.h"
 
-#include <unistd.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -222,12 +222,43 @@ std::string EdfHeaderText(const EdfOutputHeader& h, int64_t annotationBytes, con
 void EdfPlusWriter::writeHeader(const EdfOutputHeader& h) {
   const std::string header = EdfHeaderText(h, annotationBytes_, path_, &recordSeconds_);
   headerBytes_ = static_cast<int64_t>(header.size());
-  if (std::fwrite(header.data(), 1, header.size(), file_) != header.size()) failWrite("the header");
+  unsigned char* out = file_->append(header.size());
+  if (!out) failWrite("the header");
+  std::memcpy(out, header.data(), header.size());
 }
 
 // ---- The writer --------------------------------------------------------------
 
-EdfPlusWriter::EdfPlusWriter(const std::string& path, const EdfOutputHeader& header, const std::string& shownAs)
+namespace {
+// Digital values as EDF's little-endian 16-bit samples. Each is within its
+// signal's digital range, so packing with saturation keeps every value.
+void PackEdf(const int32_t* digital, int64_t n, unsigned char* out) {
+  int64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(digital + i));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(digital + i + 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_packs_epi32(lo, hi));
+  }
+  for (; i < n; ++i) {
+    const uint32_t v = static_cast<uint32_t>(digital[i]);
+    out[2 * i] = static_cast<unsigned char>(v);
+    out[2 * i + 1] = static_cast<unsigned char>(v >> 8);
+  }
+}
+
+// As BDF's little-endian 24-bit samples.
+void PackBdf(const int32_t* digital, int64_t n, unsigned char* out) {
+  for (int64_t i = 0; i < n; ++i, out += 3) {
+    const uint32_t v = static_cast<uint32_t>(digital[i]);
+    out[0] = static_cast<unsigned char>(v);
+    out[1] = static_cast<unsigned char>(v >> 8);
+    out[2] = static_cast<unsigned char>(v >> 16);
+  }
+}
+}  // namespace
+
+EdfPlusWriter::EdfPlusWriter(const std::string& path, const EdfOutputHeader& header, const std::string& shownAs,
+                             ChunkedFile::Writing writing)
     : path_(shownAs.empty() ? path : shownAs),
       bdf_(header.bdf),
       discontinuous_(header.discontinuous),
@@ -255,17 +286,11 @@ EdfPlusWriter::EdfPlusWriter(const std::string& path, const EdfOutputHeader& hea
   if (header.signals.size() > static_cast<size_t>(kEdfMaxSignals))
     throw RecordingError(path_ + ": " + std::to_string(header.signals.size()) + " signals, more than the " +
                          std::to_string(kEdfMaxSignals) + " a file of ours holds; write CSV instead");
-  file_ = std::fopen(path.c_str(), "wb");
-  if (!file_) throw RecordingError(path_ + ": cannot be written: " + std::strerror(errno));
-  ForgetTruncation(path);
-  std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
+  file_ = std::make_unique<ChunkedFile>(path, path_, writing);
   writeHeader(header);
-  record_.assign(static_cast<size_t>(recordBytes_), 0);
 }
 
-EdfPlusWriter::~EdfPlusWriter() {
-  if (file_) std::fclose(file_);
-}
+EdfPlusWriter::~EdfPlusWriter() = default;
 
 void EdfPlusWriter::failWrite(const std::string& what) const {
   throw RecordingError(path_ + ": could not write " + what + " (is the disk full, or a file size limit reached?)");
@@ -282,29 +307,18 @@ void EdfPlusWriter::writeRecord(const int32_t* digital, double onsetSeconds) {
                            EdfSecondsText(onsets_.back(), true) + " s, " + EdfSecondsText(recordSeconds_, false) +
                            " s long)");
   }
-  unsigned char* out = record_.data();
-  if (bdf_) {
-    for (int64_t i = 0; i < recordSamples_; ++i, out += 3) {
-      const uint32_t v = static_cast<uint32_t>(digital[i]);
-      out[0] = static_cast<unsigned char>(v);
-      out[1] = static_cast<unsigned char>(v >> 8);
-      out[2] = static_cast<unsigned char>(v >> 16);
-    }
-  } else {
-    for (int64_t i = 0; i < recordSamples_; ++i, out += 2) {
-      const uint32_t v = static_cast<uint32_t>(digital[i]);
-      out[0] = static_cast<unsigned char>(v);
-      out[1] = static_cast<unsigned char>(v >> 8);
-    }
-  }
   const std::string keeping = TimeKeepingList(onsetSeconds);
   if (static_cast<int64_t>(keeping.size()) > annotationBytes_)
     throw RecordingError(path_ + ": the onset " + EdfSecondsText(onsetSeconds, true) +
                          " s does not fit the annotation signal");
-  std::memset(record_.data() + annotationAt_, 0, static_cast<size_t>(annotationBytes_));
-  std::memcpy(record_.data() + annotationAt_, keeping.data(), keeping.size());
-  if (std::fwrite(record_.data(), 1, record_.size(), file_) != record_.size())
-    failWrite("data record " + std::to_string(onsets_.size() + 1));
+  unsigned char* record = file_->append(static_cast<size_t>(recordBytes_));
+  if (!record) failWrite("the data records");
+  if (bdf_)
+    PackBdf(digital, recordSamples_, record);
+  else
+    PackEdf(digital, recordSamples_, record);
+  std::memset(record + annotationAt_, 0, static_cast<size_t>(annotationBytes_));
+  std::memcpy(record + annotationAt_, keeping.data(), keeping.size());
   onsets_.push_back(onsetSeconds);
 }
 
@@ -347,7 +361,7 @@ void EdfPlusWriter::writeAnnotations() {
   }
   std::vector<size_t> byRecord(order);
   std::stable_sort(byRecord.begin(), byRecord.end(), [&](size_t a, size_t b) { return where[a] < where[b]; });
-  if (std::fflush(file_) != 0) failWrite("the data records");
+  if (!file_->flush()) failWrite("the data records");
   for (size_t j = 0; j < byRecord.size();) {
     const int64_t r = where[byRecord[j]];
     std::string slot = TimeKeepingList(onsets_[static_cast<size_t>(r)]);
@@ -355,8 +369,7 @@ void EdfPlusWriter::writeAnnotations() {
       const Note& n = notes_[byRecord[j]];
       slot += AnnotationList(n.onset, n.duration, n.text);
     }
-    const off_t at = static_cast<off_t>(headerBytes_ + r * recordBytes_ + annotationAt_);
-    if (::pwrite(fileno(file_), slot.data(), slot.size(), at) != static_cast<ssize_t>(slot.size()))
+    if (!file_->writeAt(slot.data(), slot.size(), headerBytes_ + r * recordBytes_ + annotationAt_))
       failWrite("the annotations of data record " + std::to_string(r + 1));
   }
 }
@@ -367,9 +380,9 @@ void EdfPlusWriter::close() {
     throw RecordingError(path_ + ": " + std::to_string(onsets_.size()) + " data records written, " +
                          std::to_string(plannedRecords_) + " planned; the recording changed while it was read");
   writeAnnotations();
-  const int result = std::fclose(file_);
-  file_ = nullptr;
-  if (result != 0) failWrite("the end of the file");
+  const bool closed = file_->close();
+  file_.reset();
+  if (!closed) failWrite("the end of the file");
 }
 
 }  // namespace vxhost

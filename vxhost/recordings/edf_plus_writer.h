@@ -10,8 +10,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "recordings/chunked_file.h"
 
 namespace vxhost {
 
@@ -186,7 +189,9 @@ class EdfPlusWriter {
   // (default: the path). Throws RecordingError for a header EDF cannot
   // hold (a start outside 1985 .. 2084, a record duration or range that no
   // field holds, a record too large), naming the field.
-  EdfPlusWriter(const std::string& path, const EdfOutputHeader& header, const std::string& shownAs = {});
+  // With kInTheBackground, a thread of its own writes the records out.
+  EdfPlusWriter(const std::string& path, const EdfOutputHeader& header, const std::string& shownAs = {},
+                ChunkedFile::Writing writing = ChunkedFile::Writing::kOnThisThread);
   // Closes the file if close() was not reached (the caller discards it).
   ~EdfPlusWriter();
   EdfPlusWriter(const EdfPlusWriter&) = delete;
@@ -222,7 +227,7 @@ class EdfPlusWriter {
   [[noreturn]] void failWrite(const std::string& what) const;
 
   std::string path_;
-  FILE* file_ = nullptr;
+  std::unique_ptr<ChunkedFile> file_;  // until close()
   bool bdf_ = false;
   bool discontinuous_ = false;
   double recordSeconds_ = 1;
@@ -233,8 +238,7 @@ class EdfPlusWriter {
   int64_t annotationBytes_ = 0;
   int64_t recordSamples_ = 0;
   std::vector<int64_t> offsets_;
-  std::vector<unsigned char> record_;  // one record's bytes
-  std::vector<double> onsets_;         // of each record written
+  std::vector<double> onsets_;  // of each record written
   std::vector<Note> notes_;
 };
 

@@ -42,7 +42,9 @@ EdfSink::EdfSink(const std::string& path, const ComputeRequest& request, bool bd
   limited_.assign(scales_.size(), 0);
   header_.annotationBytes = planAnnotationBytes();
 
-  writer_ = std::make_unique<EdfPlusWriter>(output_.writePath(), header_, output_.finalPath());
+  writer_ = std::make_unique<EdfPlusWriter>(
+      output_.writePath(), header_, output_.finalPath(),
+      request.threads > 1 ? ChunkedFile::Writing::kInTheBackground : ChunkedFile::Writing::kOnThisThread);
   record_.assign(static_cast<size_t>(writer_->samplesPerRecord()), 0);
   // With several computed signals, each one's stretches name it.
   auto stretch = [this](int kind, std::string text) {
