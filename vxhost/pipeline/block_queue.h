@@ -2,6 +2,11 @@
 // stages' threads share: a fixed number of items in flight, so that memory
 // stays flat however long the recording is. A producer that is done closes
 // it; any stage that fails aborts it, which wakes every waiting thread.
+//
+// A waiting thread is woken only once half the queue is ready for it (half
+// full for a consumer, half empty for a producer), not for every item: on a
+// virtual machine a wake-up costs tens of microseconds of the waker's time,
+// as much as a fifth of what the extension takes for a block.
 #pragma once
 
 #include <chrono>
@@ -15,7 +20,8 @@ namespace vxhost {
 template <typename T>
 class BlockQueue {
  public:
-  explicit BlockQueue(size_t capacity) : capacity_(capacity < 1 ? 1 : capacity) {}
+  explicit BlockQueue(size_t capacity)
+      : capacity_(capacity < 1 ? 1 : capacity), wakeConsumerAt_((capacity_ + 1) / 2), wakeProducerAt_(capacity_ / 2) {}
   BlockQueue(const BlockQueue&) = delete;
   BlockQueue& operator=(const BlockQueue&) = delete;
 
@@ -24,20 +30,24 @@ class BlockQueue {
   // Waits for room; false (and the item dropped) once the queue is aborted.
   bool push(T item) {
     std::unique_lock<std::mutex> lock(mutex_);
-    Waited(&pushWaited_, room_, lock, [&] { return aborted_ || items_.size() < capacity_; });
+    Waited(
+        &pushWaited_, room_, lock, [&] { return aborted_ || items_.size() <= wakeProducerAt_; },
+        [&] { return aborted_ || items_.size() < capacity_; });
     if (aborted_) return false;
     items_.push_back(std::move(item));
-    ready_.notify_one();
+    if (items_.size() >= wakeConsumerAt_) ready_.notify_one();
     return true;
   }
   // Waits for an item; false when the queue is closed and empty, or aborted.
   bool pop(T* item) {
     std::unique_lock<std::mutex> lock(mutex_);
-    Waited(&popWaited_, ready_, lock, [&] { return aborted_ || closed_ || !items_.empty(); });
+    Waited(
+        &popWaited_, ready_, lock, [&] { return aborted_ || closed_ || items_.size() >= wakeConsumerAt_; },
+        [&] { return aborted_ || closed_ || !items_.empty(); });
     if (aborted_ || items_.empty()) return false;
     *item = std::move(items_.front());
     items_.pop_front();
-    room_.notify_one();
+    if (items_.size() <= wakeProducerAt_) room_.notify_one();
     return true;
   }
   // No more items will come; those queued may still be taken.
@@ -66,18 +76,20 @@ class BlockQueue {
   }
 
  private:
-  // Only a wait that happens reads the clock: a queue that keeps up costs
-  // nothing more.
-  template <typename Ready>
+  // Goes on at once where `can` holds; otherwise sleeps until `woken`,
+  // which implies it, holds. Only a wait that happens reads the clock: a
+  // queue that keeps up costs nothing more.
+  template <typename Woken, typename Can>
   static void Waited(Clock::duration* total, std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
-                     Ready ready) {
-    if (ready()) return;
+                     Woken woken, Can can) {
+    if (can()) return;
     const Clock::time_point start = Clock::now();
-    cv.wait(lock, ready);
+    cv.wait(lock, woken);
     *total += Clock::now() - start;
   }
 
   const size_t capacity_;
+  const size_t wakeConsumerAt_, wakeProducerAt_;  // items queued
   mutable std::mutex mutex_;
   std::condition_variable ready_, room_;
   Clock::duration pushWaited_{}, popWaited_{};
