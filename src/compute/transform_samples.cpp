@@ -8,6 +8,7 @@
 namespace {
 
 constexpr double kClampLimit = 1073741824.0;
+constexpr int kPrefetchAhead = 1024;  // bytes: 16 cache lines
 
 // Why the results equal TransformSample's for every input.
 //
@@ -99,7 +100,15 @@ SInt32 AbsorbanceSamples(LocalDataType** settings, const float* input, float* ou
                           _mm_set1_pd(record.outputScale), _mm_set1_pd(record.outputOffset)};
   SInt32 recomputed = 0;
   SInt32 i = 0;
-  for (; i + 4 <= count; i += 4) recomputed += TransformFour(settings, c, input + i, output + i, 4);
+  for (; i + 4 <= count; i += 4) {
+    // The host's blocks come from other cores, and a miss stalls this loop
+    // more than the prefetcher hides: ask for each line well ahead.
+    if ((i & 15) == 0) {
+      _mm_prefetch(reinterpret_cast<const char*>(input + i) + kPrefetchAhead, _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(output + i) + kPrefetchAhead, _MM_HINT_T0);
+    }
+    recomputed += TransformFour(settings, c, input + i, output + i, 4);
+  }
   if (i < count) {
     // The last one to three samples, through a padded copy.
     const int lanes = static_cast<int>(count - i);
