@@ -244,6 +244,46 @@ TEST(EdfDigitalScale, NearestLevelHalvesAwayFromZeroNeverTheMinimumForAValue) {
   EXPECT_EQ(signed_.encode(7.5, &beyond), -3);
 }
 
+// The block encoder gives encode()'s level for every value of a usual
+// block, and refuses a block with one value that is NaN or limited, or that
+// lies on the digital minimum, wherever in the block it lies.
+TEST(EdfDigitalScale, BlockEncoderGivesEncodesLevelsOrRefusesTheBlock) {
+  EdfDigitalScale scale;
+  EdfHeaderNumber min, max;
+  ASSERT_TRUE(ChooseEdfDigitalScale(-0.25, 3.75, -32768, 32767, &scale, &min, &max));
+  std::vector<double> usual;
+  uint32_t state = 12345;
+  for (int i = 0; i < 4001; ++i) {
+    state = state * 1664525u + 1013904223u;
+    usual.push_back(scale.low + (scale.high - scale.low) * (state >> 8) / 16777216.0);
+  }
+  // Exactly on levels and on half-way points between them, halves away from zero.
+  for (int32_t level : {-32767, -1, 0, 1, 32766, 32767}) {
+    const double v = scale.physicalMin + (static_cast<double>(level) + 32768) * scale.step;
+    usual.push_back(v);
+    if (level < 32767) usual.push_back(v + scale.step / 2);
+  }
+  for (size_t n : {usual.size(), usual.size() - 1, size_t{1}, size_t{0}}) {
+    SCOPED_TRACE(n);
+    std::vector<int32_t> levels(n, 7);
+    ASSERT_TRUE(EncodeUsualValues(scale, usual.data(), n, levels.data()));
+    for (size_t i = 0; i < n; ++i) {
+      int beyond = 0;
+      ASSERT_EQ(levels[i], scale.encode(usual[i], &beyond)) << usual[i];
+    }
+  }
+  const double onMinimum = scale.physicalMin;
+  for (double odd : {std::nan(""), -100.0, 1e300, -HUGE_VAL, HUGE_VAL, onMinimum}) {
+    for (size_t at : {size_t{0}, size_t{1}, usual.size() - 1}) {
+      SCOPED_TRACE(std::to_string(odd) + " at " + std::to_string(at));
+      std::vector<double> block = usual;
+      block[at] = odd;
+      std::vector<int32_t> levels(block.size());
+      EXPECT_FALSE(EncodeUsualValues(scale, block.data(), block.size(), levels.data()));
+    }
+  }
+}
+
 // Digital values go into the file bit for bit, the extremes included, in
 // EDF+ and in BDF+, every header field comes back as set, and annotations
 // come whole, however long, as EDFlib's strict reader reads them.

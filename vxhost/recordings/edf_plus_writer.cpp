@@ -257,6 +257,36 @@ void PackBdf(const int32_t* digital, int64_t n, unsigned char* out) {
 }
 }  // namespace
 
+bool EncodeUsualValues(const EdfDigitalScale& scale, const double* values, size_t n, int32_t* levels) {
+  const __m128d physicalMin = _mm_set1_pd(scale.physicalMin), step = _mm_set1_pd(scale.step);
+  const __m128d digitalMin = _mm_set1_pd(scale.digitalMin), digitalMax = _mm_set1_pd(scale.digitalMax);
+  const __m128d half = _mm_set1_pd(0.5), one = _mm_set1_pd(1.0);
+  const __m128d lowest = _mm_set1_pd(-1073741824.0), highest = _mm_set1_pd(1073741824.0);
+  size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    // encode()'s arithmetic, operation for operation, so every level is the same.
+    const __m128d v = _mm_loadu_pd(values + i);
+    const __m128d exact = _mm_add_pd(_mm_div_pd(_mm_sub_pd(v, physicalMin), step), digitalMin);
+    // NaN fails every comparison, and so is not usual.
+    const __m128d inRange = _mm_and_pd(_mm_cmpgt_pd(exact, lowest), _mm_cmplt_pd(exact, highest));
+    const __m128d whole = _mm_cvtepi32_pd(_mm_cvttpd_epi32(exact));
+    const __m128d rest = _mm_sub_pd(exact, whole);
+    const __m128d up = _mm_and_pd(_mm_cmpge_pd(rest, half), one);
+    const __m128d down = _mm_and_pd(_mm_cmple_pd(rest, _mm_sub_pd(_mm_setzero_pd(), half)), one);
+    const __m128d level = _mm_sub_pd(_mm_add_pd(whole, up), down);
+    const __m128d usual =
+        _mm_and_pd(inRange, _mm_and_pd(_mm_cmpgt_pd(level, digitalMin), _mm_cmple_pd(level, digitalMax)));
+    if (_mm_movemask_pd(usual) != 3) return false;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(levels + i), _mm_cvttpd_epi32(level));
+  }
+  for (; i < n; ++i) {
+    int beyond = 0;
+    levels[i] = scale.encode(values[i], &beyond);
+    if (beyond != 0 || std::isnan(values[i])) return false;
+  }
+  return true;
+}
+
 EdfPlusWriter::EdfPlusWriter(const std::string& path, const EdfOutputHeader& header, const std::string& shownAs,
                              ChunkedFile::Writing writing)
     : path_(shownAs.empty() ? path : shownAs),
@@ -297,6 +327,12 @@ void EdfPlusWriter::failWrite(const std::string& what) const {
 }
 
 void EdfPlusWriter::writeRecord(const int32_t* digital, double onsetSeconds) {
+  signalStarts_.resize(offsets_.size());
+  for (size_t k = 0; k < offsets_.size(); ++k) signalStarts_[k] = digital + offsets_[k];
+  writeRecord(signalStarts_.data(), onsetSeconds);
+}
+
+void EdfPlusWriter::writeRecord(const int32_t* const* signals, double onsetSeconds) {
   if (!onsets_.empty()) {
     const double expected = onsets_.back() + recordSeconds_;
     // EDF+C records follow on; EDF+D ones may leave gaps, never go back.
@@ -313,10 +349,15 @@ void EdfPlusWriter::writeRecord(const int32_t* digital, double onsetSeconds) {
                          " s does not fit the annotation signal");
   unsigned char* record = file_->append(static_cast<size_t>(recordBytes_));
   if (!record) failWrite("the data records");
-  if (bdf_)
-    PackBdf(digital, recordSamples_, record);
-  else
-    PackEdf(digital, recordSamples_, record);
+  const int64_t bps = bdf_ ? 3 : 2;
+  for (size_t k = 0; k < offsets_.size(); ++k) {
+    const int64_t end = k + 1 < offsets_.size() ? offsets_[k + 1] : recordSamples_;
+    unsigned char* at = record + offsets_[k] * bps;
+    if (bdf_)
+      PackBdf(signals[k], end - offsets_[k], at);
+    else
+      PackEdf(signals[k], end - offsets_[k], at);
+  }
   std::memset(record + annotationAt_, 0, static_cast<size_t>(annotationBytes_));
   std::memcpy(record + annotationAt_, keeping.data(), keeping.size());
   onsets_.push_back(onsetSeconds);

@@ -140,6 +140,12 @@ inline int32_t EdfDigitalScale::encode(double v, int* beyond) const {
   return static_cast<int32_t>(level);
 }
 
+// The levels of n values, as encode() gives each, for the usual block in
+// which no value is NaN or limited: two at a time. Answers false, with only
+// some levels written, at the first value that is, for the caller to take
+// the block value by value.
+bool EncodeUsualValues(const EdfDigitalScale& scale, const double* values, size_t n, int32_t* levels);
+
 struct EdfHeaderNumber;
 
 // The scale for values in [low, high] with the header numbers that say it:
@@ -207,6 +213,9 @@ class EdfPlusWriter {
   // must follow on from the one before. Throws RecordingError naming the
   // output when the write fails (a full disk, a file size limit).
   void writeRecord(const int32_t* digital, double onsetSeconds);
+  // The same, from each signal's own samples: signals[k] points at signal
+  // k's samples of the record.
+  void writeRecord(const int32_t* const* signals, double onsetSeconds);
   int64_t recordsWritten() const { return static_cast<int64_t>(onsets_.size()); }
   // An annotation at `onsetSeconds` after the header's start; a negative
   // duration writes none. The text is UTF-8 (CleanEdfAnnotationText).
@@ -238,7 +247,8 @@ class EdfPlusWriter {
   int64_t annotationBytes_ = 0;
   int64_t recordSamples_ = 0;
   std::vector<int64_t> offsets_;
-  std::vector<double> onsets_;  // of each record written
+  std::vector<const int32_t*> signalStarts_;  // writeRecord's, of one record
+  std::vector<double> onsets_;                // of each record written
   std::vector<Note> notes_;
 };
 

@@ -124,19 +124,29 @@ void EdfSink::take(const ComputedBlock& block) {
   }
   const size_t length = block.channel(0).size();
   levels_.resize(outputs_.size());
+  pending_.resize(outputs_.size());
   for (size_t k = 0; k < outputs_.size(); ++k) {
-    const std::vector<double>& values = block.channel(k);
-    const EdfDigitalScale& computed = scales_[computedScale(k)];
-    levels_[k].resize(values.size());
-    beyond_.resize(values.size());
-    for (size_t i = 0; i < values.size(); ++i) levels_[k][i] = computed.encode(values[i], &beyond_[i]);
-    markStretches(k, values, beyond_);
+    // Copied records take the levels from pending_, after those a record
+    // before left; records from values take them from levels_.
+    std::vector<int32_t>& levels = copy_ ? pending_[k] : levels_[k];
+    const size_t at = copy_ ? levels.size() : 0;
+    levels.resize(at + length);
+    encodeChannel(k, block.channel(k), levels.data() + at);
   }
   if (copy_)
     writeRecordsOfBlock(block);
   else
     writeValuesOfBlock(block);
   done_ += static_cast<int64_t>(length);
+}
+
+void EdfSink::encodeChannel(size_t channel, const std::vector<double>& values, int32_t* levels) {
+  const EdfDigitalScale& scale = scales_[computedScale(channel)];
+  // Most blocks have no stretch to mark.
+  if (EncodeUsualValues(scale, values.data(), values.size(), levels)) return;
+  beyond_.resize(values.size());
+  for (size_t i = 0; i < values.size(); ++i) levels[i] = scale.encode(values[i], &beyond_[i]);
+  markStretches(channel, values, beyond_);
 }
 
 void EdfSink::markStretches(size_t channel, const std::vector<double>& values, const std::vector<int>& beyond) {
@@ -171,11 +181,9 @@ void EdfSink::fillRecordWithNoValue(int64_t from) {
 }
 
 void EdfSink::writeRecordsOfBlock(const ComputedBlock& block) {
-  pending_.resize(outputs_.size());
-  for (size_t c = 0; c < outputs_.size(); ++c)
-    pending_[c].insert(pending_[c].end(), levels_[c].begin(), levels_[c].end());
   const SourceBlock& source = block.source;
   const EdfReader& edf = *source_.edfReader();
+  signalStarts_.resize(header_.signals.size());
   for (int64_t r = 0; r < source.records; ++r) {
     const int64_t record = source.firstRecord + r;
     if (fillGaps_) {
@@ -185,18 +193,15 @@ void EdfSink::writeRecordsOfBlock(const ComputedBlock& block) {
                              firstOnset_ + static_cast<double>(writer_->recordsWritten()) * header_.recordSeconds);
       }
     }
-    for (size_t k = 0; k < copied_.size(); ++k) {
-      const int64_t n = header_.signals[k].samplesPerRecord;
-      std::copy_n(source.digital[k].begin() + At(r * n), n, record_.begin() + At(writer_->signalOffset(k)));
-    }
+    for (size_t k = 0; k < copied_.size(); ++k)
+      signalStarts_[k] = source.digital[k].data() + At(r * header_.signals[k].samplesPerRecord);
     for (size_t c = 0; c < outputs_.size(); ++c)
-      std::copy_n(pending_[c].begin() + At(r * computedSpr_), computedSpr_,
-                  record_.begin() + At(writer_->signalOffset(computedSignal(c))));
+      signalStarts_[computedSignal(c)] = pending_[c].data() + At(r * computedSpr_);
     // EDF+D keeps each record's own onset; a continuous file counts them.
     const double onset = header_.discontinuous
                              ? edf.recordOnset(record) - shift_
                              : firstOnset_ + static_cast<double>(writer_->recordsWritten()) * header_.recordSeconds;
-    writer_->writeRecord(record_.data(), onset);
+    writer_->writeRecord(signalStarts_.data(), onset);
   }
   for (std::vector<int32_t>& p : pending_) p.erase(p.begin(), p.begin() + At(source.records * computedSpr_));
 }

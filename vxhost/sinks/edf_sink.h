@@ -104,6 +104,8 @@ class EdfSink final : public FileSink {
   void startGroupOfValues(size_t group);
   void writeRecord();
   void fillRecordWithNoValue(int64_t from);
+  // Channel `channel`'s levels of a block, its stretches marked.
+  void encodeChannel(size_t channel, const std::vector<double>& values, int32_t* levels);
   void markStretches(size_t channel, const std::vector<double>& values, const std::vector<int>& beyond);
   void flushMarks();
   // Seconds after the output header's start of a computed sample, counted
@@ -141,6 +143,7 @@ class EdfSink final : public FileSink {
   bool aboveRange_ = false, belowRange_ = false;  // whether values may be limited
   std::unique_ptr<EdfPlusWriter> writer_;
   std::vector<int32_t> record_;                // one record being filled
+  std::vector<const int32_t*> signalStarts_;   // copy: each signal's samples of the record being written
   std::vector<std::vector<int32_t>> pending_;  // copy: per computed channel, levels not yet in a record
   int64_t filled_ = 0;                         // values: samples in record_
   int64_t recordInGroup_ = 0;                  // values, EDF+D: records of the current stretch written
