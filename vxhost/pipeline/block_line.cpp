@@ -128,7 +128,11 @@ void SerialLine(BlockSource& source, BlockComputation& computation, const std::v
 class Pipeline {
  public:
   Pipeline(BlockSource& source, BlockComputation& computation, const std::vector<BlockSink*>& sinks, size_t ahead)
-      : source_(source), computation_(computation), sinks_(sinks), read_(ahead), computed_(ahead) {
+      : source_(source),
+        computation_(computation),
+        sinks_(sinks),
+        read_(ahead, BlockQueue<std::unique_ptr<SourceBlock>>::Quiet::kConsumer),
+        computed_(ahead, BlockQueue<Computed>::Quiet::kProducer) {
     for (size_t k = 0; k < sinks.size(); ++k) toSinks_.push_back(std::make_unique<BlockQueue<Shared>>(ahead));
   }
 
