@@ -290,3 +290,17 @@ TEST(Store, ComputedSamplesAreKeptUntilTheChannelsSettingsOrUnitsChange) {
   host.attachRecording(vxhost_test::TransmittanceRecording({{100, 10}, {1}, {50}}));
   EXPECT_EQ(host.computedSamples(1, 1)[0], first + 3);
 }
+
+TEST(Store, TakenComputedSamplesAreHandedOverAndNotKept) {
+  Host host(Quiet(MisbehaviourPolicy::kFatal));
+  host.loadBundle(ProbeBundle("Probe"));
+  host.attachRecording(vxhost_test::TransmittanceRecording({{100, 10}, {1}, {50}}));
+  ASSERT_EQ(host.setUpChannel(1, ChannelSetup{"0.5", "5.5", kOutputAbsorbance, 2}), kConversionAccepted);
+  // The probe writes into every sample how many blocks it has computed.
+  const float first = host.computedSamples(1, 1)[0];
+  // A kept result is handed over as it is, then forgotten.
+  EXPECT_EQ(host.takeComputedSamples(1, 1), std::vector<float>(2, first));
+  EXPECT_EQ(host.takeComputedSamples(1, 1), std::vector<float>(2, first + 1));
+  EXPECT_EQ(host.computedSamples(1, 1)[0], first + 2);
+  EXPECT_EQ(host.computedSamples(1, 1)[0], first + 2);
+}

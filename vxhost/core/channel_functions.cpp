@@ -132,13 +132,18 @@ void HostState::settingsChanged(int16_t channel) {
   call(kSelHandleNotification, &params);
 }
 
-std::vector<float> HostState::compute(int16_t channel, int16_t block) {
+std::vector<float> HostState::compute(int16_t channel, int16_t block, bool keep) {
   ChannelFunction* f = function(channel);
   if (!f) throw HostError("channel " + std::to_string(channel) + " does not use the function; set it up first");
   if (!store.validBlock(block))
     throw HostError("block " + std::to_string(block) + " does not exist; the store holds blocks 1 to " +
                     std::to_string(store.lastBlock()));
-  if (Store::Samples* done = store.find(SampleFamily::kComputed, channel, block)) return done->data;
+  if (!keep) {
+    std::vector<float> done;
+    if (store.takeComputed(channel, block, &done)) return done;
+  } else if (Store::Samples* done = store.find(SampleFamily::kComputed, channel, block)) {
+    return done->data;
+  }
 
   // Marked while its selectors run, so that a computation asking for its own
   // computed samples is refused instead of starting itself again.
@@ -163,6 +168,7 @@ std::vector<float> HostState::compute(int16_t channel, int16_t block) {
   std::vector<float> out = runComputeBlock(*f, channel, block, source);
   // Offered samples have served their purpose; the store may drop them now.
   source.offered = false;
+  if (!keep) return out;
   return store.putComputed(channel, block, std::move(out)).data;
 }
 

@@ -239,6 +239,11 @@ std::vector<float> Host::computedSamples(int16_t channel, int16_t block) {
   return state_->compute(channel, block);
 }
 
+std::vector<float> Host::takeComputedSamples(int16_t channel, int16_t block) {
+  if (!loaded()) throw HostError("vxhost: no bundle is loaded; load one before computing");
+  return state_->compute(channel, block, false);
+}
+
 namespace {
 void CheckOffer(const Store& store, int16_t channel, int16_t block, size_t count) {
   if (!store.validChannel(channel) || !store.validBlock(block))

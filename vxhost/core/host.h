@@ -326,6 +326,9 @@ class Host {
   // Throws HostError when the channel has no function or selector 12 says the
   // source cannot be computed in the block.
   std::vector<float> computedSamples(int16_t channel, int16_t block);
+  // The same for a caller that asks once for each block (a compute job's
+  // pass): the store keeps no copy, and the samples are not copied out.
+  std::vector<float> takeComputedSamples(int16_t channel, int16_t block);
   // Selector 8 on samples that are not the store's: `values`, in the
   // channel's units, computed as samples of `block` would be (its units,
   // the channel's settings), through the output conversion. Nothing is kept.

@@ -156,7 +156,9 @@ class HostState : public HostContext {
   void deliver(int16_t channel, uint16_t kind, uint16_t format, int16_t value, const void* payload, int32_t size,
                bool notify);
   void settingsChanged(int16_t channel);
-  std::vector<float> compute(int16_t channel, int16_t block);
+  // The channel's computed samples of the block; with `keep`, the store
+  // keeps them for the next call, else hands them over.
+  std::vector<float> compute(int16_t channel, int16_t block, bool keep = true);
   // Selector 8 on the given source samples (stored form) of the channel in
   // the block, into a new array.
   std::vector<float> runComputeBlock(ChannelFunction& f, int16_t channel, int16_t block, Store::Samples& source);

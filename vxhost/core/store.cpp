@@ -221,6 +221,18 @@ Store::Samples& Store::putComputed(int16_t channel, int16_t block, std::vector<f
   return insert(Key{static_cast<int32_t>(SampleFamily::kComputed), channel, block}, std::move(data));
 }
 
+bool Store::takeComputed(int16_t channel, int16_t block, std::vector<float>* data) {
+  auto it = loaded_.find(Key{static_cast<int32_t>(SampleFamily::kComputed), channel, block});
+  if (it == loaded_.end()) return false;
+  if (held(*it->second)) {
+    *data = it->second->data;
+    return true;
+  }
+  *data = std::move(it->second->data);
+  loaded_.erase(it);
+  return true;
+}
+
 void Store::dropComputed(int16_t channel) {
   for (auto it = loaded_.begin(); it != loaded_.end();) {
     const bool ours = it->first[0] == static_cast<int32_t>(SampleFamily::kComputed) && it->first[1] == channel;

@@ -80,6 +80,9 @@ class Store {
   // The loaded entry, or nullptr; loads nothing.
   Samples* find(SampleFamily family, int16_t channel, int16_t block);
   Samples& putComputed(int16_t channel, int16_t block, std::vector<float> data);
+  // Computed samples of the block, if loaded, handed over and forgotten (a
+  // copy where the extension holds them locked); false when not loaded.
+  bool takeComputed(int16_t channel, int16_t block, std::vector<float>* data);
   void dropComputed(int16_t channel);  // all blocks of one channel
   void dropUnlocked();
   int residentCount() const { return static_cast<int>(loaded_.size()); }

@@ -126,7 +126,7 @@ ComputedSamples BlockComputation::compute(SourceBlock& block) {
       host_.offerStoredSamples(channel, number, std::move(block.stored[k]));
     else
       host_.offerRecordedSamples(channel, number, values);
-    out.samples[k] = host_.computedSamples(channel, number);
+    out.samples[k] = host_.takeComputedSamples(channel, number);
     out.scaling[k] = host_.outputScaling(channel);
   }
   return out;
