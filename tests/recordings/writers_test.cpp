@@ -412,6 +412,52 @@ TEST(EdfPlusWriter, DiscontinuousRecordsKeepTheirOwnOnsets) {
   EXPECT_EQ(rectest::ReadFile(path).substr(192, 5), "EDF+D");
 }
 
+// Records of 0.1 s in three stretches whose onsets are no whole number of
+// records apart: every record keeps the onset it was given, to the bit, and
+// each annotation goes into the record its onset falls in (the next one
+// where that is full), at each record's onset and a hair before it.
+TEST(EdfPlusWriter, EachAnnotationGoesIntoTheRecordItsOnsetFallsIn) {
+  rectest::ScratchDir dir;
+  const std::string path = dir / "stretches.edf";
+  EdfOutputHeader h;
+  h.discontinuous = true;
+  h.recordSeconds = 0.1;
+  EdfOutputSignal s{"Photometer", "V", "", "", "-1", "1", -32768, 32767, 1};
+  h.signals = {s};
+  std::vector<double> onsets;
+  for (double start : {0.0, 7.03, 1000.0 / 3})
+    for (int r = 0; r < 40; ++r) onsets.push_back(start + r * 0.1);
+  h.records = static_cast<int64_t>(onsets.size());
+  std::vector<std::pair<double, int64_t>> notes;  // onset, the record it falls in
+  for (size_t r = 0; r < onsets.size(); r += 7) {
+    notes.push_back({onsets[r], static_cast<int64_t>(r)});
+    if (r > 0) notes.push_back({std::nextafter(onsets[r], -1.0), static_cast<int64_t>(r) - 1});
+  }
+  // Room for two annotations beside the longest time-keeping list.
+  int64_t tal = 0, keeping = 0;
+  for (const auto& n : notes) tal = std::max(tal, EdfTalBytes(n.first, -1, "at 000"));
+  for (double onset : onsets) keeping = std::max(keeping, EdfTimeKeepingBytes(onset));
+  h.annotationBytes = EdfAnnotationBytesFor(2, tal, tal, keeping, false);
+  {
+    EdfPlusWriter w(path, h);
+    for (double onset : onsets) {
+      const int32_t record[1] = {0};
+      w.writeRecord(record, onset);
+    }
+    for (size_t i = 0; i < notes.size(); ++i) w.annotate(notes[i].first, -1, "at " + std::to_string(i));
+    w.close();
+  }
+  const auto edf = EdfReader::Open(path);
+  ASSERT_EQ(edf->runs().size(), 3u);
+  for (size_t r = 0; r < onsets.size(); ++r)
+    EXPECT_NEAR(edf->recordOnset(static_cast<int64_t>(r)), onsets[r], 1e-7);  // as the file writes times
+  ASSERT_EQ(edf->annotations().size(), notes.size());
+  for (const EdfAnnotation& a : edf->annotations()) {
+    const size_t i = static_cast<size_t>(std::stoi(a.text.substr(3)));
+    EXPECT_EQ(a.record, notes[i].second) << a.text << " at " << notes[i].first;
+  }
+}
+
 TEST(EdfPlusWriter, AnnotationTextsAreUtf8WithBadBytesReplaced) {
   const struct {
     std::string text;

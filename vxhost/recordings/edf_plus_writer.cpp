@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <numeric>
+#include <unordered_map>
 
 #include "recordings/edf_header_number.h"
 #include "recordings/file_recording.h"
@@ -333,15 +334,15 @@ void EdfPlusWriter::writeRecord(const int32_t* digital, double onsetSeconds) {
 }
 
 void EdfPlusWriter::writeRecord(const int32_t* const* signals, double onsetSeconds) {
-  if (!onsets_.empty()) {
-    const double expected = onsets_.back() + recordSeconds_;
+  if (records_ > 0) {
+    const double last = onsetOf(records_ - 1);
+    const double expected = last + recordSeconds_;
     // EDF+C records follow on; EDF+D ones may leave gaps, never go back.
     const bool follows = std::fabs(onsetSeconds - expected) <= 1e-6;
-    if (!discontinuous_ ? !follows : onsetSeconds < onsets_.back() + recordSeconds_ * 0.5)
-      throw RecordingError(path_ + ": data record " + std::to_string(onsets_.size() + 1) + " at " +
+    if (!discontinuous_ ? !follows : onsetSeconds < last + recordSeconds_ * 0.5)
+      throw RecordingError(path_ + ": data record " + std::to_string(records_ + 1) + " at " +
                            EdfSecondsText(onsetSeconds, true) + " s does not follow the one before (at " +
-                           EdfSecondsText(onsets_.back(), true) + " s, " + EdfSecondsText(recordSeconds_, false) +
-                           " s long)");
+                           EdfSecondsText(last, true) + " s, " + EdfSecondsText(recordSeconds_, false) + " s long)");
   }
   const std::string keeping = TimeKeepingList(onsetSeconds);
   if (static_cast<int64_t>(keeping.size()) > annotationBytes_)
@@ -360,7 +361,34 @@ void EdfPlusWriter::writeRecord(const int32_t* const* signals, double onsetSecon
   }
   std::memset(record + annotationAt_, 0, static_cast<size_t>(annotationBytes_));
   std::memcpy(record + annotationAt_, keeping.data(), keeping.size());
-  onsets_.push_back(onsetSeconds);
+  // A run of records is kept as its first onset, as long as each onset is
+  // that one's plus whole records to the bit: memory stays flat however
+  // long the file, and each record's time-keeping list is what was given.
+  if (runs_.empty() || onsetOf(records_) != onsetSeconds) runs_.push_back(OnsetRun{records_, onsetSeconds});
+  ++records_;
+}
+
+double EdfPlusWriter::onsetOf(int64_t record) const {
+  auto it = std::upper_bound(runs_.begin(), runs_.end(), record,
+                             [](int64_t r, const OnsetRun& run) { return r < run.firstRecord; });
+  const OnsetRun& run = *(it - 1);
+  return run.onset + static_cast<double>(record - run.firstRecord) * recordSeconds_;
+}
+
+int64_t EdfPlusWriter::lastRecordAtOrBefore(double seconds) const {
+  auto it = std::upper_bound(runs_.begin(), runs_.end(), seconds,
+                             [](double t, const OnsetRun& run) { return t < run.onset; });
+  if (it == runs_.begin()) return -1;
+  const OnsetRun& run = *(it - 1);
+  const int64_t end = it == runs_.end() ? records_ : it->firstRecord;
+  // std::max first, so that a NaN estimate counts as 0.
+  const double steps = std::min(std::max(0.0, std::floor((seconds - run.onset) / recordSeconds_)),
+                                static_cast<double>(end - 1 - run.firstRecord));
+  int64_t r = run.firstRecord + static_cast<int64_t>(steps);
+  // The estimate may be a record off where the division rounds.
+  while (r + 1 < end && onsetOf(r + 1) <= seconds) ++r;
+  while (r > run.firstRecord && onsetOf(r) > seconds) --r;
+  return r;
 }
 
 void EdfPlusWriter::annotate(double onsetSeconds, double durationSeconds, const std::string& text) {
@@ -369,14 +397,18 @@ void EdfPlusWriter::annotate(double onsetSeconds, double durationSeconds, const 
 }
 
 void EdfPlusWriter::writeAnnotations() {
-  const int64_t records = static_cast<int64_t>(onsets_.size());
+  const int64_t records = records_;
   if (notes_.empty() || records == 0) return;
   std::vector<size_t> order(notes_.size());
   std::iota(order.begin(), order.end(), size_t{0});
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return notes_[a].onset < notes_[b].onset; });
-  std::vector<int64_t> room(static_cast<size_t>(records));
-  for (int64_t r = 0; r < records; ++r)
-    room[static_cast<size_t>(r)] = annotationBytes_ - EdfTimeKeepingBytes(onsets_[static_cast<size_t>(r)]);
+  // Bytes taken in the records that have annotations; the others have all
+  // but their time-keeping list free.
+  std::unordered_map<int64_t, int64_t> taken;
+  auto room = [&](int64_t r) {
+    auto it = taken.find(r);
+    return annotationBytes_ - EdfTimeKeepingBytes(onsetOf(r)) - (it == taken.end() ? 0 : it->second);
+  };
   // Each list goes into the record its onset falls in, or the next one with
   // room; once the records after it are full, into the last one with room.
   std::vector<int64_t> where(notes_.size(), -1);
@@ -385,19 +417,19 @@ void EdfPlusWriter::writeAnnotations() {
   for (size_t i : order) {
     const Note& n = notes_[i];
     const int64_t bytes = EdfTalBytes(n.onset, n.duration, n.text);
-    const int64_t at = std::upper_bound(onsets_.begin(), onsets_.end(), n.onset) - onsets_.begin() - 1;
+    const int64_t at = lastRecordAtOrBefore(n.onset);
     int64_t r = std::max<int64_t>({at, forward, 0});
-    while (!tailFull && r < records && room[static_cast<size_t>(r)] < bytes) ++r;
+    while (!tailFull && r < records && room(r) < bytes) ++r;
     if (tailFull || r == records) {
       tailFull = true;
-      while (backward >= 0 && room[static_cast<size_t>(backward)] < bytes) --backward;
+      while (backward >= 0 && room(backward) < bytes) --backward;
       if (backward < 0)
         throw RecordingError(path_ + ": the annotations do not fit the annotation signal planned for them");
       r = backward;
     } else {
       forward = r;
     }
-    room[static_cast<size_t>(r)] -= bytes;
+    taken[r] += bytes;
     where[i] = r;
   }
   std::vector<size_t> byRecord(order);
@@ -405,7 +437,7 @@ void EdfPlusWriter::writeAnnotations() {
   if (!file_->flush()) failWrite("the data records");
   for (size_t j = 0; j < byRecord.size();) {
     const int64_t r = where[byRecord[j]];
-    std::string slot = TimeKeepingList(onsets_[static_cast<size_t>(r)]);
+    std::string slot = TimeKeepingList(onsetOf(r));
     for (; j < byRecord.size() && where[byRecord[j]] == r; ++j) {
       const Note& n = notes_[byRecord[j]];
       slot += AnnotationList(n.onset, n.duration, n.text);
@@ -417,8 +449,8 @@ void EdfPlusWriter::writeAnnotations() {
 
 void EdfPlusWriter::close() {
   if (!file_) return;
-  if (static_cast<int64_t>(onsets_.size()) != plannedRecords_)
-    throw RecordingError(path_ + ": " + std::to_string(onsets_.size()) + " data records written, " +
+  if (records_ != plannedRecords_)
+    throw RecordingError(path_ + ": " + std::to_string(records_) + " data records written, " +
                          std::to_string(plannedRecords_) + " planned; the recording changed while it was read");
   writeAnnotations();
   const bool closed = file_->close();

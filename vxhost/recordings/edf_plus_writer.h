@@ -216,7 +216,7 @@ class EdfPlusWriter {
   // The same, from each signal's own samples: signals[k] points at signal
   // k's samples of the record.
   void writeRecord(const int32_t* const* signals, double onsetSeconds);
-  int64_t recordsWritten() const { return static_cast<int64_t>(onsets_.size()); }
+  int64_t recordsWritten() const { return records_; }
   // An annotation at `onsetSeconds` after the header's start; a negative
   // duration writes none. The text is UTF-8 (CleanEdfAnnotationText).
   void annotate(double onsetSeconds, double durationSeconds, const std::string& text);
@@ -248,7 +248,17 @@ class EdfPlusWriter {
   int64_t recordSamples_ = 0;
   std::vector<int64_t> offsets_;
   std::vector<const int32_t*> signalStarts_;  // writeRecord's, of one record
-  std::vector<double> onsets_;                // of each record written
+  // Records that follow each other: the first one's number and onset.
+  struct OnsetRun {
+    int64_t firstRecord;
+    double onset;
+  };
+  // The onset of a record written, and the last record written whose onset
+  // is at or before `seconds` (-1 for none).
+  double onsetOf(int64_t record) const;
+  int64_t lastRecordAtOrBefore(double seconds) const;
+  std::vector<OnsetRun> runs_;
+  int64_t records_ = 0;  // written
   std::vector<Note> notes_;
 };
 
