@@ -14,6 +14,11 @@
 //   crosses the plot), the markers and both readouts redrawn. The loop asks
 //   for input twice a round (the host's mouse tracking, then StillDown); the
 //   mouse moves at the first of the two.
+// - Scripted drags: a dialog script of whole-plot drags, to and fro, about
+//   10^5 steps of one column within the default limit of dialog time,
+//   then Cancel; the time of the whole run (the opening is about a
+//   thousandth of it) over its steps. A script moves the mouse at every
+//   poll, so a round of the loop takes two of its steps.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -25,6 +30,7 @@
 #include "toolbox/dialogs.h"
 #include "toolbox/tbhost.h"
 #include "ui/events/input_source.h"
+#include "ui/script/script_source.h"
 
 namespace {
 
@@ -160,10 +166,36 @@ void BM_DragStep(benchmark::State& state) {
   }
 }
 
+constexpr int kPlotColumns = 360;    // item 22 of the dialog resource
+constexpr int kScriptedDrags = 279;  // of kPlotColumns - 1 steps each: 100161 steps
+
+void BM_ScriptedDrags(benchmark::State& state) {
+  Bench bench(true, false);
+  std::string text;
+  for (int i = 0; i < kScriptedDrags; ++i) text += i % 2 == 0 ? "drag 22 0 1\n" : "drag 22 1 0\n";
+  text += "item 2\n";
+  const Script script = ParseScript(text, "drags.script");
+  double seconds = 0;
+  for (auto _ : state) {
+    ScriptedSource source(script);
+    source.attach();
+    const Clock::time_point start = Clock::now();
+    const SetupDialogRun run = bench.host->runSetupDialog(1);
+    const double s = std::chrono::duration<double>(Clock::now() - start).count();
+    if (run.ended != SetupDialogRun::Ended::kNo) state.SkipWithError(run.endedText.c_str());
+    state.SetIterationTime(s);
+    seconds += s;
+  }
+  const double steps = double(kScriptedDrags) * (kPlotColumns - 1);
+  state.counters["steps"] = steps;
+  state.counters["us_per_step"] = seconds / double(state.iterations()) / steps * 1e6;
+}
+
 BENCHMARK(BM_OpenSourceView)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenOutputView)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenOutputViewWithNaNPoints)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragStep)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10);
+BENCHMARK(BM_ScriptedDrags)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -297,6 +297,72 @@ TEST(IconSets, TheHostsMarkersDifferWithoutColourAndInRedGreenColourBlindness) {
             << v.vision << ": " << set.icons[a].name << " and " << set.icons[b].name;
 }
 
+namespace {
+
+// An icon as the toolbox paints it: one rectangle per run of a colour, in
+// that colour, through the port's clip.
+void PaintIconByRuns(const Icon& icon, int16_t h, int16_t v) {
+  PenNormal();
+  for (int y = 0; y < icon.height; ++y)
+    for (int x = 0; x < icon.width;) {
+      const uint32_t rgb = icon.pixels[static_cast<size_t>(y * icon.width + x)];
+      int end = x + 1;
+      while (end < icon.width && icon.pixels[static_cast<size_t>(y * icon.width + end)] == rgb) ++end;
+      if (rgb != kTransparent) {
+        const RGBColor c{UInt16((rgb >> 16) * 0x101), UInt16(((rgb >> 8) & 0xFF) * 0x101),
+                         UInt16((rgb & 0xFF) * 0x101)};
+        RGBForeColor(&c);
+        const Rect r{int16_t(v + y), int16_t(h + x), int16_t(v + y + 1), int16_t(h + end)};
+        PaintRect(&r);
+      }
+      x = end;
+    }
+}
+
+// The bytes of a 40 x 30 port with grey stripes, an origin of `origin` and
+// a clip with a hole, after `draw`.
+template <typename F>
+std::vector<uint8_t> StripedPortAfter(Point origin, F&& draw) {
+  TestPort port(40, 30);
+  for (int v = 0; v < 30; v += 3)
+    for (int h = 0; h < 40; ++h) port.set(h, v, 0x808080);
+  SetOrigin(origin.h, origin.v);
+  RgnHandle clip = NewRgn(), hole = NewRgn();
+  const Rect all{int16_t(origin.v + 2), int16_t(origin.h + 2), int16_t(origin.v + 27), int16_t(origin.h + 36)};
+  const Rect inside{int16_t(origin.v + 9), int16_t(origin.h + 12), int16_t(origin.v + 14), int16_t(origin.h + 20)};
+  RectRgn(clip, &all);
+  RectRgn(hole, &inside);
+  DiffRgn(clip, hole, clip);
+  SetClip(clip);
+  DisposeRgn(clip);
+  DisposeRgn(hole);
+  draw();
+  PixMapHandle map = GetGWorldPixMap(port.world());
+  const auto* base = reinterpret_cast<const uint8_t*>(GetPixBaseAddr(map));
+  return std::vector<uint8_t>(base, base + 30 * GetPixRowBytes(map));
+}
+
+}  // namespace
+
+// The markers are copied into the pixels rather than painted run by run;
+// the pixels must be the same wherever the icon lies against the clip and
+// the port's edges, its transparent pixels keeping what was there.
+TEST(IconSets, AnIconLeavesThePixelsThatPaintingItsRunsWould) {
+  IconSet set;
+  ASSERT_NO_FATAL_FAILURE(ReadHostMarkers(&set));
+  const Point origins[] = {{0, 0}, {-7, 5}};
+  const Point places[] = {{4, 6}, {8, 10}, {-6, -9}, {20, 30}, {-15, -16}, {40, 40}, {200, -300}};
+  for (const Point origin : origins)
+    for (const Icon& icon : set.icons)
+      for (const Point at : places) {
+        const int16_t h = int16_t(origin.h + at.h), v = int16_t(origin.v + at.v);
+        SCOPED_TRACE(icon.name + " at (" + std::to_string(h) + ", " + std::to_string(v) + "), origin (" +
+                     std::to_string(origin.h) + ", " + std::to_string(origin.v) + ")");
+        const std::vector<uint8_t> drawn = StripedPortAfter(origin, [&] { DrawIcon(icon, h, v); });
+        EXPECT_EQ(drawn, StripedPortAfter(origin, [&] { PaintIconByRuns(icon, h, v); }));
+      }
+}
+
 TEST(IconSets, ABodyNotInTheFormNamesItsLine) {
   const struct {
     const char* body;

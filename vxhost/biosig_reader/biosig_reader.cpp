@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +54,12 @@ constexpr int kAnswers = 3;
   std::fflush(stdout);
   std::fflush(stderr);
   _exit(0);
+}
+
+// BioSig says so when an allocation failed, which under the host's limit
+// (RLIMIT_AS below) is that limit reached.
+bool OutOfMemory(const HDRTYPE* h) {
+  return h->AS.B4C_ERRNUM == B4C_MEMORY_ALLOCATION_FAILED || h->AS.B4C_ERRNUM == B4C_INSUFFICIENT_MEMORY;
 }
 
 std::string TrimRight(const char* s, size_t most) {
@@ -120,9 +127,11 @@ void Answer(HDRTYPE* h, const vxhost::SampleRequest& q) {
   h->AS.length = 0;
   const size_t got = sread(nullptr, static_cast<size_t>(r0), static_cast<size_t>(r1 - r0), h);
   if (got != static_cast<size_t>(r1 - r0) || h->AS.B4C_ERRNUM != B4C_NO_ERROR || !h->data.block ||
-      h->data.size[0] < static_cast<size_t>(r1 - r0) * h->SPR || h->data.size[1] < 1)
+      h->data.size[0] < static_cast<size_t>(r1 - r0) * h->SPR || h->data.size[1] < 1) {
+    if (OutOfMemory(h)) Refuse(vxhost::kWireOutOfMemory);
     Refuse("cannot read data records " + std::to_string(r0 + 1) + " to " + std::to_string(r1) + ": " +
            (h->AS.B4C_ERRMSG ? h->AS.B4C_ERRMSG : "the file ends early"));
+  }
   const int64_t upsampling = h->SPR / spr;
   const int64_t skip = q.first - r0 * spr;
   std::string out(static_cast<size_t>(q.length) * sizeof(float), '\0');
@@ -130,6 +139,16 @@ void Answer(HDRTYPE* h, const vxhost::SampleRequest& q) {
   for (int64_t i = 0; i < q.length; ++i)
     values[i] = static_cast<float>(h->data.block[static_cast<size_t>((skip + i) * upsampling)]);
   if (!vxhost::WriteFrame(kAnswers, vxhost::WireKind::kSamples, out)) _exit(0);
+}
+
+// The address space the process maps now.
+uint64_t MappedBytes() {
+  FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  unsigned long pages = 0;
+  const int got = std::fscanf(f, "%lu", &pages);
+  std::fclose(f);
+  return got == 1 ? uint64_t{pages} * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE)) : 0;
 }
 
 bool ReadRequest(vxhost::SampleRequest* q) {
@@ -153,14 +172,20 @@ int main(int argc, char** argv) {
   }
 #ifndef VX_READER_SANITIZED
   // The sanitizer reserves far more address space than it uses; there the
-  // host watches the reader's memory instead.
-  const rlim_t limit = static_cast<rlim_t>(std::strtoull(argv[2], nullptr, 10));
+  // host watches the reader's memory instead. The limit is on what BioSig
+  // takes for the file, on top of the address space this program and its
+  // libraries map before it starts (some 45 MB, little of it touched), which
+  // would otherwise make a limit of a few tens of MiB refuse every file. A
+  // limit past what rlim_t holds (4 GiB on this 32-bit target, more than the
+  // process can map) is none, not a small number wrapped round.
+  const uint64_t wanted = std::strtoull(argv[2], nullptr, 10) + MappedBytes();
+  const rlim_t limit = wanted >= RLIM_INFINITY ? RLIM_INFINITY : static_cast<rlim_t>(wanted);
   const struct rlimit memory = {limit, limit};
   setrlimit(RLIMIT_AS, &memory);
 #endif
   try {
     HDRTYPE* h = constructHDR(0, 0);
-    if (!h) Refuse("out of memory opening the recording");
+    if (!h) Refuse(vxhost::kWireOutOfMemory);
     h->FLAG.UCAL = 0;               // physical values
     h->FLAG.OVERFLOWDETECTION = 0;  // the digital extremes are values, not gaps
     h->FLAG.ROW_BASED_CHANNELS = 0;
@@ -168,6 +193,7 @@ int main(int argc, char** argv) {
     // After a failed open BioSig's own close may crash; the process's end
     // frees everything instead.
     if (!h) Refuse("BioSig cannot open it");
+    if (OutOfMemory(h)) Refuse(vxhost::kWireOutOfMemory);
     if (h->AS.B4C_ERRNUM != B4C_NO_ERROR) Refuse(h->AS.B4C_ERRMSG ? h->AS.B4C_ERRMSG : "unknown error");
     if (h->TYPE != GDF && h->TYPE != GDF1) Refuse("BioSig read it as another format than GDF");
     if (!vxhost::WriteFrame(kAnswers, vxhost::WireKind::kContents, vxhost::EncodeContents(Contents(h)))) _exit(0);
@@ -176,7 +202,7 @@ int main(int argc, char** argv) {
     vxhost::SampleRequest q;
     while (ReadRequest(&q)) Answer(h, q);
   } catch (const std::bad_alloc&) {
-    Refuse("out of memory");
+    Refuse(vxhost::kWireOutOfMemory);
   }
   _exit(0);
 }

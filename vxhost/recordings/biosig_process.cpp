@@ -150,6 +150,11 @@ void BiosigProcess::failed(const std::string& why) {
   throw RecordingError("BioSig failed on " + path_ + ": " + reason);
 }
 
+std::string BiosigProcess::memoryLimitReached() const {
+  return "it reached its memory limit of " + std::to_string(limits_.memoryBytes >> 20) +
+         " MiB; give --biosig-memory-limit MIB to allow more";
+}
+
 bool BiosigProcess::readFully(void* data, size_t size, double deadline) {
   char* p = static_cast<char*>(data);
   while (size > 0) {
@@ -162,8 +167,7 @@ bool BiosigProcess::readFully(void* data, size_t size, double deadline) {
     }
     if (ResidentBytes(pid_) > limits_.memoryBytes) {
       ::kill(pid_, SIGKILL);
-      failed("it took more than " + std::to_string(limits_.memoryBytes >> 20) +
-             " MiB of memory; give --biosig-memory-limit MIB to allow more");
+      failed(memoryLimitReached());
     }
     struct pollfd wait = {answers_, POLLIN, 0};
     const int ready = ::poll(&wait, 1, kWatchMilliseconds);
@@ -188,9 +192,7 @@ std::string BiosigProcess::answer(WireKind kind, uint32_t mostBytes) {
   std::string payload(head[1], '\0');
   if (head[1] > 0 && !readFully(&payload[0], head[1], deadline)) failed("");
   if (!error) return payload;
-  if (payload == "out of memory")
-    failed("out of memory within the " + std::to_string(limits_.memoryBytes >> 20) +
-           " MiB it may take; give --biosig-memory-limit MIB to allow more");
+  if (payload == kWireOutOfMemory) failed(memoryLimitReached());
   throw RecordingError(path_ + ": cannot be read as GDF: " + payload);
 }
 

@@ -34,6 +34,8 @@ class BiosigProcess {
 
  private:
   [[noreturn]] void failed(const std::string& why);
+  // The reason when the reader ran out of memory or took more than allowed.
+  std::string memoryLimitReached() const;
   bool readFully(void* data, size_t size, double deadline);
   std::string output() const;
 

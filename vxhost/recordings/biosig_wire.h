@@ -16,6 +16,10 @@ namespace vxhost {
 
 enum class WireKind : uint32_t { kContents = 1, kSamples = 2, kError = 3 };
 
+// The error answer of a reader that could not get memory: under its limit,
+// which the host then names with the flag that raises it.
+constexpr char kWireOutOfMemory[] = "out of memory";
+
 // One data signal of the file as BioSig reads it.
 struct GdfSignal {
   uint32_t fileIndex = 0;  // BioSig's channel number, 0-based

@@ -162,6 +162,22 @@ TEST(ExampleRuns, TypingTheButtonsTextsGivesTheSameFileAndShortReadingsTheSameLi
   EXPECT_EQ(Rows(ReadFile(dir / "short.csv")), Rows(ReadFile(dir / "padded.csv")));
 }
 
+// A script of 10^5 drag steps, to and fro across the whole plot, fits in
+// the default limit of dialog time and runs to its end: the ranges it then
+// takes give the file the example's script gives.
+TEST(ExampleRuns, ALongDragScriptRunsToItsEndWithinTheDefaultLimit) {
+  Scratch dir;
+  ASSERT_EQ(RunSetup(dir, kRoot + "/examples/setup-from-ranges.script", "0:40", "ranges.setup").code, 0);
+  constexpr int kDrags = 279, kStepsPerDrag = 359;  // the plot is 360 columns wide
+  static_assert(kDrags * kStepsPerDrag > 100000);
+  std::string text;
+  for (int i = 0; i < kDrags; ++i) text += i % 2 == 0 ? "drag 22 0 1\n" : "drag 22 1 0\n";
+  text += ReadFile(kRoot + "/examples/setup-from-ranges.script");
+  const Result r = Script(dir, "long.script", text, "long.setup");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(ReadFile(dir / "long.setup"), ReadFile(dir / "ranges.setup"));
+}
+
 TEST(ExampleRuns, TypingAfterARangeMeanReplacesTheReading) {
   Scratch dir;
   // Each button puts the range's mean in its entry; what is typed next

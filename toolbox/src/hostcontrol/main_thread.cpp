@@ -3,23 +3,18 @@
 #ifdef TOOLBOX_CHECK_MAIN_THREAD
 #include <pthread.h>
 
-#include <mutex>
 #include <string>
 
 #include "hostcontrol/misuse.h"
 
 namespace tb {
-namespace {
-
-std::once_flag gOwnerKnown;
-pthread_t gOwner;
-
-}  // namespace
 
 void CheckMainThreadSlow(const char* manager) {
-  const pthread_t self = pthread_self();
-  std::call_once(gOwnerKnown, [self] { gOwner = self; });
-  if (pthread_equal(self, gOwner)) return;
+  // Every drawing call comes through here: once the owner is known this is
+  // a load and a compare, where std::call_once would look up its
+  // thread-local state on every call.
+  static const pthread_t owner = pthread_self();
+  if (pthread_equal(pthread_self(), owner)) return;
   const std::string problem = std::string(
                                   "called from a thread other than the main thread (the one that first used "
                                   "the toolbox); ") +

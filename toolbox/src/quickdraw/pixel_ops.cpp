@@ -80,10 +80,14 @@ void FillRow(uint8_t* p, int32_t count, BitAction action, const PatternFill& fil
     return;
   }
   const PixelValue v = action == BitAction::kFore ? fill.fore : fill.back;
-  const uint8_t bytes[4] = {v.a, v.r, v.g, v.b};
-  uint32_t word;
-  memcpy(&word, bytes, sizeof word);
-  for (int32_t x = 0; x < count; ++x, p += 4) memcpy(p, &word, sizeof word);
+  // Four pixels a store: an erase covers whole boxes, row after row.
+  uint8_t block[16];
+  for (int i = 0; i < 16; i += 4) {
+    block[i] = v.a, block[i + 1] = v.r, block[i + 2] = v.g, block[i + 3] = v.b;
+  }
+  int32_t x = 0;
+  for (; x + 4 <= count; x += 4, p += 16) memcpy(p, block, sizeof block);
+  for (; x < count; ++x, p += 4) memcpy(p, block, 4);
 }
 
 }  // namespace
@@ -135,34 +139,43 @@ inline void BlendToward(uint8_t* p, PixelValue colour, uint32_t coverage) {
   p[3] = Mix(p[3], colour.b, coverage);
 }
 
+// The glyph's pixels inside one clip box, each pixel given with its
+// coverage to `blend`.
+template <typename Blend>
+void BlendInBox(const Canvas& canvas, const pixman_box32_t& c, const Coverage& glyph, int32_t x, int32_t y,
+                Blend&& blend) {
+  const int32_t gx2 = x + glyph.width;
+  const int32_t gy2 = y + glyph.rows;
+  const int32_t x1 = x > c.x1 ? x : c.x1, x2 = gx2 < c.x2 ? gx2 : c.x2;
+  const int32_t y1 = y > c.y1 ? y : c.y1, y2 = gy2 < c.y2 ? gy2 : c.y2;
+  for (int32_t py = y1; py < y2; ++py) {
+    const uint8_t* src = glyph.alpha + ptrdiff_t(py - y) * glyph.pitch;
+    uint8_t* p = PixelAt(canvas, x1, py);
+    for (int32_t px = x1; px < x2; ++px, p += 4) blend(p, uint32_t(src[px - x]));
+  }
+}
+
 }  // namespace
 
 void BlendCoverage(const Canvas& canvas, const pixman_box32_t* clipBoxes, int clipCount, const Coverage& glyph,
                    int32_t x, int32_t y, SInt16 textMode, PixelValue fore, PixelValue back) {
-  const int32_t gx2 = x + glyph.width;
-  const int32_t gy2 = y + glyph.rows;
   for (int i = 0; i < clipCount; ++i) {
     const pixman_box32_t& c = clipBoxes[i];
     assert(InCanvas(canvas, c));
-    const int32_t x1 = x > c.x1 ? x : c.x1, x2 = gx2 < c.x2 ? gx2 : c.x2;
-    const int32_t y1 = y > c.y1 ? y : c.y1, y2 = gy2 < c.y2 ? gy2 : c.y2;
-    for (int32_t py = y1; py < y2; ++py) {
-      const uint8_t* src = glyph.alpha + ptrdiff_t(py - y) * glyph.pitch;
-      uint8_t* p = PixelAt(canvas, x1, py);
-      for (int32_t px = x1; px < x2; ++px, p += 4) {
-        const uint32_t coverage = src[px - x];
-        switch (textMode & 3) {
-          case srcXor:
-            if (coverage >= 128) Invert(p);
-            break;
-          case srcBic:
-            BlendToward(p, back, coverage);
-            break;
-          default:
-            BlendToward(p, fore, coverage);
-            break;  // srcOr, srcCopy
-        }
-      }
+    // The mode is chosen once per box, not once per pixel: readouts redraw
+    // their text on every step of a drag.
+    switch (textMode & 3) {
+      case srcXor:
+        BlendInBox(canvas, c, glyph, x, y, [](uint8_t* p, uint32_t coverage) {
+          if (coverage >= 128) Invert(p);
+        });
+        break;
+      case srcBic:
+        BlendInBox(canvas, c, glyph, x, y, [back](uint8_t* p, uint32_t coverage) { BlendToward(p, back, coverage); });
+        break;
+      default:  // srcOr, srcCopy
+        BlendInBox(canvas, c, glyph, x, y, [fore](uint8_t* p, uint32_t coverage) { BlendToward(p, fore, coverage); });
+        break;
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -44,8 +45,9 @@ class PenKeeper {
   RGBColor fore_;
 };
 
-// Calls f(row pointer, left, right) for every pixel run of the current
-// port inside region, the port's clip and its bounds.
+// Calls f(pixel pointer, count, h, v) for every run of `count` pixels of
+// the current port inside region, the port's clip and its bounds; (h, v)
+// is the run's first pixel in local coordinates.
 template <typename F>
 void ForEachRun(RgnHandle region, F&& f) {
   GrafPtr port = nullptr;
@@ -75,8 +77,10 @@ void ForEachRun(RgnHandle region, F&& f) {
   DisposeRgn(limit);
   for (const Rect& r : rects)
     for (int v = r.top; v < r.bottom; ++v)
-      f(base + (v - bounds.top) * rowBytes + (r.left - bounds.left) * 4, r.right - r.left);
+      f(base + (v - bounds.top) * rowBytes + (r.left - bounds.left) * 4, r.right - r.left, r.left, v);
 }
+
+int16_t Saturate16(int32_t x) { return static_cast<int16_t>(std::clamp<int32_t>(x, INT16_MIN, INT16_MAX)); }
 
 bool IsRgb(const uint8_t* pixel, uint8_t r, uint8_t g, uint8_t b) {
   return pixel[1] == r && pixel[2] == g && pixel[3] == b;
@@ -97,7 +101,7 @@ const char* CursorName(int16_t kind) {
 
 void HighlightRegion(RgnHandle region) {
   const uint8_t hr = kHighlightColour.red >> 8, hg = kHighlightColour.green >> 8, hb = kHighlightColour.blue >> 8;
-  ForEachRun(region, [&](uint8_t* p, int count) {
+  ForEachRun(region, [&](uint8_t* p, int count, int, int) {
     for (int i = 0; i < count; ++i, p += 4) {
       if (IsRgb(p, 0xFF, 0xFF, 0xFF)) {
         p[1] = hr, p[2] = hg, p[3] = hb;
@@ -279,26 +283,26 @@ IconSet ParseIconSet(const std::string& body, const std::string& where) {
 }
 
 void DrawIcon(const Icon& icon, int16_t h, int16_t v) {
-  PenKeeper keep;
-  PenNormal();
-  // One rectangle per run of a colour, so the port's clip applies as to
-  // any other drawing.
-  for (int y = 0; y < icon.height; ++y) {
-    const uint32_t* row = &icon.pixels[static_cast<size_t>(y) * icon.width];
-    for (int x = 0; x < icon.width;) {
-      int end = x + 1;
-      while (end < icon.width && row[end] == row[x]) ++end;
-      if (row[x] != kTransparent) {
-        const RGBColor c = Rgb(row[x]);
-        RGBForeColor(&c);
-        Rect r;
-        SetRect(&r, static_cast<int16_t>(h + x), static_cast<int16_t>(v + y), static_cast<int16_t>(h + end),
-                static_cast<int16_t>(v + y + 1));
-        PaintRect(&r);
-      }
-      x = end;
+  // The pixels go straight into the port, through its clip, as painting each
+  // run of a colour in its colour would leave them: the markers are drawn
+  // on every step of a drag, and a shape and a colour change per run cost
+  // far more than the pixels. Rows and columns past the 16-bit plane are
+  // not drawn.
+  const Rect box{v, h, Saturate16(int32_t{v} + icon.height), Saturate16(int32_t{h} + icon.width)};
+  if (EmptyRect(&box)) return;
+  RgnHandle region = NewRgn();
+  if (!region) return;
+  RectRgn(region, &box);
+  ForEachRun(region, [&](uint8_t* p, int count, int left, int top) {
+    const uint32_t* from = &icon.pixels[static_cast<size_t>(top - v) * icon.width + static_cast<size_t>(left - h)];
+    for (int i = 0; i < count; ++i, p += 4) {
+      const uint32_t rgb = from[i];
+      if (rgb == kTransparent) continue;
+      p[0] = 0xFF;
+      p[1] = static_cast<uint8_t>(rgb >> 16), p[2] = static_cast<uint8_t>(rgb >> 8), p[3] = static_cast<uint8_t>(rgb);
     }
-  }
+  });
+  DisposeRgn(region);
 }
 
 }  // namespace vxhost
