@@ -26,7 +26,8 @@ const std::vector<Option>& ReaderOptions() {
          limits.seconds = seconds;
          SetBiosigLimits(limits);
        }},
-      {"--biosig-memory-limit", "MIB", "the most memory BioSig's reader may take on a GDF file (default 1024)",
+      {"--biosig-memory-limit", "MIB",
+       "the most memory BioSig may take on a GDF file, beyond its reader's own start (default 1024; 4096: no limit)",
        [](const std::string& v) {
          int64_t mib = 0;
          if (!ParseInteger(v, &mib) || mib < 16 || mib > 4096)
