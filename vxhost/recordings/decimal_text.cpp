@@ -152,17 +152,11 @@ char* Digits(char* at, uint64_t n, int width) {
       while (p > stop) *--p = '0';
   };
   while (n >= 1000000000u) {
-    // The quotient by way of a double, off by one at most, then made exact.
-    uint64_t q = static_cast<uint64_t>(static_cast<double>(n) * 1e-9);
-    int64_t rest = static_cast<int64_t>(n - q * 1000000000u);
-    while (rest < 0) {
-      --q;
-      rest += 1000000000;
-    }
-    while (rest >= 1000000000) {
-      ++q;
-      rest -= 1000000000;
-    }
+    // A 64-bit division by a 32-bit constant is two 32-bit divisions in the
+    // compiler's helper; converting through a double instead costs i386's
+    // x87 conversions and a change of rounding mode, which cost more.
+    const uint64_t q = n / 1000000000u;
+    const uint32_t rest = static_cast<uint32_t>(n - q * 1000000000u);
     chunk(static_cast<uint32_t>(rest), true);
     n = q;
   }
