@@ -129,18 +129,6 @@ GdfContents DecodeContents(const std::string& bytes) {
   return c;
 }
 
-bool WriteAll(int fd, const void* data, size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 bool WriteFrame(int fd, WireKind kind, const std::string& payload) {
   const uint32_t head[2] = {static_cast<uint32_t>(kind), static_cast<uint32_t>(payload.size())};
   return WriteAll(fd, head, sizeof head) && WriteAll(fd, payload.data(), payload.size());

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "recordings/write_all.h"
+
 namespace vxhost {
 
 enum class WireKind : uint32_t { kContents = 1, kSamples = 2, kError = 3 };
@@ -61,6 +63,5 @@ GdfContents DecodeContents(const std::string& bytes);
 
 // Writes all of a frame (false when the pipe is gone).
 bool WriteFrame(int fd, WireKind kind, const std::string& payload);
-bool WriteAll(int fd, const void* data, size_t size);
 
 }  // namespace vxhost

@@ -11,21 +11,11 @@
 
 #include "recordings/file_recording.h"
 #include "recordings/output_file.h"
+#include "recordings/write_all.h"
 
 namespace vxhost {
 
 namespace {
-bool WriteAll(int fd, const unsigned char* bytes, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, bytes, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 void Reserve(std::unique_ptr<unsigned char[]>* bytes, size_t* capacity, size_t used, size_t needed) {
   if (needed <= *capacity) return;
   std::unique_ptr<unsigned char[]> larger(new unsigned char[needed]);
