@@ -258,6 +258,13 @@ void PackBdf(const int32_t* digital, int64_t n, unsigned char* out) {
 }
 }  // namespace
 
+void PackEdfSamples(const int32_t* digital, int64_t n, bool bdf, unsigned char* out) {
+  if (bdf)
+    PackBdf(digital, n, out);
+  else
+    PackEdf(digital, n, out);
+}
+
 bool EncodeUsualValues(const EdfDigitalScale& scale, const double* values, size_t n, int32_t* levels) {
   const __m128d physicalMin = _mm_set1_pd(scale.physicalMin), step = _mm_set1_pd(scale.step);
   const __m128d digitalMin = _mm_set1_pd(scale.digitalMin), digitalMax = _mm_set1_pd(scale.digitalMax);
@@ -354,10 +361,7 @@ void EdfPlusWriter::writeRecord(const int32_t* const* signals, double onsetSecon
   for (size_t k = 0; k < offsets_.size(); ++k) {
     const int64_t end = k + 1 < offsets_.size() ? offsets_[k + 1] : recordSamples_;
     unsigned char* at = record + offsets_[k] * bps;
-    if (bdf_)
-      PackBdf(signals[k], end - offsets_[k], at);
-    else
-      PackEdf(signals[k], end - offsets_[k], at);
+    PackEdfSamples(signals[k], end - offsets_[k], bdf_, at);
   }
   std::memset(record + annotationAt_, 0, static_cast<size_t>(annotationBytes_));
   std::memcpy(record + annotationAt_, keeping.data(), keeping.size());

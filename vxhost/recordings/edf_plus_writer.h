@@ -146,6 +146,10 @@ inline int32_t EdfDigitalScale::encode(double v, int* beyond) const {
 // the block value by value.
 bool EncodeUsualValues(const EdfDigitalScale& scale, const double* values, size_t n, int32_t* levels);
 
+// Digital values as a record's little-endian samples: 16 bits in EDF, 24 in
+// BDF. Each must lie within its signal's digital range.
+void PackEdfSamples(const int32_t* digital, int64_t n, bool bdf, unsigned char* out);
+
 struct EdfHeaderNumber;
 
 // The scale for values in [low, high] with the header numbers that say it:

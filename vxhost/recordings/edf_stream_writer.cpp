@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "recordings/edf_header_number.h"
+#include "recordings/edf_plus_writer.h"
 #include "recordings/file_recording.h"
 #include "recordings/output_file.h"
 
@@ -113,21 +114,8 @@ void EdfStreamWriter::giveBack() {
 
 void EdfStreamWriter::writeRecord(double onsetSeconds, const int32_t* digital) {
   if (fd_ < 0) throw RecordingError(shownAs_ + ": the file is closed");
-  char* out = record_.data();
-  if (bdf_) {
-    for (int64_t i = 0; i < recordValues_; ++i, out += 3) {
-      const uint32_t v = static_cast<uint32_t>(digital[i]);
-      out[0] = static_cast<char>(v & 0xFF);
-      out[1] = static_cast<char>((v >> 8) & 0xFF);
-      out[2] = static_cast<char>((v >> 16) & 0xFF);
-    }
-  } else {
-    for (int64_t i = 0; i < recordValues_; ++i, out += 2) {
-      const uint32_t v = static_cast<uint32_t>(digital[i]);
-      out[0] = static_cast<char>(v & 0xFF);
-      out[1] = static_cast<char>((v >> 8) & 0xFF);
-    }
-  }
+  PackEdfSamples(digital, recordValues_, bdf_, reinterpret_cast<unsigned char*>(record_.data()));
+  char* out = record_.data() + recordValues_ * (bdf_ ? 3 : 2);
   size_t used = 0;
   packAnnotations(onsetSeconds, out, &used);
   try {
