@@ -96,6 +96,9 @@ TEST(StreamWriter, EachRecordKeepsItsOnsetAndAnnotationsStayWholeAndInOrder) {
     for (int n = 0; n < 6; ++n)
       w.annotate(0.25 * n, n == 1 ? 0.5 : -1, "note " + std::to_string(n) + " " + longText.substr(0, 40));
     w.annotate(2, -1, longText);
+    // Cleaned as the results' writer cleans a text: a byte that is not
+    // UTF-8, or a control character, becomes U+FFFD.
+    w.annotate(2.5, -1, "bad \xFF byte\x14 end");
     const double onsets[] = {0, 0.5, 30, 30.5, 31};
     for (int r = 0; r < 5; ++r) w.writeRecord(onsets[r], Levels(r).data());
     EXPECT_EQ(w.pendingAnnotations(), 0u);
@@ -107,13 +110,14 @@ TEST(StreamWriter, EachRecordKeepsItsOnsetAndAnnotationsStayWholeAndInOrder) {
   EXPECT_DOUBLE_EQ(reader->runs()[1].onsetSeconds, 30);
   EXPECT_EQ(reader->runs()[1].records, 3);
   const std::vector<EdfAnnotation>& a = reader->annotations();
-  ASSERT_EQ(a.size(), 7u);
+  ASSERT_EQ(a.size(), 8u);
   for (size_t n = 0; n < 6; ++n) {
     EXPECT_EQ(a[n].text, "note " + std::to_string(n) + " " + longText.substr(0, 40));
     EXPECT_DOUBLE_EQ(a[n].onsetSeconds, 0.25 * static_cast<double>(n));
   }
   EXPECT_DOUBLE_EQ(a[1].durationSeconds, 0.5);
   EXPECT_EQ(a[6].text, longText);
+  EXPECT_EQ(a[7].text, "bad \xEF\xBF\xBD byte\xEF\xBF\xBD end");
   // They did not fit one record's 200 bytes: later records took the rest.
   EXPECT_GT(a[6].record, 0);
 }

@@ -50,12 +50,13 @@ constexpr const char* kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 std::string TimeKeepingList(double onset) { return EdfSecondsText(onset, true) + kTextEnd + kTextEnd + '\0'; }
 
-std::string AnnotationList(double onset, double duration, const std::string& text) {
+}  // namespace
+
+std::string EdfAnnotationList(double onset, double duration, const std::string& text) {
   std::string tal = EdfSecondsText(onset, true);
   if (duration >= 0) tal += kDurationMark + EdfSecondsText(duration, false);
   return tal + kTextEnd + text + kTextEnd + '\0';
 }
-}  // namespace
 
 std::string EdfSecondsText(double seconds, bool sign) {
   char buf[64];
@@ -76,7 +77,7 @@ int64_t EdfSecondsTextBytes(double maxSeconds) {
 int64_t EdfTimeKeepingBytes(double onsetSeconds) { return static_cast<int64_t>(TimeKeepingList(onsetSeconds).size()); }
 
 int64_t EdfTalBytes(double onsetSeconds, double durationSeconds, const std::string& text) {
-  return static_cast<int64_t>(AnnotationList(onsetSeconds, durationSeconds, text).size());
+  return static_cast<int64_t>(EdfAnnotationList(onsetSeconds, durationSeconds, text).size());
 }
 
 int32_t EdfAnnotationBytesFor(int64_t records, int64_t total, int64_t longest, int64_t timeKeeping, bool bdf) {
@@ -444,7 +445,7 @@ void EdfPlusWriter::writeAnnotations() {
     std::string slot = TimeKeepingList(onsetOf(r));
     for (; j < byRecord.size() && where[byRecord[j]] == r; ++j) {
       const Note& n = notes_[byRecord[j]];
-      slot += AnnotationList(n.onset, n.duration, n.text);
+      slot += EdfAnnotationList(n.onset, n.duration, n.text);
     }
     if (!file_->writeAt(slot.data(), slot.size(), headerBytes_ + r * recordBytes_ + annotationAt_))
       failWrite("the annotations of data record " + std::to_string(r + 1));

@@ -71,6 +71,9 @@ int32_t EdfAnnotationBytesFor(int64_t records, int64_t total, int64_t longest, i
 // A text as a TAL holds it: valid UTF-8 without control characters; what
 // is not is replaced by U+FFFD, and *replaced counts the replacements.
 std::string CleanEdfAnnotationText(const std::string& text, int64_t* replaced);
+// One annotation's list (TAL): onset, the duration where it is not
+// negative, the text as it is (cleaned by the caller), the closing zero.
+std::string EdfAnnotationList(double onset, double duration, const std::string& text);
 
 // ---- Records and ranges ----------------------------------------------------
 

@@ -18,20 +18,6 @@
 
 namespace vxhost {
 
-namespace {
-
-// Bytes that would end a TAL early, and other control characters, become '?'.
-std::string TalText(const std::string& text) {
-  std::string out = text;
-  for (char& c : out) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) c = '?';
-  }
-  return out;
-}
-
-}  // namespace
-
 EdfStreamWriter::EdfStreamWriter(const std::string& path, const EdfStreamLayout& layout, bool replace,
                                  const std::string& shownAs)
     : shownAs_(shownAs.empty() ? path : shownAs), bdf_(layout.header.bdf) {
@@ -70,11 +56,9 @@ std::string EdfStreamWriter::headerText(const EdfStreamLayout& layout) const {
 }
 
 void EdfStreamWriter::annotate(double onsetSeconds, double durationSeconds, const std::string& text) {
-  std::string tal = EdfSecondsText(onsetSeconds, true);
-  if (durationSeconds >= 0) tal += "\x15" + EdfSecondsText(durationSeconds, false);
-  tal += "\x14" + TalText(text) + "\x14";
-  tal += '\0';
-  pending_.push_back(std::move(tal));
+  // As the results' writer cleans a text: U+FFFD for what is not UTF-8 text.
+  int64_t replaced = 0;
+  pending_.push_back(EdfAnnotationList(onsetSeconds, durationSeconds, CleanEdfAnnotationText(text, &replaced)));
 }
 
 void EdfStreamWriter::packAnnotations(double onsetSeconds, char* bytes, size_t* used) {
