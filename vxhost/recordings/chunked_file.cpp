@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "recordings/file_recording.h"
 #include "recordings/output_file.h"
@@ -31,7 +32,13 @@ ChunkedFile::ChunkedFile(const std::string& path, const std::string& shownAs, Wr
   if (fd_ < 0) throw RecordingError(shownAs + ": cannot be written: " + std::strerror(errno));
   ForgetTruncation(path);
   Reserve(&filling_.bytes, &filling_.capacity, 0, kChunkBytes);
-  if (background_) writer_ = std::thread([this] { writeInTheBackground(); });
+  if (background_) {
+    try {
+      writer_ = std::thread([this] { writeInTheBackground(); });
+    } catch (const std::system_error&) {
+      background_ = false;  // no thread to be had: this one writes
+    }
+  }
 }
 
 ChunkedFile::~ChunkedFile() {
