@@ -5,6 +5,7 @@
 
 #include "live/live_sources.h"
 #include "pipeline/job_plan.h"
+#include "recordings/computed_range.h"
 #include "recordings/edf_header_number.h"
 #include "recordings/file_recording.h"
 #include "recordings/text_numbers.h"
@@ -104,51 +105,21 @@ void LiveFile::planComputed(Host& host, int16_t channel, bool bdf) {
   if (!settings) throw HostError("channel " + std::to_string(channel) + " has no settings to plan the file with");
   computed_.absorbance = settings->outputMode != kOutputTransmittance;
   computed_.decimals = std::clamp<int>(settings->conversion.UDecPlaces, 0, 9);
-  // The source's extreme levels and those beside the level of 0 %T, whose
-  // absorbance is the largest a sample can have: the transform is
-  // monotonic, so every computed value lies between theirs.
-  std::vector<float> candidates;
-  auto add = [&](double level) {
-    level = std::clamp(level, static_cast<double>(s.digitalMin + (layout_.fromValues ? 1 : 0)),
-                       static_cast<double>(s.digitalMax));
-    candidates.push_back(s.physicalValue(static_cast<int32_t>(level)));
-  };
-  add(s.digitalMin);
-  add(s.digitalMax);
-  const double offset = settings->conversion.UOffset, scale = settings->conversion.UScale;
+  // Where the digital minimum means "no value", no sample has that level.
   const double gain = (s.physicalMax - s.physicalMin) / static_cast<double>(int64_t{s.digitalMax} - s.digitalMin);
-  if (scale != 0 && std::isfinite(scale)) {
-    const double level = std::floor((-offset / scale - s.physicalMin) / gain) + s.digitalMin;
-    if (std::isfinite(level))
-      for (int d = -2; d <= 3; ++d) add(level + d);
-  }
-  double low = HUGE_VAL, high = -HUGE_VAL;
-  for (double v : host.computedValuesOf(channel, 1, candidates))
-    if (std::isfinite(v)) {
-      low = std::min(low, v);
-      high = std::max(high, v);
-    }
-  if (!(low <= high)) {
-    low = computed_.absorbance ? -0.2 : -20;
-    high = computed_.absorbance ? 3.0 : 120;
-  }
-  const int32_t digitalMin = bdf ? -8388608 : -32768, digitalMax = bdf ? 8388607 : 32767;
-  const double halfUnit = 0.5 * std::pow(10.0, -computed_.decimals);
-  const double maxSpan = halfUnit * (static_cast<double>(digitalMax) - digitalMin - 1) * (1 - 1e-6);
-  computed_.rangeNote = "from the source's extreme levels";
-  if (high - low > maxSpan) {
-    high = low + maxSpan;
-    computed_.rangeNote = "limited so that one digital step is at most half a unit of the last of " +
-                          std::to_string(computed_.decimals) + " decimals";
-  }
-  EdfHeaderNumber min, max;
-  for (int attempt = 0;; ++attempt) {
-    if (!ChooseEdfDigitalScale(low, high, digitalMin, digitalMax, &computed_.scale, &min, &max))
-      throw RecordingError(path_ + ": the computed values reach " + Significant(low) + " to " + Significant(high) +
-                           ", more than an 8-character header field holds");
-    if (computed_.scale.step <= halfUnit || attempt == 8) break;
-    high -= (computed_.scale.step - halfUnit) * (static_cast<double>(digitalMax) - digitalMin) * 1.5;
-  }
+  std::vector<float> candidates;
+  for (int32_t level : BoundingLevels(s.digitalMin + (layout_.fromValues ? 1 : 0), s.digitalMax, s.digitalMin,
+                                      s.physicalMin, gain, settings->conversion.UOffset, settings->conversion.UScale))
+    candidates.push_back(s.physicalValue(level));
+  ComputedScale chosen;
+  if (!ChooseComputedScale(host.computedValuesOf(channel, 1, candidates), computed_.absorbance, computed_.decimals, bdf,
+                           true, &chosen))
+    throw RecordingError(path_ + ": the computed values reach " + Significant(chosen.low) + " to " +
+                         Significant(chosen.high) + ", more than an 8-character header field holds");
+  computed_.scale = chosen.scale;
+  computed_.rangeNote = chosen.limited ? "limited so that one digital step is at most half a unit of the last of " +
+                                             std::to_string(computed_.decimals) + " decimals"
+                                       : "from the source's extreme levels";
   std::vector<std::string> taken;
   for (const LiveSignal& l : layout_.signals) taken.push_back(l.label);
   computed_.label = ComputedLabel(s.label, computed_.absorbance ? "A" : "%T", taken);

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "pipeline/job_plan.h"
+#include "recordings/computed_range.h"
 #include "recordings/edf_header.h"
 #include "recordings/edf_header_number.h"
 #include "recordings/edf_identification.h"
@@ -249,7 +250,6 @@ namespace {
 // %T, whose absorbance is the largest one a sample can have. The transform
 // is monotonic, so the computed values lie between the results.
 std::vector<float> BoundingCandidates(const BlockSource& source, size_t channel, const ComputedOutput& computed) {
-  std::vector<float> candidates;
   const EdfReader* edf = source.edfReader();
   if (!edf) {
     const SignalInfo& info = source.channelInfo(channel);
@@ -257,18 +257,12 @@ std::vector<float> BoundingCandidates(const BlockSource& source, size_t channel,
   }
   const size_t k = source.channelEdfSignal(channel);
   const EdfSignalHeader& s = edf->header().signals[k];
-  auto add = [&](double level) {
-    level = std::clamp(level, static_cast<double>(s.digitalMin), static_cast<double>(s.digitalMax));
-    candidates.push_back(edf->physicalValue(k, static_cast<int32_t>(level)));
-  };
-  add(static_cast<double>(s.digitalMin));
-  add(static_cast<double>(s.digitalMax));
-  if (computed.scale != 0 && std::isfinite(computed.scale)) {
-    const double zeroReading = -computed.offset / computed.scale;
-    const double level = std::floor((zeroReading - s.physicalMin) / edf->gain(k)) + static_cast<double>(s.digitalMin);
-    if (std::isfinite(level))
-      for (int d = -2; d <= 3; ++d) add(level + d);
-  }
+  std::vector<float> candidates;
+  // An 8-character header field holds no number beyond 32 bits.
+  const int32_t digitalMin = static_cast<int32_t>(s.digitalMin), digitalMax = static_cast<int32_t>(s.digitalMax);
+  for (int32_t level :
+       BoundingLevels(digitalMin, digitalMax, digitalMin, s.physicalMin, edf->gain(k), computed.offset, computed.scale))
+    candidates.push_back(edf->physicalValue(k, level));
   return candidates;
 }
 
@@ -277,29 +271,17 @@ std::vector<float> BoundingCandidates(const BlockSource& source, size_t channel,
 void EdfSink::planComputedRange(BlockComputation& computation, size_t channel) {
   const ComputedOutput& computed = outputs_[channel];
   const std::string& out = output_.finalPath();
-  const int32_t digitalMin = bdf_ ? -8388608 : -32768, digitalMax = bdf_ ? 8388607 : 32767;
   const EdfReader* edf = source_.edfReader();
   const bool bounded = edf != nullptr || !computed.absorbance;
   const std::vector<double> bound =
       computation.computeValuesOf(0, BoundingCandidates(source_, channel, computed), channel);
-  double low = HUGE_VAL, high = -HUGE_VAL;
-  for (double v : bound)
-    if (std::isfinite(v)) {
-      low = std::min(low, v);
-      high = std::max(high, v);
-    }
-  if (!(low <= high)) {
-    // No candidate has a value: every sample of the recording lies at or
-    // below 0 %T. The usual range then serves.
-    low = computed.absorbance ? -0.2 : -20;
-    high = computed.absorbance ? 3.0 : 120;
-  }
-  const double halfUnit = 0.5 * std::pow(10.0, -computed.decimals);
-  const double maxSpan = halfUnit * (static_cast<double>(digitalMax) - digitalMin - 1) * (1 - 1e-6);
+  ComputedScale chosen;
+  if (!ChooseComputedScale(bound, computed.absorbance, computed.decimals, bdf_, bounded, &chosen))
+    throw RecordingError(out + ": the computed values reach " + Significant(chosen.low) + " to " +
+                         Significant(chosen.high) + " " + computed.unit +
+                         ", more than an 8-character header field holds; write CSV instead");
   std::string rangeFrom = edf ? "from the source's extreme digital levels" : "from the source's range";
-  if (!bounded || high - low > maxSpan) {
-    high = low + maxSpan;
-    aboveRange_ = true;
+  if (chosen.limited) {
     const std::string decimals = std::to_string(computed.decimals) + " decimals";
     rangeFrom = bounded ? "limited so that one digital step is at most half a unit of the last of " + decimals
                         : "as wide as steps of half a unit of the last of " + decimals + " allow";
@@ -307,19 +289,9 @@ void EdfSink::planComputedRange(BlockComputation& computation, size_t channel) {
   // Values beyond the source's own range (CSV rows outside their input
   // range) may pass either end.
   belowRange_ = !edf;
-  aboveRange_ = aboveRange_ || !edf;
-  EdfDigitalScale scale;
-  EdfHeaderNumber min, max;
-  // The header's 8-character numbers round the range outward, which may
-  // make a step a hair coarser than allowed; the top then comes down.
-  for (int attempt = 0;; ++attempt) {
-    if (!ChooseEdfDigitalScale(low, high, digitalMin, digitalMax, &scale, &min, &max))
-      throw RecordingError(out + ": the computed values reach " + Significant(low) + " to " + Significant(high) + " " +
-                           computed.unit + ", more than an 8-character header field holds; write CSV instead");
-    if (scale.step <= halfUnit || attempt == 8) break;
-    high -= (scale.step - halfUnit) * (static_cast<double>(digitalMax) - digitalMin) * 1.5;
-    aboveRange_ = true;
-  }
+  aboveRange_ = aboveRange_ || chosen.limited || chosen.lowered || !edf;
+  const EdfDigitalScale& scale = chosen.scale;
+  const EdfHeaderNumber &min = chosen.min, &max = chosen.max;
   EdfOutputSignal o;
   std::vector<std::string> taken;
   for (const EdfOutputSignal& s : header_.signals) taken.push_back(s.label);
@@ -327,8 +299,8 @@ void EdfSink::planComputedRange(BlockComputation& computation, size_t channel) {
   o.unit = FileUnitOf(computed);
   o.physicalMin = min.text;
   o.physicalMax = max.text;
-  o.digitalMin = digitalMin;
-  o.digitalMax = digitalMax;
+  o.digitalMin = scale.digitalMin;
+  o.digitalMax = scale.digitalMax;
   o.samplesPerRecord = static_cast<int32_t>(computedSpr_);
   o.transducer = kNoValueTransducer;
   header_.signals.push_back(o);
