@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "edf_read_back.h"
+#include "recordings/computed_range.h"
 #include "recordings/csv_result_writer.h"
 #include "recordings/decimal_text.h"
 #include "recordings/edf_header_number.h"
@@ -282,6 +283,42 @@ TEST(EdfDigitalScale, BlockEncoderGivesEncodesLevelsOrRefusesTheBlock) {
       EXPECT_FALSE(EncodeUsualValues(scale, block.data(), block.size(), levels.data()));
     }
   }
+}
+
+// The levels that bound a computed signal: the source's extremes and the
+// six beside 0 %T, kept within its levels; the scale for their values: the
+// finite ones' range, the usual one where none is, and steps never coarser
+// than half a unit of the last decimal.
+TEST(ComputedRange, BoundingLevelsAndTheScaleForTheirValues) {
+  // Levels 0 .. 1000 stand for 0 .. 10 V; 0 %T at 2 V (offset -2, scale 1): level 200.
+  EXPECT_EQ(BoundingLevels(0, 1000, 0, 0.0, 0.01, -2.0, 1.0),
+            (std::vector<int32_t>{0, 1000, 198, 199, 200, 201, 202, 203}));
+  // Beside an end they stay within the levels; no scale, no zero level.
+  EXPECT_EQ(BoundingLevels(1, 1000, 0, 0.0, 0.01, 0.0, 1.0), (std::vector<int32_t>{1, 1000, 1, 1, 1, 1, 2, 3}));
+  EXPECT_EQ(BoundingLevels(0, 1000, 0, 0.0, 0.01, -2.0, 0.0), (std::vector<int32_t>{0, 1000}));
+
+  ComputedScale s;
+  ASSERT_TRUE(ChooseComputedScale({std::nan(""), 0.25, 1.5, -0.1}, true, 3, false, true, &s));
+  EXPECT_FALSE(s.limited);
+  EXPECT_LE(s.min.value, -0.1);
+  EXPECT_GE(s.max.value, 1.5);
+  EXPECT_LE(s.scale.step, 0.0005);
+  // No value at all: the usual absorbance range.
+  ASSERT_TRUE(ChooseComputedScale({std::nan(""), std::nan("")}, true, 2, false, true, &s));
+  EXPECT_LE(s.min.value, -0.2);
+  EXPECT_GE(s.max.value, 3.0);
+  // Too wide for 6 decimals in 16 bits: the top comes down to keep the step.
+  ASSERT_TRUE(ChooseComputedScale({0.0, 5.0}, true, 6, false, true, &s));
+  EXPECT_TRUE(s.limited);
+  EXPECT_LE(s.scale.step, 0.5e-6);
+  EXPECT_LT(s.high, 0.07);
+  // BDF's 24 bits hold the same range whole.
+  ASSERT_TRUE(ChooseComputedScale({0.0, 5.0}, true, 6, true, true, &s));
+  EXPECT_FALSE(s.limited);
+  // Values no level bounds: as wide as the steps allow.
+  ASSERT_TRUE(ChooseComputedScale({0.0, 1.0}, false, 1, false, false, &s));
+  EXPECT_TRUE(s.limited);
+  EXPECT_GT(s.high, 3000);
 }
 
 // Digital values go into the file bit for bit, the extremes included, in
