@@ -94,7 +94,6 @@ unsigned char* ChunkedFile::append(size_t bytes) {
   Reserve(&filling_.bytes, &filling_.capacity, filling_.used, filling_.used + bytes);
   unsigned char* at = filling_.bytes.get() + filling_.used;
   filling_.used += bytes;
-  appended_ += static_cast<int64_t>(bytes);
   return at;
 }
 

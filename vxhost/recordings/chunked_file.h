@@ -42,23 +42,20 @@ class ChunkedFile {
   bool writeAt(const void* bytes, size_t size, int64_t offset) const;
   // Flushes and closes; false when a write or the close failed.
   bool close();
-  // Bytes appended so far.
-  int64_t size() const { return appended_; }
 
  private:
-  // Hands the chunk being filled to the writer and waits until the one
-  // before is written.
   struct Chunk {
     std::unique_ptr<unsigned char[]> bytes;  // not cleared: every byte is filled before it is written
     size_t capacity = 0, used = 0;
   };
+  // Hands the chunk being filled to the writer and waits until the one
+  // before is written.
   bool handOff();
   bool writeOut(const Chunk& chunk);
   void writeInTheBackground();
 
   int fd_ = -1;
   bool background_;
-  int64_t appended_ = 0;
   bool failedSeen_ = false;  // a failed write, as the caller's thread knows it
   Chunk filling_;            // owned by the caller's thread
   // Shared with the writing thread, under mutex_.

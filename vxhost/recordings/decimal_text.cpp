@@ -157,7 +157,7 @@ char* Digits(char* at, uint64_t n, int width) {
     // x87 conversions and a change of rounding mode, which cost more.
     const uint64_t q = n / 1000000000u;
     const uint32_t rest = static_cast<uint32_t>(n - q * 1000000000u);
-    chunk(static_cast<uint32_t>(rest), true);
+    chunk(rest, true);
     n = q;
   }
   chunk(static_cast<uint32_t>(n), false);

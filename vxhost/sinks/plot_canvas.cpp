@@ -73,7 +73,7 @@ void AppendPng(png_structp png, png_bytep data, png_size_t length) {
 // The picture as an RGB PNG. cairo's own writer has libpng try all five
 // row filters on every row, which took longer than the rest of a 10^7
 // sample job's plot; a plot is mostly runs of one colour, which the SUB
-// filter alone compresses within a tenth of that size at a fraction of the
+// filter alone compresses to about a tenth more bytes at a fraction of the
 // time. False when libpng fails.
 bool EncodePng(cairo_surface_t* surface, std::string* out) {
   const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
