@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 
 #include "base/errors.h"
 #include "live/live_sources.h"
@@ -172,15 +171,6 @@ class LineSource final : public LiveSource {
   std::vector<int32_t> levels_;
 };
 
-std::string Now() {
-  const time_t t = std::time(nullptr);
-  struct tm local = {};
-  localtime_r(&t, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
-}
-
 }  // namespace
 
 std::unique_ptr<LiveSource> OpenLineSource(int fd, const std::string& name, const SourceOptions& options, bool device) {
@@ -203,7 +193,7 @@ std::unique_ptr<LiveSource> OpenLineSource(int fd, const std::string& name, cons
   }
   SourceLayout layout;
   layout.name = name;
-  layout.startDateTime = Now();
+  layout.startDateTime = LocalTimeNow();
   layout.bdf = options.bdf;
   layout.fromValues = true;
   const RecordTiming timing = RecordTimingFor(options.rate, name);

@@ -23,6 +23,9 @@ struct RecordTiming {
 // HostError naming `what` when none does.
 RecordTiming RecordTimingFor(double rate, const std::string& what);
 
+// The local time now, as a live source's start: "YYYY-MM-DD hh:mm:ss".
+std::string LocalTimeNow();
+
 // A recording's path: replayed (speed, chosen signal; BDF for values).
 std::unique_ptr<LiveSource> OpenReplaySource(const std::string& path, const SourceOptions& options);
 // The simulated photometer (speed, seed).

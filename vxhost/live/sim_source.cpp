@@ -3,7 +3,6 @@
 // (dark, blank, then samples of known %T, the blank and samples again),
 // with detector noise from a seed, so that a run is the same every time.
 #include <cmath>
-#include <ctime>
 
 #include "base/photometer_model.h"
 #include "live/live_sources.h"
@@ -31,15 +30,6 @@ constexpr size_t kStageCount = sizeof kStages / sizeof kStages[0];
 
 const Stage& StageAt(int64_t n) {
   return n == 0 ? kStages[0] : kStages[1 + static_cast<size_t>(n - 1) % (kStageCount - 1)];
-}
-
-std::string Now() {
-  const time_t t = std::time(nullptr);
-  struct tm local = {};
-  localtime_r(&t, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
 }
 
 class SimSource final : public LiveSource {
@@ -81,7 +71,7 @@ class SimSource final : public LiveSource {
 std::unique_ptr<LiveSource> OpenSimSource(const SourceOptions& options) {
   SourceLayout layout;
   layout.name = "the simulated photometer";
-  layout.startDateTime = Now();
+  layout.startDateTime = LocalTimeNow();
   layout.bdf = options.bdf;
   layout.fromValues = true;
   const RecordTiming timing = RecordTimingFor(kRate, layout.name);

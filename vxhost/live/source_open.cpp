@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 
 #include "base/errors.h"
 #include "live/live_sources.h"
@@ -61,6 +62,15 @@ void LiveSource::choose(size_t signal) {
     throw HostError(layout_.name + ": has " + std::to_string(layout_.signals.size()) + " signal" +
                     (layout_.signals.size() == 1 ? "" : "s") + "; there is no signal " + std::to_string(signal + 1));
   layout_.chosen = signal;
+}
+
+std::string LocalTimeNow() {
+  const time_t t = std::time(nullptr);
+  struct tm local = {};
+  localtime_r(&t, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
 }
 
 RecordTiming RecordTimingFor(double rate, const std::string& what) {
