@@ -79,6 +79,14 @@ inline std::string ShortNumber(double v) {
   return t == "-0" ? "0" : t;
 }
 
+// Three significant digits: 0.283, 1.23e-05 (a computed signal's range, as
+// a result's messages give it).
+inline std::string ThreeSignificantDigits(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.3g", v);
+  return buf;
+}
+
 // "1 block", "2 blocks": a count as a person reads it.
 inline std::string CountOf(long long n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);

@@ -15,11 +15,6 @@ namespace {
 // A place in a record, counted in 64 bits where plans are made.
 ptrdiff_t At(int64_t i) { return static_cast<ptrdiff_t>(i); }
 
-std::string Significant(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.3g", v);
-  return buf;
-}
 }  // namespace
 
 EdfSink::EdfSink(const std::string& path, const ComputeRequest& request, bool bdf, const BlockSource& source,
@@ -316,14 +311,15 @@ void EdfSink::finish() {
     const EdfDigitalScale& s = scales_[computedScale(k)];
     const int64_t limited = limited_[computedScale(k)];
     if (limited > 0)
-      wrote_ += "; " + std::to_string(limited) + " values of " + c.label + " beyond " + Significant(s.low) + " .. " +
-                Significant(s.high) + " " + c.unit + " limited to that range and marked " + kAboveText + "/" +
-                kBelowText + (bdf_ ? "" : " (a .bdf output has 256 times the room)");
+      wrote_ += "; " + std::to_string(limited) + " values of " + c.label + " beyond " + ThreeSignificantDigits(s.low) +
+                " .. " + ThreeSignificantDigits(s.high) + " " + c.unit + " limited to that range and marked " +
+                kAboveText + "/" + kBelowText + (bdf_ ? "" : " (a .bdf output has 256 times the room)");
   }
   for (size_t k = 0; k + outputs_.size() < limited_.size(); ++k)
     if (limited_[k] > 0)
       wrote_ += "; " + std::to_string(limited_[k]) + " values of " + header_.signals[k].label + " beyond " +
-                Significant(scales_[k].low) + " .. " + Significant(scales_[k].high) + " limited to that range";
+                ThreeSignificantDigits(scales_[k].low) + " .. " + ThreeSignificantDigits(scales_[k].high) +
+                " limited to that range";
   if (carried_ > 0) {
     wrote_ += "; " + CountOf(carried_, "annotation", "annotations") + " of the recording carried over whole";
     if (replaced_ > 0)

@@ -20,12 +20,6 @@ namespace vxhost {
 
 namespace {
 
-std::string Significant(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.3g", v);
-  return buf;
-}
-
 constexpr const char* kNoValueTransducer = "vxhost compute; digital minimum = no value";
 
 // How a signal written from values stands in the header, for the summary:
@@ -37,10 +31,10 @@ std::string SignalLine(const EdfOutputSignal& o, const EdfDigitalScale& scale, c
   std::string line = "signal " + o.label + ": " + min.text + " .. " + max.text + unit;
   if (factor != 1)
     line += " (its " + (valueUnit.empty() ? std::string("values") : valueUnit + " values") + " x " +
-            Significant(factor) + ", so that EDF's 8-character range fields hold them)";
-  line += ", digital step " + Significant(scale.step) + unit;
+            ThreeSignificantDigits(factor) + ", so that EDF's 8-character range fields hold them)";
+  line += ", digital step " + ThreeSignificantDigits(scale.step) + unit;
   if (printedStep > 0 && scale.step / factor > printedStep * (1 + 1e-9))
-    line += "; coarser than the " + Significant(printedStep) + (valueUnit.empty() ? "" : " " + valueUnit) +
+    line += "; coarser than the " + ThreeSignificantDigits(printedStep) + (valueUnit.empty() ? "" : " " + valueUnit) +
             " its column prints, so its values are rounded to that step (CSV output keeps every printed digit; a "
             ".bdf output has 256 times finer steps)";
   return line;
@@ -228,7 +222,7 @@ void EdfSink::planFromValues() {
     EdfHeaderNumber min, max;
     if (!ChooseEdfDigitalScale(low * range.scale, high * range.scale, digitalMin, digitalMax, &scale, &min, &max))
       throw RecordingError(out + ": cannot be written as EDF+: signal '" + s.title + "': its range " +
-                           Significant(low) + " .. " + Significant(high) +
+                           ThreeSignificantDigits(low) + " .. " + ThreeSignificantDigits(high) +
                            " has no form in EDF's 8-character header fields; write CSV instead");
     o.physicalMin = min.text;
     o.physicalMax = max.text;
@@ -277,8 +271,8 @@ void EdfSink::planComputedRange(BlockComputation& computation, size_t channel) {
       computation.computeValuesOf(0, BoundingCandidates(source_, channel, computed), channel);
   ComputedScale chosen;
   if (!ChooseComputedScale(bound, computed.absorbance, computed.decimals, bdf_, bounded, &chosen))
-    throw RecordingError(out + ": the computed values reach " + Significant(chosen.low) + " to " +
-                         Significant(chosen.high) + " " + computed.unit +
+    throw RecordingError(out + ": the computed values reach " + ThreeSignificantDigits(chosen.low) + " to " +
+                         ThreeSignificantDigits(chosen.high) + " " + computed.unit +
                          ", more than an 8-character header field holds; write CSV instead");
   std::string rangeFrom = edf ? "from the source's extreme digital levels" : "from the source's range";
   if (chosen.limited) {
