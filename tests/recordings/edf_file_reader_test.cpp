@@ -7,8 +7,11 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "edf_fixtures.h"
 #include "edf_plus_file.h"
 #include "edf_read_back.h"
+#include "recordings/batches_ahead.h"
 #include "recordings/byte_source.h"
 #include "recordings/edf_reader.h"
 #include "recordings/edf_recording.h"
@@ -243,14 +247,24 @@ TEST(EdfReaderTimes, ManyLargeRecordsReadOnSeveralThreadsComeInOrder) {
   const std::string bytes = Bytes(layout, onsets, tals);
   const int64_t headerBytes = 256 * 3, recordBytes = 2 * 2100 + 60;
 
-  EdfReader reader = ReaderOf(bytes);
-  ASSERT_EQ(reader.runs().size(), 3u);
-  EXPECT_EQ(reader.runs()[1].firstRecord, 1000);
-  EXPECT_EQ(reader.runs()[2].firstRecord, 2500);
-  for (int r : {0, 999, 1000, 1777, 2499, 2500, 2999}) EXPECT_DOUBLE_EQ(reader.recordOnset(r), onsets[r]) << r;
-  ASSERT_EQ(reader.annotations().size(), 2u);
-  EXPECT_EQ(reader.annotations()[0].text, "first");
-  EXPECT_EQ(reader.annotations()[1].text, "last");
+  // From memory, and from a file, where each thread reads through a handle
+  // of its own.
+  rectest::ScratchDir dir;
+  rectest::WriteFile(dir / "many.edf", bytes);
+  for (bool fromFile : {false, true}) {
+    SCOPED_TRACE(fromFile ? "from a file" : "from memory");
+    const std::unique_ptr<EdfReader> owned = fromFile
+                                                 ? EdfReader::Open(dir / "many.edf")
+                                                 : std::make_unique<EdfReader>(MemorySource("many.edf", bytes), false);
+    const EdfReader& reader = *owned;
+    ASSERT_EQ(reader.runs().size(), 3u);
+    EXPECT_EQ(reader.runs()[1].firstRecord, 1000);
+    EXPECT_EQ(reader.runs()[2].firstRecord, 2500);
+    for (int r : {0, 999, 1000, 1777, 2499, 2500, 2999}) EXPECT_DOUBLE_EQ(reader.recordOnset(r), onsets[r]) << r;
+    ASSERT_EQ(reader.annotations().size(), 2u);
+    EXPECT_EQ(reader.annotations()[0].text, "first");
+    EXPECT_EQ(reader.annotations()[1].text, "last");
+  }
 
   // Whichever fault comes first in the file is the one named, as when the
   // records are read one after another.
@@ -278,6 +292,58 @@ TEST(EdfReaderTimes, ManyLargeRecordsReadOnSeveralThreadsComeInOrder) {
     } catch (const RecordingError& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
+  }
+}
+
+TEST(EdfReaderTimes, BatchesAreReadOneAheadAndTakenInOrder) {
+  struct Buffer {
+    int64_t first = -1;
+    std::thread::id reader;
+  };
+  struct Case {
+    const char* what;
+    int64_t failingRead, failingTake;  // the batch's first item; -1 for none
+    std::vector<int64_t> taken;
+    const char* error;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"every batch", -1, -1, {0, 3, 6, 9}, nullptr},
+           {"a take that fails stops the rest", -1, 3, {0}, "take 3"},
+           {"a read that fails is met after the batch before", 6, -1, {0, 3}, "read 6"},
+       }) {
+    SCOPED_TRACE(c.what);
+    std::vector<int64_t> taken, read;
+    std::mutex readMutex;
+    bool aheadOnAnotherThread = true;
+    auto readBatch = [&](int64_t first, int64_t count, Buffer& b) {
+      {
+        std::lock_guard<std::mutex> lock(readMutex);
+        read.push_back(first);
+      }
+      if (first == c.failingRead) throw std::runtime_error("read " + std::to_string(first));
+      EXPECT_EQ(count, std::min<int64_t>(3, 10 - first));
+      b.first = first;
+      b.reader = std::this_thread::get_id();
+    };
+    auto take = [&](int64_t first, int64_t count, const Buffer& b) {
+      EXPECT_EQ(b.first, first) << "the buffer of another batch";
+      EXPECT_EQ(count, std::min<int64_t>(3, 10 - first));
+      if (first > 0 && b.reader == std::this_thread::get_id()) aheadOnAnotherThread = false;
+      if (first == c.failingTake) throw std::runtime_error("take " + std::to_string(first));
+      taken.push_back(first);
+    };
+    try {
+      ReadBatchesAhead<Buffer>(10, 3, readBatch, take);
+      EXPECT_EQ(c.error, nullptr) << "no error";
+    } catch (const std::runtime_error& e) {
+      ASSERT_NE(c.error, nullptr) << e.what();
+      EXPECT_STREQ(e.what(), c.error);
+    }
+    EXPECT_EQ(taken, c.taken);
+    EXPECT_TRUE(aheadOnAnotherThread);
+    // Never more than one batch beyond the last one taken.
+    ASSERT_FALSE(read.empty());
+    EXPECT_LE(read.back(), (taken.empty() ? 0 : taken.back()) + 6);
   }
 }
 
@@ -328,12 +394,15 @@ TEST(EdfReaderSamples, SeveralSignalsAtTheirOwnRatesInOneCall) {
       extremes[record + b] = static_cast<char>((bottom >> (8 * b)) & 0xFF);
       extremes[record + bps + b] = static_cast<char>((top >> (8 * b)) & 0xFF);
     }
+    // Alone, and among others that the samples are decoded with eight at a time.
     EdfReader e = ReaderOf(extremes, bdf);
-    int32_t two[2];
-    int32_t* out = two;
-    e.readDigital({{0, 0, 2}}, &out);
-    EXPECT_EQ(two[0], bottom);
-    EXPECT_EQ(two[1], top);
+    for (int64_t count : {2, 16}) {
+      std::vector<int32_t> levels(static_cast<size_t>(count));
+      int32_t* out = levels.data();
+      e.readDigital({{0, 0, count}}, &out);
+      EXPECT_EQ(levels[0], bottom) << count;
+      EXPECT_EQ(levels[1], top) << count;
+    }
   }
 }
 
@@ -387,6 +456,24 @@ TEST(EdfReaderSamples, ThreadsShareOneReader) {
   for (int id = 0; id < 4; ++id) threads.emplace_back(work, id);
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(wrong, 0);
+}
+
+TEST(FileSource, AnotherThreadsHandleReadsTheFileThatWasOpened) {
+  rectest::ScratchDir dir;
+  rectest::WriteFile(dir / "opened.edf", "the bytes that were opened");
+  const std::unique_ptr<ByteSource> source = OpenFileSource(dir / "opened.edf");
+  // The path names another file by the time a thread asks for a handle.
+  rectest::WriteFile(dir / "other.edf", "bytes of some other file!!");
+  ASSERT_EQ(std::rename((dir / "other.edf").c_str(), (dir / "opened.edf").c_str()), 0);
+  const std::unique_ptr<ByteSource> own = source->forAnotherThread();
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->name(), source->name());
+  EXPECT_EQ(own->size(), source->size());
+  char got[6] = {};
+  own->readAt(4, got, 5);
+  EXPECT_STREQ(got, "bytes");
+  EXPECT_THROW(own->readAt(20, got, 10), RecordingError);
+  EXPECT_EQ(MemorySource("m", "abc")->forAnotherThread(), nullptr);
 }
 
 // ---- Bytes in memory, for fuzzing --------------------------------------------

@@ -183,6 +183,8 @@ struct MemoryCounts {
 // unitScale is the channel's in the block (Host::storedUnitScale). A pure
 // function, so that a reading thread can do it before it hands samples over.
 void ToStoredSamples(float* values, size_t n, double unitScale);
+// The same of n values into stored, which may be values.
+void ToStoredSamples(const float* values, size_t n, double unitScale, float* stored);
 // The unitScale of a channel whose input range in a block is low .. high:
 // the symmetric full scale max(|low|, |high|) over kFullScale.
 double UnitScaleOfRange(double low, double high);

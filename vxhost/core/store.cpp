@@ -182,8 +182,10 @@ Store::Samples& Store::recorded(int16_t channel, int16_t block) {
 
 double UnitScaleOfRange(double low, double high) { return std::max(std::fabs(low), std::fabs(high)) / kFullScale; }
 
-void ToStoredSamples(float* values, size_t n, double unitScale) {
-  for (size_t i = 0; i < n; ++i) values[i] = static_cast<float>(values[i] / unitScale);
+void ToStoredSamples(float* values, size_t n, double unitScale) { ToStoredSamples(values, n, unitScale, values); }
+
+void ToStoredSamples(const float* values, size_t n, double unitScale, float* stored) {
+  for (size_t i = 0; i < n; ++i) stored[i] = static_cast<float>(values[i] / unitScale);
 }
 
 double Store::unitScale(int16_t channel, int16_t block) const { return blocks_[block - 1].unitScale[channel - 1]; }

@@ -149,9 +149,10 @@ void BlockSource::read(size_t index, SourceBlock* block) {
   block->stored.resize(storedSamples_ ? signals_.size() : 0);
   for (size_t k = 0; k < block->stored.size(); ++k) {
     const BlockInfo& info = *block->info;
-    block->stored[k] = block->values.at(k);
-    ToStoredSamples(block->stored[k].data(), block->stored[k].size(),
-                    UnitScaleOfRange(info.rangeLow[signals_[k]], info.rangeHigh[signals_[k]]));
+    const std::vector<float>& values = block->values.at(k);
+    block->stored[k].resize(values.size());
+    ToStoredSamples(values.data(), values.size(),
+                    UnitScaleOfRange(info.rangeLow[signals_[k]], info.rangeHigh[signals_[k]]), block->stored[k].data());
   }
 }
 
@@ -213,7 +214,7 @@ void BlockSource::readValues(size_t index, SourceBlock* block) {
   }
   edf->readDigital(ranges, out.data());
   for (size_t k = 0; k < signals_.size(); ++k)
-    for (size_t i = 0; i < length; ++i) block->values[k][i] = edf->physicalValue(edfSignals_[k], levels[k][i]);
+    edf->physicalValues(edfSignals_[k], levels[k].data(), length, block->values[k].data());
 }
 
 }  // namespace vxhost

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "recordings/file_recording.h"
 
@@ -25,6 +26,22 @@ class FileSource final : public ByteSource {
 
   int64_t size() const override { return size_; }
   const std::string& name() const override { return path_; }
+
+  std::unique_ptr<ByteSource> forAnotherThread() const override {
+    // The open file itself, not its path, which may name another by now.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    const int fd = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat mine, theirs;
+    if (::fstat(fd_, &mine) != 0 || ::fstat(fd, &theirs) != 0 || mine.st_dev != theirs.st_dev ||
+        mine.st_ino != theirs.st_ino) {
+      ::close(fd);
+      return nullptr;
+    }
+    // Its reads jump from record to record: reading ahead would be wasted.
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+    return std::make_unique<FileSource>(path_, fd, size_);
+  }
 
   void readAt(int64_t at, void* out, size_t n) const override {
     char* dst = static_cast<char*>(out);

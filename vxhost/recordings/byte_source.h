@@ -21,6 +21,10 @@ class ByteSource {
   virtual void readAt(int64_t at, void* out, size_t n) const = 0;
   // The name messages give: the path, or what the caller called the bytes.
   virtual const std::string& name() const = 0;
+  // The same bytes through a handle of their own, for a thread that makes
+  // many small reads: threads that share one open file contend for it in
+  // the kernel on every read. Null where this source serves as well.
+  virtual std::unique_ptr<ByteSource> forAnotherThread() const { return nullptr; }
 };
 
 // Opens a regular file for reading. Throws RecordingError naming the path.

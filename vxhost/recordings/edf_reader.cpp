@@ -3,6 +3,8 @@
 
 #include "recordings/edf_reader.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -11,8 +13,10 @@
 #include <exception>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
+#include "recordings/batches_ahead.h"
 #include "recordings/file_format.h"
 #include "recordings/file_recording.h"
 
@@ -29,6 +33,24 @@ constexpr int64_t kMaxAnnotationSignalBytes = 16 << 20;
 // Records of at most this many bytes are read whole, many at a time.
 constexpr int64_t kSmallRecordBytes = 4096;
 
+// Little-endian 16-bit samples as 32-bit levels, eight at a time: the
+// reader of a long job decodes every sample of every signal it copies.
+void DecodeEdfLevels(const unsigned char* bytes, int64_t n, int32_t* out) {
+  int64_t j = 0;
+  for (; j + 8 <= n; j += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2 * j));
+    // Each sample beside itself, then shifted down: its sign fills the top.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j + 4), _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16));
+  }
+  for (; j < n; ++j) out[j] = static_cast<int16_t>(static_cast<uint16_t>(bytes[2 * j] | (bytes[2 * j + 1] << 8)));
+}
+
+// readDigital()'s conversion, which is none.
+struct AsStored {
+  int32_t operator()(size_t, int32_t d) const { return d; }
+};
+
 // What ReadInParallel met: the first item whose read threw, and what it
 // threw; first == count when every read went through.
 struct ParallelReads {
@@ -36,21 +58,29 @@ struct ParallelReads {
   std::exception_ptr error;
 };
 
-// Calls read(i) for every i < count, on a few threads when there are many.
+// Calls read(i, from) for every i < count, on a few threads when there are
+// many, each reading `source` through a handle of its own where it can.
 // Once an item fails, the items after it need not be read.
+constexpr int64_t kItemsPerThread = 512;
+constexpr int64_t kMostReadingThreads = 16;
+// Fewer records than this are read in one batch.
+constexpr int64_t kListBatchAtLeast = 4 * kItemsPerThread * kMostReadingThreads;
+
 template <typename Read>
-ParallelReads ReadInParallel(int64_t count, const Read& read) {
-  constexpr int64_t kItemsPerThread = 512;
+ParallelReads ReadInParallel(int64_t count, const ByteSource& source, const Read& read) {
   // Each item is a system call of a microsecond or two, which threads share
-  // well: an EDF+D file of 10^5 records opens in half the time on 8 as on 4.
+  // well when each has its own handle: an EDF+D file of 10^5 records opens
+  // in half the time on 8 as on 4, and faster again on 16.
   const int64_t cores = std::max<int64_t>(1, static_cast<int64_t>(std::thread::hardware_concurrency()));
-  const int64_t threads = std::clamp<int64_t>(count / kItemsPerThread, 1, std::min<int64_t>(8, cores));
+  const int64_t threads = std::clamp<int64_t>(count / kItemsPerThread, 1, std::min(kMostReadingThreads, cores));
   std::vector<ParallelReads> met(static_cast<size_t>(threads), ParallelReads{count, nullptr});
   auto part = [&](int64_t t) {
     const int64_t begin = count * t / threads, end = count * (t + 1) / threads;
+    std::unique_ptr<ByteSource> own = threads > 1 ? source.forAnotherThread() : nullptr;
+    const ByteSource& from = own ? *own : source;
     for (int64_t i = begin; i < end; ++i) {
       try {
-        read(i);
+        read(i, from);
       } catch (...) {
         met[static_cast<size_t>(t)] = ParallelReads{i, std::current_exception()};
         return;
@@ -276,23 +306,33 @@ void EdfReader::readListsApart(ListPass& pass) {
     at.push_back(perRecord);
     perRecord += static_cast<size_t>(h.signals[k].samplesPerRecord * bps);
   }
-  const int64_t batch = std::max<int64_t>(1, 4 * kChunkBytes / static_cast<int64_t>(perRecord));
-  std::vector<char> buffer(static_cast<size_t>(std::min(batch, h.records)) * perRecord);
-  for (int64_t r0 = 0; r0 < h.records; r0 += batch) {
-    const int64_t n = std::min(batch, h.records - r0);
-    const ParallelReads failed = ReadInParallel(n, [&](int64_t i) {
+  // A quarter of the records at a time, or all of them when they are few
+  // enough for the threads to share at once: the parse of one batch, which
+  // takes about as long as its reads, goes on while the next is read.
+  const int64_t batch = std::min(std::max((h.records + 3) / 4, std::min(h.records, kListBatchAtLeast)),
+                                 std::max<int64_t>(1, 4 * kChunkBytes / static_cast<int64_t>(perRecord)));
+  struct Batch {
+    std::vector<char> bytes;
+    ParallelReads met;
+  };
+  auto read = [&](int64_t r0, int64_t n, Batch& b) {
+    b.bytes.resize(static_cast<size_t>(n) * perRecord);
+    b.met = ReadInParallel(n, *source_, [&](int64_t i, const ByteSource& from) {
       for (size_t j = 0; j < lists.size(); ++j)
-        source_->readAt(h.headerBytes + (r0 + i) * h.bytesPerRecord + signalOffset_[lists[j]],
-                        buffer.data() + static_cast<size_t>(i) * perRecord + at[j],
-                        static_cast<size_t>(h.signals[lists[j]].samplesPerRecord * bps));
+        from.readAt(h.headerBytes + (r0 + i) * h.bytesPerRecord + signalOffset_[lists[j]],
+                    b.bytes.data() + static_cast<size_t>(i) * perRecord + at[j],
+                    static_cast<size_t>(h.signals[lists[j]].samplesPerRecord * bps));
     });
+  };
+  auto parse = [&](int64_t r0, int64_t n, const Batch& b) {
     for (int64_t i = 0; i < n; ++i) {
-      if (i == failed.first) std::rethrow_exception(failed.error);
+      if (i == b.met.first) std::rethrow_exception(b.met.error);
       for (size_t j = 0; j < lists.size(); ++j)
-        takeList(pass, r0 + i, lists[j], buffer.data() + static_cast<size_t>(i) * perRecord + at[j],
+        takeList(pass, r0 + i, lists[j], b.bytes.data() + static_cast<size_t>(i) * perRecord + at[j],
                  static_cast<size_t>(h.signals[lists[j]].samplesPerRecord * bps));
     }
-  }
+  };
+  ReadBatchesAhead<Batch>(h.records, batch, read, parse);
 }
 
 void EdfReader::readAnnotations() {
@@ -373,6 +413,8 @@ void EdfReader::read(const std::vector<EdfSampleRange>& ranges, Out* const* out,
         const int32_t u = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16);
         dst[j] = convert(k, (u ^ 0x800000) - 0x800000);
       }
+    } else if constexpr (std::is_same_v<Convert, AsStored>) {
+      DecodeEdfLevels(bytes, n, dst);
     } else {
       for (int64_t j = 0; j < n; ++j, bytes += 2)
         dst[j] = convert(k, static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | (bytes[1] << 8))));
@@ -422,7 +464,14 @@ void EdfReader::read(const std::vector<EdfSampleRange>& ranges, Out* const* out,
 }
 
 void EdfReader::readDigital(const std::vector<EdfSampleRange>& ranges, int32_t* const* out) const {
-  read(ranges, out, [](size_t, int32_t d) { return d; });
+  read(ranges, out, AsStored());
+}
+
+void EdfReader::physicalValues(size_t signal, const int32_t* digital, size_t n, float* out) const {
+  const EdfSignalHeader& s = header_.signals[signal];
+  const double physicalMin = s.physicalMin, digitalMin = static_cast<double>(s.digitalMin), gain = gain_[signal];
+  for (size_t i = 0; i < n; ++i)
+    out[i] = static_cast<float>(physicalMin + (static_cast<double>(digital[i]) - digitalMin) * gain);
 }
 
 void EdfReader::readPhysical(const std::vector<EdfSampleRange>& ranges, float* const* out) const {

@@ -102,6 +102,8 @@ class EdfReader {
     return static_cast<float>(s.physicalMin +
                               (static_cast<double>(digital) - static_cast<double>(s.digitalMin)) * gain_[signal]);
   }
+  // physicalValue() of n digital values of a signal.
+  void physicalValues(size_t signal, const int32_t* digital, size_t n, float* out) const;
   // Physical units per digital step (negative for an inverted range).
   double gain(size_t signal) const { return gain_[signal]; }
 
