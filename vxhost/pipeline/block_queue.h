@@ -9,7 +9,8 @@
 // as much as a fifth of what the extension takes for a block. The main
 // thread, the job's critical path, wakes nobody at all: the reader and the
 // output values' stage look again on their own every 100 microseconds while
-// they wait for it.
+// they wait for it. It is itself woken for the first item or room there is,
+// since every block it waits for beyond that is time the job loses.
 #pragma once
 
 #include <chrono>
@@ -25,14 +26,15 @@ template <typename T>
 class BlockQueue {
  public:
   // Which side wakes nobody: the other side then looks again every
-  // kLookAgain while it waits, on its own time.
+  // kLookAgain while it waits, on its own time, and wakes the quiet side as
+  // soon as it can go on.
   enum class Quiet { kNeither, kProducer, kConsumer };
   static constexpr std::chrono::microseconds kLookAgain{100};
 
   explicit BlockQueue(size_t capacity, Quiet quiet = Quiet::kNeither)
       : capacity_(capacity < 1 ? 1 : capacity),
-        wakeConsumerAt_((capacity_ + 1) / 2),
-        wakeProducerAt_(capacity_ / 2),
+        wakeConsumerAt_(quiet == Quiet::kConsumer ? 1 : (capacity_ + 1) / 2),
+        wakeProducerAt_(quiet == Quiet::kProducer ? capacity_ - 1 : capacity_ / 2),
         quiet_(quiet) {}
   BlockQueue(const BlockQueue&) = delete;
   BlockQueue& operator=(const BlockQueue&) = delete;
