@@ -5,6 +5,7 @@
 #   PREFIX/bin/vxhost                                        finds ../lib/libtoolbox.so
 #   PREFIX/lib/libtoolbox.so
 #   PREFIX/lib/vxhost_window.so                              the live window, loaded on demand
+#   PREFIX/lib/vxhost_plot.so                                the plot's drawing, loaded on demand
 #   PREFIX/lib/vxhost_biosig_reader                          BioSig's reader, started for each GDF file
 #   PREFIX/share/vxhost/vxhost.rsrc                          the host's own resources
 #   PREFIX/lib/absorbance/Absorbance.bundle/Contents/Linux/Absorbance.so
@@ -19,6 +20,7 @@ set(VX_INSTALL_BUNDLE lib/absorbance/Absorbance.bundle)
 install(TARGETS vxhost RUNTIME DESTINATION bin)
 install(TARGETS toolbox LIBRARY DESTINATION lib)
 install(TARGETS vxhost_window LIBRARY DESTINATION lib)
+install(TARGETS vxhost_plot LIBRARY DESTINATION lib)
 install(TARGETS vxhost_biosig_reader RUNTIME DESTINATION lib)
 install(FILES ${CMAKE_BINARY_DIR}/share/vxhost/vxhost.rsrc DESTINATION share/vxhost)
 install(TARGETS Absorbance LIBRARY DESTINATION ${VX_INSTALL_BUNDLE}/Contents/Linux)

@@ -19,6 +19,7 @@ check_tree() {
   resources=$(echo "$out" | sed -n 's/^host *\([^ ]*\) (its own resources)$/\1/p')
   case "$resources" in "$tree"/*) ;; *) fail "$tree/bin/vxhost used the host resources '$resources' from outside its tree" ;; esac
   [ -f "$tree/lib/vxhost_window.so" ] || fail "$tree has no lib/vxhost_window.so for the live window"
+  [ -f "$tree/lib/vxhost_plot.so" ] || fail "$tree has no lib/vxhost_plot.so for plots"
   toolbox=$(LD_TRACE_LOADED_OBJECTS=1 "$tree/bin/vxhost" | sed -n 's/.*libtoolbox.so => \([^ ]*\).*/\1/p')
   case "$toolbox" in "$tree"/*) ;; *) fail "$tree/bin/vxhost found libtoolbox.so at '$toolbox', outside its tree" ;; esac
   "$tree/bin/vxhost" --version | grep -q "^vxhost [0-9]" || fail "$tree/bin/vxhost --version"

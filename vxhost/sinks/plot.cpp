@@ -9,11 +9,6 @@
 
 namespace vxhost {
 
-int PlotTraceColumns(PlotFormat format, const PlotSize& size) {
-  const double columns = format == PlotFormat::kPng ? size.width : 2 * size.width;
-  return std::max(1, static_cast<int>(std::ceil(columns)));
-}
-
 namespace {
 
 constexpr uint32_t kInk = 0x000000;
@@ -401,12 +396,18 @@ void DrawPlot(PlotCanvas& canvas, const PlotTrace& trace, const PlotDescription&
   DrawCaption(canvas, f);
 }
 
-std::string RenderPlot(PlotFormat format, const PlotSize& size, const PlotTrace& trace,
-                       const PlotDescription& description, std::vector<PlotText>* texts) {
+namespace {
+std::string DrawPlotFile(PlotFormat format, const PlotSize& size, const PlotTrace& trace,
+                         const PlotDescription& description, std::vector<PlotText>* texts) {
   PlotCanvas canvas(format, size, description.title);
   DrawPlot(canvas, trace, description);
   if (texts) *texts = canvas.texts();
   return canvas.finish();
 }
+
+// Loading this code (lib/vxhost_plot.so, or a test linked with it) makes it
+// the one RenderPlot draws with.
+const bool kRegistered = RegisterPlotRenderer(PlotRenderer{&DrawPlotFile, &CheckFontsWithFreeType});
+}  // namespace
 
 }  // namespace vxhost

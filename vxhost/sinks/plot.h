@@ -50,8 +50,22 @@ int PlotTraceColumns(PlotFormat format, const PlotSize& size);
 void DrawPlot(PlotCanvas& canvas, const PlotTrace& trace, const PlotDescription& description);
 
 // The figure as a file's bytes; `texts`, when given, gets every text drawn.
-// Throws RecordingError when it cannot be drawn (no fonts, no memory).
+// Throws RecordingError when it cannot be drawn (no fonts, no memory, no
+// plot module).
 std::string RenderPlot(PlotFormat format, const PlotSize& size, const PlotTrace& trace,
                        const PlotDescription& description, std::vector<PlotText>* texts = nullptr);
+
+// The drawing with cairo is a module of its own, lib/vxhost_plot.so, that
+// RenderPlot loads on first use: cairo and the dozen libraries it brings
+// would otherwise be loaded by every command at its start. Loading the
+// module registers its renderer.
+struct PlotRenderer {
+  std::string (*render)(PlotFormat format, const PlotSize& size, const PlotTrace& trace,
+                        const PlotDescription& description, std::vector<PlotText>* texts) = nullptr;
+  void (*checkFonts)(const std::string& folder) = nullptr;  // CheckPlotFonts
+};
+bool RegisterPlotRenderer(const PlotRenderer& renderer);
+// The module's CheckPlotFonts.
+void CheckFontsWithFreeType(const std::string& folder);
 
 }  // namespace vxhost

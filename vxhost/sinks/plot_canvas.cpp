@@ -17,8 +17,6 @@
 
 namespace vxhost {
 
-const char* const kPlotFontFolder = "/usr/share/fonts/truetype/dejavu";
-
 namespace {
 
 const char* const kFontFiles[] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
@@ -146,7 +144,7 @@ std::string Fixed(double v) {
 
 }  // namespace
 
-void CheckPlotFonts(const std::string& folder) {
+void CheckFontsWithFreeType(const std::string& folder) {
   if (folder == kPlotFontFolder) {
     const Fonts& fonts = LoadedFonts();
     if (!fonts.error.empty()) throw RecordingError(fonts.error);

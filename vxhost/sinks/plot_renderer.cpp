@@ -1,0 +1,62 @@
+// What of the plot the core holds: the trace's width, the fonts' folder, and
+// the way to the drawing, which lives in lib/vxhost_plot.so.
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <mutex>
+
+#include "base/program_root.h"
+#include "recordings/file_recording.h"
+#include "sinks/plot.h"
+
+namespace vxhost {
+
+const char* const kPlotFontFolder = "/usr/share/fonts/truetype/dejavu";
+
+int PlotTraceColumns(PlotFormat format, const PlotSize& size) {
+  const double columns = format == PlotFormat::kPng ? size.width : 2 * size.width;
+  return std::max(1, static_cast<int>(std::ceil(columns)));
+}
+
+namespace {
+PlotRenderer& Registered() {
+  static PlotRenderer renderer;
+  return renderer;
+}
+
+// The module, loaded once for the process, which keeps it: plots of several
+// channels are drawn one after another. Throws RecordingError when it
+// cannot be loaded.
+const PlotRenderer& Loaded() {
+  static std::mutex mutex;
+  static std::string failure;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (!Registered().render && failure.empty()) {
+    const std::filesystem::path module = std::filesystem::path(ProgramRoot()) / "lib" / "vxhost_plot.so";
+    if (!dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+      const char* text = dlerror();
+      failure = text ? text : "cannot load " + module.string();
+    } else if (!Registered().render) {
+      failure = module.string() + " registered no plot renderer";
+    }
+  }
+  if (!Registered().render) throw RecordingError("the plot cannot be drawn: " + failure);
+  return Registered();
+}
+}  // namespace
+
+bool RegisterPlotRenderer(const PlotRenderer& renderer) {
+  Registered() = renderer;
+  return true;
+}
+
+void CheckPlotFonts(const std::string& folder) { Loaded().checkFonts(folder); }
+
+std::string RenderPlot(PlotFormat format, const PlotSize& size, const PlotTrace& trace,
+                       const PlotDescription& description, std::vector<PlotText>* texts) {
+  return Loaded().render(format, size, trace, description, texts);
+}
+
+}  // namespace vxhost
