@@ -93,6 +93,9 @@ bool EncodePng(cairo_surface_t* surface, std::string* out) {
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  // A plot is mostly flat colour: zlib's level 3 makes it 15 % larger than
+  // its default does, in 40 % less time, which the job waits for at its end.
+  png_set_compression_level(png, 3);
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) {
     // cairo's RGB24: a 32-bit native-endian 0x00RRGGBB per pixel.
