@@ -1,10 +1,7 @@
 // What of the plot the core holds: the trace's width, the fonts' folder, and
 // the way to the drawing, which lives in lib/vxhost_plot.so.
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <mutex>
 
 #include "base/program_root.h"
@@ -33,15 +30,8 @@ const PlotRenderer& Loaded() {
   static std::mutex mutex;
   static std::string failure;
   std::lock_guard<std::mutex> lock(mutex);
-  if (!Registered().render && failure.empty()) {
-    const std::filesystem::path module = std::filesystem::path(ProgramRoot()) / "lib" / "vxhost_plot.so";
-    if (!dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-      const char* text = dlerror();
-      failure = text ? text : "cannot load " + module.string();
-    } else if (!Registered().render) {
-      failure = module.string() + " registered no plot renderer";
-    }
-  }
+  if (!Registered().render && failure.empty() && LoadProgramModule("vxhost_plot.so", &failure) && !Registered().render)
+    failure = ProgramModulePath("vxhost_plot.so") + " registered no plot renderer";
   if (!Registered().render) throw RecordingError("the plot cannot be drawn: " + failure);
   return Registered();
 }
