@@ -470,8 +470,7 @@ void EdfReader::readDigital(const std::vector<EdfSampleRange>& ranges, int32_t* 
 void EdfReader::physicalValues(size_t signal, const int32_t* digital, size_t n, float* out) const {
   const EdfSignalHeader& s = header_.signals[signal];
   const double physicalMin = s.physicalMin, digitalMin = static_cast<double>(s.digitalMin), gain = gain_[signal];
-  for (size_t i = 0; i < n; ++i)
-    out[i] = static_cast<float>(physicalMin + (static_cast<double>(digital[i]) - digitalMin) * gain);
+  for (size_t i = 0; i < n; ++i) out[i] = PhysicalOf(digital[i], physicalMin, digitalMin, gain);
 }
 
 void EdfReader::readPhysical(const std::vector<EdfSampleRange>& ranges, float* const* out) const {

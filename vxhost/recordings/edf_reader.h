@@ -99,8 +99,7 @@ class EdfReader {
   // The physical value readPhysical() gives for a digital value of a signal.
   float physicalValue(size_t signal, int32_t digital) const {
     const EdfSignalHeader& s = header_.signals[signal];
-    return static_cast<float>(s.physicalMin +
-                              (static_cast<double>(digital) - static_cast<double>(s.digitalMin)) * gain_[signal]);
+    return PhysicalOf(digital, s.physicalMin, static_cast<double>(s.digitalMin), gain_[signal]);
   }
   // physicalValue() of n digital values of a signal.
   void physicalValues(size_t signal, const int32_t* digital, size_t n, float* out) const;
@@ -112,6 +111,9 @@ class EdfReader {
   static constexpr int64_t kChunkBytes = 1 << 20;
 
  private:
+  static float PhysicalOf(int32_t digital, double physicalMin, double digitalMin, double gain) {
+    return static_cast<float>(physicalMin + (static_cast<double>(digital) - digitalMin) * gain);
+  }
   template <typename Out, typename Convert>
   void read(const std::vector<EdfSampleRange>& ranges, Out* const* out, Convert convert) const;
   void readAnnotations();
