@@ -304,3 +304,22 @@ TEST(Store, TakenComputedSamplesAreHandedOverAndNotKept) {
   EXPECT_EQ(host.computedSamples(1, 1)[0], first + 2);
   EXPECT_EQ(host.computedSamples(1, 1)[0], first + 2);
 }
+
+TEST(Store, TakenSamplesAreWrittenInTheZerosGivenAndWhatTheExtensionLeavesReadsZero) {
+  Host host(Quiet(MisbehaviourPolicy::kFatal));
+  host.loadBundle(ProbeBundle("Probe"));
+  host.attachRecording(vxhost_test::TransmittanceRecording({{100, 10}, {1}, {50}, {20, 30, 40, 50}}));
+  ASSERT_EQ(host.setUpChannel(1, ChannelSetup{"0.5", "5.5", kOutputAbsorbance, 2}), kConversionAccepted);
+  const float n = host.computedSamples(1, 1)[0] + 1;
+  // Zeros of the block's length are the memory the samples come back in.
+  std::vector<float> zeros(4);
+  const float* room = zeros.data();
+  const std::vector<float> taken = host.takeComputedSamples(1, kProbeHalfWrittenBlock, std::move(zeros));
+  EXPECT_EQ(taken.data(), room);
+  EXPECT_EQ(taken, (std::vector<float>{n, n, 0, 0}));
+  // Of another length they are not used: the samples come in fresh zeros.
+  std::vector<float> tooShort(3);
+  const std::vector<float> fresh = host.takeComputedSamples(1, kProbeHalfWrittenBlock, std::move(tooShort));
+  EXPECT_EQ(fresh, (std::vector<float>{n + 1, n + 1, 0, 0}));
+  EXPECT_EQ(host.takeComputedSamples(1, kProbeHalfWrittenBlock), (std::vector<float>{n + 2, n + 2, 0, 0}));
+}

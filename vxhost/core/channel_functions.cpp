@@ -132,7 +132,7 @@ void HostState::settingsChanged(int16_t channel) {
   call(kSelHandleNotification, &params);
 }
 
-std::vector<float> HostState::compute(int16_t channel, int16_t block, bool keep) {
+std::vector<float> HostState::compute(int16_t channel, int16_t block, bool keep, std::vector<float> zeros) {
   ChannelFunction* f = function(channel);
   if (!f) throw HostError("channel " + std::to_string(channel) + " does not use the function; set it up first");
   if (!store.validBlock(block))
@@ -165,7 +165,7 @@ std::vector<float> HostState::compute(int16_t channel, int16_t block, bool keep)
                     "settings yet, or its source has no data there)");
 
   Store::Samples& source = store.recorded(channel, block);
-  std::vector<float> out = runComputeBlock(*f, channel, block, source);
+  std::vector<float> out = runComputeBlock(*f, channel, block, source, std::move(zeros));
   // Offered samples have served their purpose; the store may drop them now.
   source.offered = false;
   if (!keep) return out;
@@ -173,13 +173,14 @@ std::vector<float> HostState::compute(int16_t channel, int16_t block, bool keep)
 }
 
 std::vector<float> HostState::runComputeBlock(ChannelFunction& f, int16_t channel, int16_t block,
-                                              Store::Samples& source) {
+                                              Store::Samples& source, std::vector<float> zeros) {
   struct HostLock {
     Store::Samples& s;
     explicit HostLock(Store::Samples& x) : s(x) { ++s.hostLocks; }
     ~HostLock() { --s.hostLocks; }
   } hold(source);
-  std::vector<float> out(source.data.size(), 0.0f);
+  std::vector<float> out =
+      zeros.size() == source.data.size() ? std::move(zeros) : std::vector<float>(source.data.size());
   float* destination = out.data();
   ComputeBlockParams params{};
   params.instance = f.instance;

@@ -239,9 +239,9 @@ std::vector<float> Host::computedSamples(int16_t channel, int16_t block) {
   return state_->compute(channel, block);
 }
 
-std::vector<float> Host::takeComputedSamples(int16_t channel, int16_t block) {
+std::vector<float> Host::takeComputedSamples(int16_t channel, int16_t block, std::vector<float> zeros) {
   if (!loaded()) throw HostError("vxhost: no bundle is loaded; load one before computing");
-  return state_->compute(channel, block, false);
+  return state_->compute(channel, block, false, std::move(zeros));
 }
 
 namespace {

@@ -330,7 +330,10 @@ class Host {
   std::vector<float> computedSamples(int16_t channel, int16_t block);
   // The same for a caller that asks once for each block (a compute job's
   // pass): the store keeps no copy, and the samples are not copied out.
-  std::vector<float> takeComputedSamples(int16_t channel, int16_t block);
+  // They are written in `zeros` where it holds as many samples as the
+  // block, every one 0: a caller that clears the memory of spent blocks on
+  // another thread spares the extension's thread clearing fresh memory.
+  std::vector<float> takeComputedSamples(int16_t channel, int16_t block, std::vector<float> zeros = {});
   // Selector 8 on samples that are not the store's: `values`, in the
   // channel's units, computed as samples of `block` would be (its units,
   // the channel's settings), through the output conversion. Nothing is kept.

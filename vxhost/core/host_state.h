@@ -157,11 +157,15 @@ class HostState : public HostContext {
                bool notify);
   void settingsChanged(int16_t channel);
   // The channel's computed samples of the block; with `keep`, the store
-  // keeps them for the next call, else hands them over.
-  std::vector<float> compute(int16_t channel, int16_t block, bool keep = true);
+  // keeps them for the next call, else hands them over. `zeros`: see
+  // runComputeBlock.
+  std::vector<float> compute(int16_t channel, int16_t block, bool keep = true, std::vector<float> zeros = {});
   // Selector 8 on the given source samples (stored form) of the channel in
-  // the block, into a new array.
-  std::vector<float> runComputeBlock(ChannelFunction& f, int16_t channel, int16_t block, Store::Samples& source);
+  // the block, into `zeros` where it holds as many samples as the source,
+  // every one 0, else into a new array of zeros: what the extension leaves
+  // unwritten reads 0 either way.
+  std::vector<float> runComputeBlock(ChannelFunction& f, int16_t channel, int16_t block, Store::Samples& source,
+                                     std::vector<float> zeros = {});
   std::vector<double> outputValues(int16_t channel, const std::vector<float>& samples);
   // Selector 13, request 1, of a channel with the function.
   UnitConversion outputConversion(int16_t channel);

@@ -41,7 +41,9 @@ struct Computed {
 // Blocks the sinks are done with, and their output values, for the reader
 // and the output values' stage to fill again: memory taken afresh for every
 // block costs a page fault and a page cleared for every 4 KiB, more than
-// reading the block.
+// reading the block. And the computed samples' memory, cleared by the
+// output values' stage once it has read them, for the extension to write
+// the next block's in: clearing it there keeps it off the main thread.
 class SpareBlocks {
  public:
   std::unique_ptr<SourceBlock> takeSource() {
@@ -58,6 +60,18 @@ class SpareBlocks {
     values_.pop_back();
     return values;
   }
+  std::vector<std::vector<float>> takeZeros() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (zeros_.empty()) return {};
+    std::vector<std::vector<float>> zeros = std::move(zeros_.back());
+    zeros_.pop_back();
+    return zeros;
+  }
+  // Samples that are every one 0.
+  void giveZeros(std::vector<std::vector<float>> zeros) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (zeros_.size() < kKept) zeros_.push_back(std::move(zeros));
+  }
   void give(Computed* done) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (done->source && sources_.size() < kKept) sources_.push_back(std::move(done->source));
@@ -69,6 +83,7 @@ class SpareBlocks {
   std::mutex mutex_;
   std::vector<std::unique_ptr<SourceBlock>> sources_;
   std::vector<std::vector<std::vector<double>>> values_;
+  std::vector<std::vector<std::vector<float>>> zeros_;
 };
 
 // The first error of any stage; later ones are what the first caused.
@@ -205,7 +220,7 @@ class Pipeline {
     int64_t done = 0;
     while (read_.pop(&block)) {
       Computed item;
-      item.samples = computation_.compute(*block);
+      item.samples = computation_.compute(*block, spare_.takeZeros());
       const size_t index = block->index;
       done += static_cast<int64_t>(block->info->length);
       item.source = std::move(block);
@@ -220,6 +235,8 @@ class Pipeline {
     while (computed_.pop(&item)) {
       item.values = spare_.takeValues();
       ToOutputValues(item.samples, &item.values);
+      for (std::vector<float>& s : item.samples.samples) std::fill(s.begin(), s.end(), 0.0f);
+      spare_.giveZeros(std::move(item.samples.samples));
       item.samples = {};
       // Whichever sink lets the block go last hands its memory back.
       const Shared shared(new Computed(std::move(item)), [this](const Computed* done) {

@@ -113,7 +113,7 @@ void BlockComputation::describeOutput() {
   }
 }
 
-ComputedSamples BlockComputation::compute(SourceBlock& block) {
+ComputedSamples BlockComputation::compute(SourceBlock& block, std::vector<std::vector<float>> zeros) {
   const int16_t number = storeBlock(block.index);
   const size_t channels = block.values.size();
   ComputedSamples out;
@@ -126,7 +126,8 @@ ComputedSamples BlockComputation::compute(SourceBlock& block) {
       host_.offerStoredSamples(channel, number, std::move(block.stored[k]));
     else
       host_.offerRecordedSamples(channel, number, values);
-    out.samples[k] = host_.takeComputedSamples(channel, number);
+    out.samples[k] =
+        host_.takeComputedSamples(channel, number, k < zeros.size() ? std::move(zeros[k]) : std::vector<float>());
     out.scaling[k] = host_.outputScaling(channel);
   }
   return out;

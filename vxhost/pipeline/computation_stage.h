@@ -81,8 +81,10 @@ class BlockComputation {
   // Selector 8 on the block, every computed channel in turn: the block's
   // samples are offered to the store first (its stored ones moved out when
   // the source made them), so the computation reads nothing. The main
-  // thread's half of a block's work; ToOutputValues is the rest.
-  ComputedSamples compute(SourceBlock& block);
+  // thread's half of a block's work; ToOutputValues is the rest. Channel
+  // k's samples are written in zeros[k] where it holds the block's length
+  // of zeros (a spent block's, cleared on another thread).
+  ComputedSamples compute(SourceBlock& block, std::vector<std::vector<float>> zeros = {});
   // Selector 8 on other values of channel k's signal, as block `block`
   // (0-based, in the recording) would compute them; nothing is kept.
   std::vector<double> computeValuesOf(size_t block, std::vector<float> values, size_t k = 0);

@@ -204,7 +204,9 @@ extern "C" __attribute__((visibility("default"))) SInt32 Main1(SInt16 selector, 
         if (HOST(HostLockComputedBlock)(store, p->channel, p->block))
           HOST(HostUnlockComputedBlock)(store, p->channel, p->block);
       }
-      for (SInt16 i = p->first; i < p->end; ++i) (*p->destination)[i] = static_cast<float>(gBlocksComputed);
+      const SInt16 end =
+          p->block == kProbeHalfWrittenBlock ? static_cast<SInt16>(p->first + (p->end - p->first) / 2) : p->end;
+      for (SInt16 i = p->first; i < end; ++i) (*p->destination)[i] = static_cast<float>(gBlocksComputed);
       return 0;
     }
     case kSelIsSourceValid:

@@ -56,3 +56,6 @@ constexpr short kProbeBlockWithoutSource = 2;
 // The probe's selector 8 on this channel first asks for the channel's own
 // computed samples of the block, which no host can have yet.
 constexpr short kProbeSelfReadingChannel = 2;
+// The probe's selector 8 writes only the first half of this block's
+// samples, as a faulty extension might.
+constexpr short kProbeHalfWrittenBlock = 4;
