@@ -31,19 +31,17 @@ namespace vxhost {
 namespace {
 
 // A block on its way from the computation to the sinks: the samples
-// selector 8 wrote, then the output values every sink reads.
+// selector 8 wrote, which each sink turns into output values of its own.
 struct Computed {
   std::unique_ptr<SourceBlock> source;
   ComputedSamples samples;
-  std::vector<std::vector<double>> values;  // per computed channel
 };
 
-// Blocks the sinks are done with, and their output values, for the reader
-// and the output values' stage to fill again: memory taken afresh for every
-// block costs a page fault and a page cleared for every 4 KiB, more than
-// reading the block. And the computed samples' memory, cleared by the
-// output values' stage once it has read them, for the extension to write
-// the next block's in: clearing it there keeps it off the main thread.
+// Blocks the sinks are done with, for the reader to fill again, and their
+// computed samples' memory, cleared, for the extension to write the next
+// block's in: memory taken afresh for every block costs a page fault and a
+// page cleared for every 4 KiB, more than reading the block, and clearing
+// it on the sink's thread that lets the block go keeps it off the main one.
 class SpareBlocks {
  public:
   std::unique_ptr<SourceBlock> takeSource() {
@@ -53,13 +51,7 @@ class SpareBlocks {
     sources_.pop_back();
     return block;
   }
-  std::vector<std::vector<double>> takeValues() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (values_.empty()) return {};
-    std::vector<std::vector<double>> values = std::move(values_.back());
-    values_.pop_back();
-    return values;
-  }
+  // Each computed channel's room, every sample 0; empty when none is spare.
   std::vector<std::vector<float>> takeZeros() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (zeros_.empty()) return {};
@@ -67,22 +59,17 @@ class SpareBlocks {
     zeros_.pop_back();
     return zeros;
   }
-  // Samples that are every one 0.
-  void giveZeros(std::vector<std::vector<float>> zeros) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (zeros_.size() < kKept) zeros_.push_back(std::move(zeros));
-  }
   void give(Computed* done) {
+    for (std::vector<float>& s : done->samples.samples) std::fill(s.begin(), s.end(), 0.0f);
     std::lock_guard<std::mutex> lock(mutex_);
     if (done->source && sources_.size() < kKept) sources_.push_back(std::move(done->source));
-    if (values_.size() < kKept) values_.push_back(std::move(done->values));
+    if (zeros_.size() < kKept) zeros_.push_back(std::move(done->samples.samples));
   }
 
  private:
   static constexpr size_t kKept = 4;
   std::mutex mutex_;
   std::vector<std::unique_ptr<SourceBlock>> sources_;
-  std::vector<std::vector<std::vector<double>>> values_;
   std::vector<std::vector<std::vector<float>>> zeros_;
 };
 
@@ -104,12 +91,12 @@ class FirstError {
 };
 
 // Bytes a block holds on its way: the chosen signal's values, the store's
-// samples, the computed samples and output values, and every data signal's
-// digital values where they are copied.
+// samples and the computed samples, and every data signal's digital values
+// where they are copied. (Each sink's output values are one block's, kept.)
 size_t BlockBytes(const BlockSource& source, const SourceNeeds& needs) {
   size_t longest = 0;
   for (const BlockInfo& b : source.blocks()) longest = std::max(longest, static_cast<size_t>(b.length));
-  size_t perSample = (3 * sizeof(float) + sizeof(double)) * source.channelCount();
+  size_t perSample = 3 * sizeof(float) * source.channelCount();
   if (needs.columns) perSample += sizeof(float) * source.recording().signals().size();
   size_t bytes = longest * perSample;
   if (needs.records && source.edfReader()) {
@@ -137,18 +124,20 @@ void SerialLine(BlockSource& source, BlockComputation& computation, const std::v
   }
 }
 
-// Reader -> computation (this thread) -> output values -> each sink on a
-// thread of its own, every queue bounded. The sinks share each block, read
-// only, and take the blocks in order; they hold nothing in common.
+// Reader -> computation (this thread) -> each sink on a thread of its own,
+// every queue bounded. The sinks share each block, read only, and take the
+// blocks in order; each makes the output values it reads in memory of its
+// own, which stays in its core's cache from block to block. They hold
+// nothing in common.
 class Pipeline {
  public:
   Pipeline(BlockSource& source, BlockComputation& computation, const std::vector<BlockSink*>& sinks, size_t ahead)
       : source_(source),
         computation_(computation),
         sinks_(sinks),
-        read_(ahead, BlockQueue<std::unique_ptr<SourceBlock>>::Quiet::kConsumer),
-        computed_(ahead, BlockQueue<Computed>::Quiet::kProducer) {
-    for (size_t k = 0; k < sinks.size(); ++k) toSinks_.push_back(std::make_unique<BlockQueue<Shared>>(ahead));
+        read_(ahead, BlockQueue<std::unique_ptr<SourceBlock>>::Quiet::kConsumer) {
+    for (size_t k = 0; k < sinks.size(); ++k)
+      toSinks_.push_back(std::make_unique<BlockQueue<Shared>>(ahead, BlockQueue<Shared>::Quiet::kProducer));
   }
 
   // Every stage, the computation on this thread; then the first error of
@@ -161,7 +150,7 @@ class Pipeline {
       using Seconds = std::chrono::duration<double>;
       times->seconds = Seconds(std::chrono::steady_clock::now() - start).count();
       times->waitedForSource = Seconds(read_.popWaited()).count();
-      times->waitedForSinks = Seconds(computed_.pushWaited()).count();
+      for (const auto& q : toSinks_) times->waitedForSinks += Seconds(q->pushWaited()).count();
     }
     for (std::thread& t : threads_) t.join();
     error_.rethrow();
@@ -172,7 +161,6 @@ class Pipeline {
 
   void stopAll() {
     read_.abort();
-    computed_.abort();
     for (auto& q : toSinks_) q->abort();
   }
   // Runs a stage; its first error stops every stage.
@@ -190,7 +178,6 @@ class Pipeline {
   void startThreads() {
     try {
       threads_.emplace_back(stage([this] { readBlocks(); }));
-      threads_.emplace_back(stage([this] { toOutputValues(); }));
       for (size_t k = 0; k < sinks_.size(); ++k) threads_.emplace_back(stage([this, k] { feedSink(k); }));
     } catch (...) {
       // A thread that cannot be started (no memory, a limit on threads) stops
@@ -219,42 +206,31 @@ class Pipeline {
     std::unique_ptr<SourceBlock> block;
     int64_t done = 0;
     while (read_.pop(&block)) {
-      Computed item;
-      item.samples = computation_.compute(*block, spare_.takeZeros());
+      auto item = std::make_unique<Computed>();
+      item->samples = computation_.compute(*block, spare_.takeZeros());
       const size_t index = block->index;
       done += static_cast<int64_t>(block->info->length);
-      item.source = std::move(block);
-      if (!computed_.push(std::move(item))) break;
-      progress.update(static_cast<int>(index + 1), done);
-    }
-    computed_.close();
-  }
-
-  void toOutputValues() {
-    Computed item;
-    while (computed_.pop(&item)) {
-      item.values = spare_.takeValues();
-      ToOutputValues(item.samples, &item.values);
-      for (std::vector<float>& s : item.samples.samples) std::fill(s.begin(), s.end(), 0.0f);
-      spare_.giveZeros(std::move(item.samples.samples));
-      item.samples = {};
+      item->source = std::move(block);
       // Whichever sink lets the block go last hands its memory back.
-      const Shared shared(new Computed(std::move(item)), [this](const Computed* done) {
-        VX_LAST_HOLDER(done);
-        std::unique_ptr<Computed> owned(const_cast<Computed*>(done));
+      const Shared shared(item.release(), [this](const Computed* last) {
+        VX_LAST_HOLDER(last);
+        std::unique_ptr<Computed> owned(const_cast<Computed*>(last));
         spare_.give(owned.get());
       });
       VX_LET_GO(shared.get());
       for (auto& q : toSinks_)
         if (!q->push(shared)) return;
+      progress.update(static_cast<int>(index + 1), done);
     }
     for (auto& q : toSinks_) q->close();
   }
 
   void feedSink(size_t k) {
     Shared item;
+    std::vector<std::vector<double>> values;  // this sink's, block after block
     while (toSinks_[k]->pop(&item)) {
-      sinks_[k]->take(ComputedBlock{*item->source, item->values});
+      if (sinks_[k]->readsValues()) ToOutputValues(item->samples, &values);
+      sinks_[k]->take(ComputedBlock{*item->source, values});
       VX_LET_GO(item.get());
       item.reset();
     }
@@ -265,7 +241,6 @@ class Pipeline {
   const std::vector<BlockSink*>& sinks_;
   SpareBlocks spare_;  // before the queues, whose blocks come back to it
   BlockQueue<std::unique_ptr<SourceBlock>> read_;
-  BlockQueue<Computed> computed_;
   std::vector<std::unique_ptr<BlockQueue<Shared>>> toSinks_;
   FirstError error_;
   std::vector<std::thread> threads_;

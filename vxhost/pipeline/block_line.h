@@ -1,9 +1,9 @@
 // The line that joins a compute job's stages: each block from the source,
 // through the computation, to every sink, in order.
 //
-// Pipelined, the source reads ahead on a thread of its own, the computed
-// samples become output values on another, and each sink formats and
-// writes on a thread of its own, with bounded queues between them. The
+// Pipelined, the source reads ahead on a thread of its own, and each sink
+// makes the output values of the computed samples, formats and writes on a
+// thread of its own, with bounded queues between them. The
 // computation stays on the calling (main) thread: the extension is called
 // there only, one block at a time, as a host must, and that thread does
 // nothing per sample beside it. With one thread every stage runs in turn on

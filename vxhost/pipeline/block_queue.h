@@ -8,8 +8,8 @@
 // virtual machine a wake-up costs tens of microseconds of the waker's time,
 // as much as a fifth of what the extension takes for a block. The main
 // thread, the job's critical path, wakes nobody at all: the reader and the
-// output values' stage look again on their own every 100 microseconds while
-// they wait for it. It is itself woken for the first item or room there is,
+// sinks look again on their own every 100 microseconds while they wait for
+// it. It is itself woken for the first item or room there is,
 // since every block it waits for beyond that is time the job loses.
 #pragma once
 

@@ -31,6 +31,9 @@ class BlockSink {
   virtual ~BlockSink() = default;
   // What the sink needs from the source beside the chosen signal's values.
   virtual SourceNeeds needs() const { return {}; }
+  // Whether take() reads the block's output values; a pipelined job makes
+  // them on the sink's thread only for a sink that does.
+  virtual bool readsValues() const { return true; }
   virtual void take(const ComputedBlock& block) = 0;
   // After the last block: completes what the sink writes, under its
   // temporary name. Throws RecordingError naming the output.

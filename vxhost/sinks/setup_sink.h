@@ -10,6 +10,7 @@ class SetupSink final : public FileSink {
  public:
   SetupSink(const std::string& path, bool overwrite, const BlockComputation& computation)
       : FileSink(path, overwrite), computation_(computation) {}
+  bool readsValues() const override { return false; }
   void take(const ComputedBlock&) override {}
   void finish() override;
   std::string wrote() const override;
