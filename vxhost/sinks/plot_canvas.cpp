@@ -6,7 +6,6 @@
 #include <cairo.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <png.h>
 
 #include <cmath>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "recordings/file_recording.h"
+#include "sinks/png_encoder.h"
 
 namespace vxhost {
 
@@ -62,54 +62,6 @@ const Fonts& LoadedFonts() {
 cairo_status_t Append(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
   return CAIRO_STATUS_SUCCESS;
-}
-
-void AppendPng(png_structp png, png_bytep data, png_size_t length) {
-  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
-}
-
-// The picture as an RGB PNG. cairo's own writer has libpng try all five
-// row filters on every row, which took longer than the rest of a 10^7
-// sample job's plot; a plot is mostly runs of one colour, which the SUB
-// filter alone compresses to about a tenth more bytes at a fraction of the
-// time. False when libpng fails.
-bool EncodePng(cairo_surface_t* surface, std::string* out) {
-  const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  const unsigned char* pixels = cairo_image_surface_get_data(surface);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    return false;
-  }
-  std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
-  // libpng reports its errors by longjmp; nothing here needs unwinding.
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_set_write_fn(png, out, AppendPng, nullptr);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-  // A plot is mostly flat colour: zlib's level 3 makes it 15 % larger than
-  // its default does, in 40 % less time, which the job waits for at its end.
-  png_set_compression_level(png, 3);
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y) {
-    // cairo's RGB24: a 32-bit native-endian 0x00RRGGBB per pixel.
-    const uint32_t* from = reinterpret_cast<const uint32_t*>(pixels + static_cast<ptrdiff_t>(y) * stride);
-    for (int x = 0; x < width; ++x) {
-      row[3 * static_cast<size_t>(x)] = static_cast<unsigned char>(from[x] >> 16);
-      row[3 * static_cast<size_t>(x) + 1] = static_cast<unsigned char>(from[x] >> 8);
-      row[3 * static_cast<size_t>(x) + 2] = static_cast<unsigned char>(from[x]);
-    }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return true;
 }
 
 void SetColour(cairo_t* cr, uint32_t rgb) {
@@ -308,7 +260,11 @@ std::string PlotCanvas::finish() {
   cairo_status_t status = cairo_surface_status(surface_);
   if (status == CAIRO_STATUS_SUCCESS && format_ == PlotFormat::kPng) {
     cairo_surface_flush(surface_);
-    if (!EncodePng(surface_, &png)) status = CAIRO_STATUS_NO_MEMORY;
+    // cairo's own writer has libpng try all five row filters on every row,
+    // which took longer than the rest of a 10^7 sample job's plot.
+    png = EncodeRgbPng(cairo_image_surface_get_data(surface_), cairo_image_surface_get_width(surface_),
+                       cairo_image_surface_get_height(surface_), cairo_image_surface_get_stride(surface_));
+    if (png.empty()) status = CAIRO_STATUS_NO_MEMORY;
   }
   cairo_surface_finish(surface_);
   if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface_);
