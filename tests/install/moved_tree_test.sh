@@ -34,5 +34,16 @@ cp "$build/bin/vxhost" "$scratch/copy/bin/"
 cp -R "$build/lib" "$build/share" "$build/Absorbance.bundle" "$scratch/copy/"
 check_tree "$scratch/copy"
 
+# Without its drawing module a plot is refused before the job computes, and
+# nothing is left behind.
+rm "$scratch/copy/lib/vxhost_plot.so"
+mkdir "$scratch/out"
+if err=$("$scratch/copy/bin/vxhost" compute "$build/examples/photometer.edf" --channel Photometer --zero 0.05 \
+  --hundred 4.8 -o "$scratch/out/a.edf" --plot "$scratch/out/a.png" 2>&1 >/dev/null); then
+  fail "compute --plot ran without lib/vxhost_plot.so"
+fi
+echo "$err" | grep -q "the plot cannot be drawn: .*vxhost_plot.so" || fail "compute --plot without its module said: $err"
+[ -z "$(ls -A "$scratch/out")" ] || fail "compute --plot without its module left $(ls -A "$scratch/out")"
+
 rm -rf "$scratch"
 echo "the moved install and the copied build folder run"
