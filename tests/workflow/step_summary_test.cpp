@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 #include <nlohmann/json.hpp>
@@ -53,6 +54,101 @@ TEST(StepStats, AgreeWithATwoPassComputationAcrossRunsAndSkipTheSamplesWithoutVa
   const float r = 1;
   one.add(&v, &r, 1);
   EXPECT_TRUE(std::isnan(one.sd()));
+}
+
+// Each sum in sample order, the outputs' and the readings' in passes of
+// their own: what one pass over both must give bit for bit, whichever of
+// the two begins first.
+StepStats TwoPasses(const std::vector<double>& outputs, const std::vector<float>& readings) {
+  const size_t n = outputs.size();
+  StepStats run;
+  size_t first = 0;
+  while (first < n && std::isnan(outputs[first])) ++first;
+  size_t noValue = first;
+  if (first < n) {
+    const double shift = outputs[first];
+    double sum = 0, squares = 0, low = shift, high = shift;
+    for (size_t i = first + 1; i < n; ++i) {
+      if (std::isnan(outputs[i])) {
+        ++noValue;
+        continue;
+      }
+      low = std::min(low, outputs[i]);
+      high = std::max(high, outputs[i]);
+      sum += outputs[i] - shift;
+      squares += (outputs[i] - shift) * (outputs[i] - shift);
+    }
+    const double k = static_cast<double>(n - noValue);
+    run.min = low;
+    run.max = high;
+    run.mean = shift + sum / k;
+    run.sumSquares = std::max(0.0, squares - sum * sum / k);
+  }
+  size_t count = 0;
+  double shift = 0, sum = 0, squares = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (!std::isfinite(readings[i])) continue;
+    if (count++ == 0) shift = readings[i];
+    const double d = static_cast<double>(readings[i]) - shift;
+    sum += d;
+    squares += d * d;
+  }
+  if (count > 0) {
+    run.readingMean = shift + sum / static_cast<double>(count);
+    run.readingSquares = std::max(0.0, squares - sum * sum / static_cast<double>(count));
+  }
+  run.samples = static_cast<int64_t>(n);
+  run.withoutValue = static_cast<int64_t>(noValue);
+  run.readings = static_cast<int64_t>(count);
+  return run;
+}
+
+TEST(StepStats, OnePassOverOutputsAndReadingsGivesWhatTwoPassesGiveBitForBit) {
+  std::mt19937 random(11);
+  std::normal_distribution<double> noise(0.7, 0.3);
+  const struct {
+    const char* what;
+    size_t n, outputsWithoutValueFirst, readingsNotNumbersFirst;
+  } cases[] = {
+      {"both from the first sample", 1000, 0, 0},
+      {"the outputs begin later", 1000, 37, 2},
+      {"the readings begin later", 1000, 3, 41},
+      {"no output has a value", 50, 50, 0},
+      {"no reading is a number", 50, 0, 50},
+      {"one sample", 1, 0, 0},
+      {"nothing", 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<double> outputs(c.n);
+    std::vector<float> readings(c.n);
+    for (size_t i = 0; i < c.n; ++i) {
+      outputs[i] = i < c.outputsWithoutValueFirst || i % 17 == 5 ? NAN : noise(random);
+      readings[i] = i < c.readingsNotNumbersFirst ? (i % 2 ? INFINITY : NAN)
+                    : i % 23 == 7                 ? -INFINITY
+                                                  : static_cast<float>(noise(random));
+    }
+    const StepStats want = TwoPasses(outputs, readings);
+    const StepStats got = StepStats::Of(outputs.data(), readings.data(), c.n);
+    EXPECT_EQ(got.samples, want.samples);
+    EXPECT_EQ(got.withoutValue, want.withoutValue);
+    EXPECT_EQ(got.readings, want.readings);
+    for (auto [a, b] : {std::pair{got.mean, want.mean},
+                        {got.sumSquares, want.sumSquares},
+                        {got.min, want.min},
+                        {got.max, want.max},
+                        {got.readingMean, want.readingMean},
+                        {got.readingSquares, want.readingSquares}})
+      EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << a << " against " << b;
+  }
+  // Zeros of both signs: of two equal values the first stays the minimum
+  // and the maximum, as std::min and std::max keep it.
+  for (const std::vector<double>& zeros : {std::vector<double>{0.0, -0.0, -0.0}, {-0.0, 0.0, 0.0}}) {
+    const std::vector<float> readings(zeros.size(), 1.0f);
+    const StepStats got = StepStats::Of(zeros.data(), readings.data(), zeros.size());
+    EXPECT_EQ(std::signbit(got.min), std::signbit(zeros[0]));
+    EXPECT_EQ(std::signbit(got.max), std::signbit(zeros[0]));
+  }
 }
 
 // Three steps over one block of 100 samples at 10/s: outputs are absorbances

@@ -425,10 +425,13 @@ void EdfReader::read(const std::vector<EdfSampleRange>& ranges, Out* const* out,
       h.bytesPerRecord <= kChunkBytes && (h.bytesPerRecord <= kSmallRecordBytes || wantedBytes * 4 >= h.bytesPerRecord);
   if (whole) {
     const int64_t perChunk = std::max<int64_t>(1, kChunkBytes / h.bytesPerRecord);
-    std::vector<unsigned char> buffer(static_cast<size_t>(std::min(perChunk, rEnd - rBegin) * h.bytesPerRecord));
+    // Not cleared: every byte is read before it is decoded, and a long job
+    // reads a block's records this way, every block.
+    const std::unique_ptr<unsigned char[]> buffer(
+        new unsigned char[static_cast<size_t>(std::min(perChunk, rEnd - rBegin) * h.bytesPerRecord)]);
     for (int64_t c0 = rBegin; c0 < rEnd; c0 += perChunk) {
       const int64_t c1 = std::min(rEnd, c0 + perChunk);
-      source_->readAt(h.headerBytes + c0 * h.bytesPerRecord, buffer.data(),
+      source_->readAt(h.headerBytes + c0 * h.bytesPerRecord, buffer.get(),
                       static_cast<size_t>((c1 - c0) * h.bytesPerRecord));
       for (size_t i = 0; i < ranges.size(); ++i) {
         const EdfSampleRange& q = ranges[i];
@@ -437,7 +440,7 @@ void EdfReader::read(const std::vector<EdfSampleRange>& ranges, Out* const* out,
         for (int64_t s = s0; s < s1;) {
           const int64_t r = s / spr, within = s - r * spr;
           const int64_t n = std::min(s1 - s, spr - within);
-          decode(i, s, buffer.data() + (r - c0) * h.bytesPerRecord + signalOffset_[q.signal] + within * bps, n);
+          decode(i, s, buffer.get() + (r - c0) * h.bytesPerRecord + signalOffset_[q.signal] + within * bps, n);
           s += n;
         }
       }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include <emmintrin.h>
+
 #include <nlohmann/json.hpp>
 
 #include "core/units.h"
@@ -55,45 +57,66 @@ StepStats StepStats::Of(const double* outputs, const float* sourceReadings, size
   // run then joins a step as a whole (Chan et al.'s pairwise update). Each
   // sum is taken in sample order, without 64-bit counters in the loop, as
   // this runs over every sample (once for the whole and a step that holds
-  // the whole block, twice where a step holds part of it).
+  // the whole block, twice where a step holds part of it). The outputs' and
+  // the readings' sums go in one pass, each sum beside its squares in the
+  // two halves of one register: the same additions in the same order as
+  // four sums of their own, which 32-bit x86 has too few registers to hold
+  // beside the rest.
   StepStats run;
   size_t first = 0;
   while (first < n && std::isnan(outputs[first])) ++first;
+  size_t firstReading = 0;
+  while (firstReading < n && !std::isfinite(sourceReadings[firstReading])) ++firstReading;
   size_t noValue = first;
-  if (first < n) {
-    const double shift = outputs[first];
-    double sum = 0, squares = 0, low = shift, high = shift;
-    for (size_t i = first + 1; i < n; ++i) {
-      const double v = outputs[i];
-      if (std::isnan(v)) {
-        ++noValue;
-        continue;
-      }
-      low = std::min(low, v);
-      high = std::max(high, v);
-      sum += v - shift;
-      squares += (v - shift) * (v - shift);
+  const double shift = first < n ? outputs[first] : 0;
+  const double readingShift = firstReading < n ? static_cast<double>(sourceReadings[firstReading]) : 0;
+  __m128d sums = _mm_setzero_pd(), readingSums = _mm_setzero_pd();  // (sum, sum of squares)
+  __m128d low = _mm_set_sd(shift), high = low;
+  size_t count = 0;
+  auto output = [&](size_t i) {
+    const double v = outputs[i];
+    if (std::isnan(v)) {
+      ++noValue;
+      return;
     }
+    // std::min and std::max's choice: the new value only where it is
+    // lower (higher), so that of two zeros the first stays.
+    const __m128d x = _mm_set_sd(v);
+    low = _mm_min_sd(x, low);
+    high = _mm_max_sd(x, high);
+    const double d = v - shift;
+    sums = _mm_add_pd(sums, _mm_set_pd(d * d, d));
+  };
+  auto reading = [&](size_t i) {
+    if (!std::isfinite(sourceReadings[i])) return;
+    ++count;
+    const double d = static_cast<double>(sourceReadings[i]) - readingShift;
+    readingSums = _mm_add_pd(readingSums, _mm_set_pd(d * d, d));
+  };
+  // The outputs from the one after their first, the readings from their
+  // first: until both have begun, one of them alone.
+  const size_t outputsFrom = first < n ? first + 1 : n, both = std::max(outputsFrom, firstReading);
+  for (size_t i = std::min(outputsFrom, firstReading); i < both; ++i) {
+    if (i >= outputsFrom) output(i);
+    if (i >= firstReading) reading(i);
+  }
+  for (size_t i = both; i < n; ++i) {
+    output(i);
+    reading(i);
+  }
+  if (first < n) {
     const double k = static_cast<double>(n - noValue);
-    run.min = low;
-    run.max = high;
+    const double sum = _mm_cvtsd_f64(sums), squares = _mm_cvtsd_f64(_mm_unpackhi_pd(sums, sums));
+    run.min = _mm_cvtsd_f64(low);
+    run.max = _mm_cvtsd_f64(high);
     run.mean = shift + sum / k;
     run.sumSquares = std::max(0.0, squares - sum * sum / k);
   }
-  // The readings the same way, from their first that is a number.
-  size_t count = 0;
-  double readingShift = 0, readingSum = 0, squaresOfReadings = 0;
-  for (size_t i = 0; i < n; ++i) {
-    if (!std::isfinite(sourceReadings[i])) continue;
-    if (count++ == 0) readingShift = sourceReadings[i];
-    const double d = static_cast<double>(sourceReadings[i]) - readingShift;
-    readingSum += d;
-    squaresOfReadings += d * d;
-  }
   if (count > 0) {
     const double k = static_cast<double>(count);
-    run.readingMean = readingShift + readingSum / k;
-    run.readingSquares = std::max(0.0, squaresOfReadings - readingSum * readingSum / k);
+    const double sum = _mm_cvtsd_f64(readingSums), squares = _mm_cvtsd_f64(_mm_unpackhi_pd(readingSums, readingSums));
+    run.readingMean = readingShift + sum / k;
+    run.readingSquares = std::max(0.0, squares - sum * sum / k);
   }
   run.samples = static_cast<int64_t>(n);
   run.withoutValue = static_cast<int64_t>(noValue);
