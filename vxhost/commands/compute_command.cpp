@@ -8,10 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <future>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "commands/command.h"
@@ -338,31 +336,9 @@ std::vector<const BlockSink*> PassAndCommit(BlockSource& source, BlockComputatio
   return wrote;
 }
 
-// The plot's drawing module and fonts, loaded on a thread of their own
-// while the job opens its recording and sets up: they take as long as that
-// does. ready() waits for them and throws what loading them threw, before
-// the job computes anything.
-class PlotDrawingAhead {
- public:
-  explicit PlotDrawingAhead(bool wanted) {
-    if (!wanted) return;
-    try {
-      loading_ = std::async(std::launch::async, [] { CheckPlotFonts(); });
-    } catch (const std::system_error&) {
-      CheckPlotFonts();  // no thread to spare: here and now
-    }
-  }
-  void ready() {
-    if (loading_.valid()) loading_.get();
-  }
-
- private:
-  std::future<void> loading_;
-};
-
 // The job: its stages in order. Throws RecordingError or HostError, which
 // name the file.
-int Run(const ComputeRequest& request, PlotDrawingAhead& plotDrawing) {
+int Run(const ComputeRequest& request) {
   const OutputKind kind = KindOf(request.output);
   CheckJobFiles(request);
   BlockSource source(request.recording, FindSignals(request), request.csv);
@@ -381,9 +357,6 @@ int Run(const ComputeRequest& request, PlotDrawingAhead& plotDrawing) {
   SummarySink& printed = *summary;
   std::vector<std::unique_ptr<BlockSink>> files = FileSinks(request, kind, source, computation, printed);
   files.push_back(std::move(summary));
-  // Its files are not in place before commit: a plot that cannot be drawn
-  // leaves nothing behind.
-  plotDrawing.ready();
   printed.print(stdout, PassAndCommit(source, computation, request.threads, files));
   return 0;
 }
@@ -409,10 +382,8 @@ int ComputeCommand(const std::vector<std::string>& args) {
       }
       CheckBatch(batch, mode);
     }
-    if (command.recordings.size() > 1) {
-      if (!command.job.plotFile.empty()) CheckPlotFonts();
-      return RunBatch(batch);
-    }
+    if (!command.job.plotFile.empty()) CheckPlotFonts();
+    if (command.recordings.size() > 1) return RunBatch(batch);
     ComputeRequest request = command.job;
     request.recording = command.recordings.front();
     if (!command.outDir.empty()) {
@@ -420,8 +391,7 @@ int ComputeCommand(const std::vector<std::string>& args) {
       if (!request.plotFile.empty())
         request.plotFile = BatchPlotName(request.output, request.plotFile, request.plotFormat);
     }
-    PlotDrawingAhead plotDrawing(!request.plotFile.empty());
-    return Run(request, plotDrawing);
+    return Run(request);
   });
 }
 
