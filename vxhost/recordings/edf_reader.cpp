@@ -425,8 +425,7 @@ void EdfReader::read(const std::vector<EdfSampleRange>& ranges, Out* const* out,
       h.bytesPerRecord <= kChunkBytes && (h.bytesPerRecord <= kSmallRecordBytes || wantedBytes * 4 >= h.bytesPerRecord);
   if (whole) {
     const int64_t perChunk = std::max<int64_t>(1, kChunkBytes / h.bytesPerRecord);
-    // Not cleared: every byte is read before it is decoded, and a long job
-    // reads a block's records this way, every block.
+    // Not cleared: every byte is read before it is decoded, block after block.
     const std::unique_ptr<unsigned char[]> buffer(
         new unsigned char[static_cast<size_t>(std::min(perChunk, rEnd - rBegin) * h.bytesPerRecord)]);
     for (int64_t c0 = rBegin; c0 < rEnd; c0 += perChunk) {
