@@ -68,6 +68,18 @@ std::string WriteTwoRates(const ScratchDir& dir, int records) {
 TEST(ComputeIntegrity, EverySignalIsCarriedOverDigitalValueForDigitalValueAtItsOwnRate) {
   ScratchDir dir;
   const std::string in = WriteTwoRates(dir, 4);
+  // Into BDF+ the same digital values, in 24 bits.
+  auto wide = Vxhost({"compute", in, "--channel", "1", "--zero", "0", "--hundred", "3", "-o", dir / "out.bdf"}, dir);
+  ASSERT_EQ(wide.code, 0) << wide.err;
+  {
+    EdfReadBack before(in), after(dir / "out.bdf");
+    ASSERT_GE(after.handle, 0) << "EDFlib's strict reader refused the BDF+ output";
+    EXPECT_EQ(after.hdr.filetype, EDFLIB_FILETYPE_BDFPLUS);
+    for (int k = 0; k < 3; ++k) {
+      SCOPED_TRACE(std::string(before.hdr.signalparam[k].label) + " in BDF+");
+      EXPECT_EQ(before.Digital(k), after.Digital(k));
+    }
+  }
   auto r = Vxhost({"compute", in, "--channel", "1", "--zero", "0", "--hundred", "3", "-o", dir / "out.edf"}, dir);
   ASSERT_EQ(r.code, 0) << r.err;
   EdfReadBack before(in), after(dir / "out.edf");

@@ -91,8 +91,8 @@ class FirstError {
 };
 
 // Bytes a block holds on its way: the chosen signal's values, the store's
-// samples and the computed samples, and every data signal's digital values
-// where they are copied. (Each sink's output values are one block's, kept.)
+// samples and the computed samples, and the recording's records where they
+// are copied. (Each sink's output values are one block's, kept.)
 size_t BlockBytes(const BlockSource& source, const SourceNeeds& needs) {
   size_t longest = 0;
   for (const BlockInfo& b : source.blocks()) longest = std::max(longest, static_cast<size_t>(b.length));
@@ -100,11 +100,10 @@ size_t BlockBytes(const BlockSource& source, const SourceNeeds& needs) {
   if (needs.columns) perSample += sizeof(float) * source.recording().signals().size();
   size_t bytes = longest * perSample;
   if (needs.records && source.edfReader()) {
+    // The records a block reaches into: those it completes and one more.
     const EdfHeader& h = source.edfReader()->header();
     const int64_t spr = h.signals[source.edfSignal()].samplesPerRecord;
-    int64_t perRecord = 0;
-    for (const EdfSignalHeader& s : h.signals) perRecord += s.samplesPerRecord;
-    bytes += static_cast<size_t>((static_cast<int64_t>(longest) / spr + 1) * perRecord) * sizeof(int32_t);
+    bytes += static_cast<size_t>((static_cast<int64_t>(longest) / spr + 2) * h.bytesPerRecord);
   }
   return bytes;
 }

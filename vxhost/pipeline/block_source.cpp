@@ -167,7 +167,7 @@ void BlockSource::readValues(size_t index, SourceBlock* block) {
   Resize(&block->values, signals_.size(), length);
   block->records = 0;
   const EdfReader* edf = edfReader();
-  if (!edf || !needs_.records) block->digital.clear();
+  if (!edf || !needs_.records) block->recordBytes.clear();
   if (!needs_.columns) block->columns.clear();
   if (!edf) {
     for (size_t k = 0; k < signals_.size(); ++k) recording_->readBlock(index, signals_[k], block->values[k].data());
@@ -202,17 +202,19 @@ void BlockSource::readValues(size_t index, SourceBlock* block) {
     // A record straddling two blocks goes with the block that ends it.
     block->firstRecord = block->firstSample / spr;
     block->records = (block->firstSample + info.length) / spr - block->firstRecord;
-    const std::vector<size_t> data = EdfDataSignals(*edf);
-    block->digital.resize(data.size());
-    for (size_t d = 0; d < data.size(); ++d) {
-      const int64_t n = h.signals[data[d]].samplesPerRecord;
-      block->digital[d].resize(static_cast<size_t>(block->records * n));
-      if (block->records == 0) continue;
-      ranges.push_back(EdfSampleRange{data[d], block->firstRecord * n, block->records * n});
-      out.push_back(block->digital[d].data());
-    }
   }
-  edf->readDigital(ranges, out.data());
+  if (block->records > 0) {
+    // The block's samples come from the same bytes, which reach at most one
+    // record further (a block within a long record reads its samples alone).
+    const int64_t reached = (block->firstSample + info.length - 1) / spr + 1 - block->firstRecord;
+    // Sized, not cleared: every byte is read.
+    block->recordBytes.resize(static_cast<size_t>(reached * h.bytesPerRecord));
+    edf->readRecords(block->firstRecord, reached, block->recordBytes.data());
+    edf->digitalFromRecords(block->recordBytes.data(), block->firstRecord, reached, ranges, out.data());
+  } else {
+    block->recordBytes.clear();
+    edf->readDigital(ranges, out.data());
+  }
   for (size_t k = 0; k < signals_.size(); ++k)
     edf->physicalValues(edfSignals_[k], levels[k].data(), length, block->values[k].data());
 }

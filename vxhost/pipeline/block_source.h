@@ -19,7 +19,7 @@ class EdfReader;
 
 // What the sinks need beside the chosen signal's values.
 struct SourceNeeds {
-  // EDF and BDF: the digital values of every data signal, record by record.
+  // EDF and BDF: the records each block completes, as the file holds them.
   bool records = false;
   // Other recordings: every signal's values in its units.
   bool columns = false;
@@ -37,10 +37,12 @@ struct SourceBlock {
   // store's samples, turned on the reading thread so that the computation
   // only hands them over (it moves them out).
   std::vector<std::vector<float>> stored;
-  // With SourceNeeds::records: the records this block completes, and each
-  // data signal's digital values in them (EdfDataSignals order).
+  // With SourceNeeds::records: the records this block completes, and their
+  // bytes as the file holds them (header().bytesPerRecord each), from
+  // firstRecord on; a record the block's samples reach into beyond those
+  // may follow them, and goes with the next block.
   int64_t firstRecord = 0, records = 0;
-  std::vector<std::vector<int32_t>> digital;
+  std::vector<unsigned char> recordBytes;
   // With SourceNeeds::columns: every signal of the recording in this block.
   std::vector<std::vector<float>> columns;
 };

@@ -259,6 +259,19 @@ void PackBdf(const int32_t* digital, int64_t n, unsigned char* out) {
 }
 }  // namespace
 
+void CopyEdfSamples(const unsigned char* from, int64_t n, bool fromBdf, bool bdf, unsigned char* out) {
+  if (fromBdf == bdf) {
+    std::memcpy(out, from, static_cast<size_t>(n * (bdf ? 3 : 2)));
+    return;
+  }
+  // EDF's 16 bits to BDF's 24: the high byte's sign fills the third.
+  for (int64_t i = 0; i < n; ++i, from += 2, out += 3) {
+    out[0] = from[0];
+    out[1] = from[1];
+    out[2] = (from[1] & 0x80) ? 0xFF : 0x00;
+  }
+}
+
 void PackEdfSamples(const int32_t* digital, int64_t n, bool bdf, unsigned char* out) {
   if (bdf)
     PackBdf(digital, n, out);
@@ -342,6 +355,13 @@ void EdfPlusWriter::writeRecord(const int32_t* digital, double onsetSeconds) {
 }
 
 void EdfPlusWriter::writeRecord(const int32_t* const* signals, double onsetSeconds) {
+  writeRecord(signals, nullptr, false, onsetSeconds);
+}
+
+void EdfPlusWriter::writeRecord(const int32_t* const* signals, const unsigned char* const* stored, bool storedAreBdf,
+                                double onsetSeconds) {
+  if (stored && storedAreBdf && !bdf_)
+    throw RecordingError(path_ + ": BDF's 24-bit samples cannot be copied into an EDF+ file's 16 bits");
   if (records_ > 0) {
     const double last = onsetOf(records_ - 1);
     const double expected = last + recordSeconds_;
@@ -362,7 +382,10 @@ void EdfPlusWriter::writeRecord(const int32_t* const* signals, double onsetSecon
   for (size_t k = 0; k < offsets_.size(); ++k) {
     const int64_t end = k + 1 < offsets_.size() ? offsets_[k + 1] : recordSamples_;
     unsigned char* at = record + offsets_[k] * bps;
-    PackEdfSamples(signals[k], end - offsets_[k], bdf_, at);
+    if (stored && stored[k])
+      CopyEdfSamples(stored[k], end - offsets_[k], storedAreBdf, bdf_, at);
+    else
+      PackEdfSamples(signals[k], end - offsets_[k], bdf_, at);
   }
   std::memset(record + annotationAt_, 0, static_cast<size_t>(annotationBytes_));
   std::memcpy(record + annotationAt_, keeping.data(), keeping.size());

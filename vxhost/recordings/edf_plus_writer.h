@@ -152,6 +152,9 @@ bool EncodeUsualValues(const EdfDigitalScale& scale, const double* values, size_
 // Digital values as a record's little-endian samples: 16 bits in EDF, 24 in
 // BDF. Each must lie within its signal's digital range.
 void PackEdfSamples(const int32_t* digital, int64_t n, bool bdf, unsigned char* out);
+// n samples as an EDF (`fromBdf`: BDF) file holds them, into a record of an
+// EDF+ (`bdf`: BDF+) file: the same bytes, or EDF's widened to 24 bits.
+void CopyEdfSamples(const unsigned char* from, int64_t n, bool fromBdf, bool bdf, unsigned char* out);
 
 struct EdfHeaderNumber;
 
@@ -223,6 +226,11 @@ class EdfPlusWriter {
   // The same, from each signal's own samples: signals[k] points at signal
   // k's samples of the record.
   void writeRecord(const int32_t* const* signals, double onsetSeconds);
+  // The same, where stored[k] is not null from signal k's samples as an
+  // EDF file (a BDF file, with `storedAreBdf`) holds them: copied as they
+  // are, or widened to a BDF+ file's 24 bits. BDF's samples go to BDF+ only.
+  void writeRecord(const int32_t* const* signals, const unsigned char* const* stored, bool storedAreBdf,
+                   double onsetSeconds);
   int64_t recordsWritten() const { return records_; }
   // An annotation at `onsetSeconds` after the header's start; a negative
   // duration writes none. The text is UTF-8 (CleanEdfAnnotationText).

@@ -383,11 +383,29 @@ double EdfReader::recordOnset(int64_t r) const {
   return run.onsetSeconds + static_cast<double>(r - run.firstRecord) * header_.recordSeconds;
 }
 
+namespace {
+// n samples of signal k from their bytes, converted, into dst.
 template <typename Out, typename Convert>
-void EdfReader::read(const std::vector<EdfSampleRange>& ranges, Out* const* out, Convert convert) const {
+void DecodeSamples(bool bdf, Convert convert, size_t k, const unsigned char* bytes, int64_t n, Out* dst) {
+  if (bdf) {
+    for (int64_t j = 0; j < n; ++j, bytes += 3) {
+      const int32_t u = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16);
+      dst[j] = convert(k, (u ^ 0x800000) - 0x800000);
+    }
+  } else if constexpr (std::is_same_v<Convert, AsStored>) {
+    DecodeEdfLevels(bytes, n, dst);
+  } else {
+    for (int64_t j = 0; j < n; ++j, bytes += 2)
+      dst[j] = convert(k, static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | (bytes[1] << 8))));
+  }
+}
+}  // namespace
+
+void EdfReader::rangesRecords(const std::vector<EdfSampleRange>& ranges, int64_t* first, int64_t* end,
+                              int64_t* wanted) const {
   const EdfHeader& h = header_;
   const int64_t bps = h.bdf ? 3 : 2;
-  int64_t rBegin = h.records, rEnd = 0, wantedBytes = 0;
+  *first = h.records, *end = 0, *wanted = 0;
   for (const EdfSampleRange& q : ranges) {
     if (q.signal >= h.signals.size() || h.signals[q.signal].annotations)
       throw RecordingError(name() + ": there is no data signal " + std::to_string(q.signal + 1) + " to read");
@@ -397,30 +415,39 @@ void EdfReader::read(const std::vector<EdfSampleRange>& ranges, Out* const* out,
                            std::to_string(q.first + q.count) + " of signal " + std::to_string(q.signal + 1) +
                            " are not in the file's " + std::to_string(h.records) + " records");
     if (q.count == 0) continue;
-    rBegin = std::min(rBegin, q.first / spr);
-    rEnd = std::max(rEnd, (q.first + q.count - 1) / spr + 1);
-    wantedBytes += std::min(q.count, spr) * bps;
+    *first = std::min(*first, q.first / spr);
+    *end = std::max(*end, (q.first + q.count - 1) / spr + 1);
+    *wanted += std::min(q.count, spr) * bps;
   }
-  if (rBegin >= rEnd) return;
+}
 
-  // Decodes n samples of range i, starting at its sample s, from bytes.
-  auto decode = [&](size_t i, int64_t s, const unsigned char* bytes, int64_t n) {
+template <typename Out, typename Convert>
+void EdfReader::decodeRecords(const std::vector<EdfSampleRange>& ranges, Out* const* out, Convert convert,
+                              const unsigned char* bytes, int64_t c0, int64_t c1) const {
+  const EdfHeader& h = header_;
+  const int64_t bps = h.bdf ? 3 : 2;
+  for (size_t i = 0; i < ranges.size(); ++i) {
     const EdfSampleRange& q = ranges[i];
-    Out* dst = out[i] + (s - q.first);
-    const size_t k = q.signal;
-    if (h.bdf) {
-      for (int64_t j = 0; j < n; ++j, bytes += 3) {
-        const int32_t u = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16);
-        dst[j] = convert(k, (u ^ 0x800000) - 0x800000);
-      }
-    } else if constexpr (std::is_same_v<Convert, AsStored>) {
-      DecodeEdfLevels(bytes, n, dst);
-    } else {
-      for (int64_t j = 0; j < n; ++j, bytes += 2)
-        dst[j] = convert(k, static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | (bytes[1] << 8))));
+    const int64_t spr = h.signals[q.signal].samplesPerRecord;
+    const int64_t s0 = std::max(q.first, c0 * spr), s1 = std::min(q.first + q.count, c1 * spr);
+    for (int64_t s = s0; s < s1;) {
+      const int64_t r = s / spr, within = s - r * spr;
+      const int64_t n = std::min(s1 - s, spr - within);
+      DecodeSamples(h.bdf, convert, q.signal,
+                    bytes + (r - c0) * h.bytesPerRecord + signalOffset_[q.signal] + within * bps, n,
+                    out[i] + (s - q.first));
+      s += n;
     }
-  };
+  }
+}
 
+template <typename Out, typename Convert>
+void EdfReader::read(const std::vector<EdfSampleRange>& ranges, Out* const* out, Convert convert) const {
+  const EdfHeader& h = header_;
+  const int64_t bps = h.bdf ? 3 : 2;
+  int64_t rBegin = 0, rEnd = 0, wantedBytes = 0;
+  rangesRecords(ranges, &rBegin, &rEnd, &wantedBytes);
+  if (rBegin >= rEnd) return;
   const bool whole =
       h.bytesPerRecord <= kChunkBytes && (h.bytesPerRecord <= kSmallRecordBytes || wantedBytes * 4 >= h.bytesPerRecord);
   if (whole) {
@@ -430,19 +457,8 @@ void EdfReader::read(const std::vector<EdfSampleRange>& ranges, Out* const* out,
         new unsigned char[static_cast<size_t>(std::min(perChunk, rEnd - rBegin) * h.bytesPerRecord)]);
     for (int64_t c0 = rBegin; c0 < rEnd; c0 += perChunk) {
       const int64_t c1 = std::min(rEnd, c0 + perChunk);
-      source_->readAt(h.headerBytes + c0 * h.bytesPerRecord, buffer.get(),
-                      static_cast<size_t>((c1 - c0) * h.bytesPerRecord));
-      for (size_t i = 0; i < ranges.size(); ++i) {
-        const EdfSampleRange& q = ranges[i];
-        const int64_t spr = h.signals[q.signal].samplesPerRecord;
-        const int64_t s0 = std::max(q.first, c0 * spr), s1 = std::min(q.first + q.count, c1 * spr);
-        for (int64_t s = s0; s < s1;) {
-          const int64_t r = s / spr, within = s - r * spr;
-          const int64_t n = std::min(s1 - s, spr - within);
-          decode(i, s, buffer.get() + (r - c0) * h.bytesPerRecord + signalOffset_[q.signal] + within * bps, n);
-          s += n;
-        }
-      }
+      readRecords(c0, c1 - c0, buffer.get());
+      decodeRecords(ranges, out, convert, buffer.get(), c0, c1);
     }
     return;
   }
@@ -459,10 +475,30 @@ void EdfReader::read(const std::vector<EdfSampleRange>& ranges, Out* const* out,
       buffer.resize(static_cast<size_t>(n * bps));
       source_->readAt(h.headerBytes + r * h.bytesPerRecord + signalOffset_[q.signal] + within * bps, buffer.data(),
                       buffer.size());
-      decode(i, s, buffer.data(), n);
+      DecodeSamples(h.bdf, convert, q.signal, buffer.data(), n, out[i] + (s - q.first));
       s += n;
     }
   }
+}
+
+void EdfReader::readRecords(int64_t first, int64_t count, unsigned char* out) const {
+  const EdfHeader& h = header_;
+  if (first < 0 || count < 0 || first > h.records - count)
+    throw RecordingError(name() + ": records " + std::to_string(first + 1) + " to " + std::to_string(first + count) +
+                         " are not among the file's " + std::to_string(h.records));
+  if (count > 0)
+    source_->readAt(h.headerBytes + first * h.bytesPerRecord, out, static_cast<size_t>(count * h.bytesPerRecord));
+}
+
+void EdfReader::digitalFromRecords(const unsigned char* records, int64_t first, int64_t count,
+                                   const std::vector<EdfSampleRange>& ranges, int32_t* const* out) const {
+  int64_t rBegin = 0, rEnd = 0, wanted = 0;
+  rangesRecords(ranges, &rBegin, &rEnd, &wanted);
+  if (rBegin >= rEnd) return;
+  if (rBegin < first || rEnd > first + count)
+    throw RecordingError(name() + ": samples of records " + std::to_string(rBegin + 1) + " to " + std::to_string(rEnd) +
+                         " asked of records " + std::to_string(first + 1) + " to " + std::to_string(first + count));
+  decodeRecords(ranges, out, AsStored(), records, first, first + count);
 }
 
 void EdfReader::readDigital(const std::vector<EdfSampleRange>& ranges, int32_t* const* out) const {

@@ -96,6 +96,15 @@ class EdfReader {
   // the file or a read that fails.
   void readDigital(const std::vector<EdfSampleRange>& ranges, int32_t* const* out) const;
   void readPhysical(const std::vector<EdfSampleRange>& ranges, float* const* out) const;
+  // Records [first, first + count) as the file holds them, header().
+  // bytesPerRecord each, into `out`. Throws RecordingError as readDigital.
+  void readRecords(int64_t first, int64_t count, unsigned char* out) const;
+  // readDigital() of ranges that lie in records [first, first + count),
+  // from those records' bytes as readRecords() gave them.
+  void digitalFromRecords(const unsigned char* records, int64_t first, int64_t count,
+                          const std::vector<EdfSampleRange>& ranges, int32_t* const* out) const;
+  // Where a signal's samples start in a record, in bytes.
+  int64_t signalByteOffset(size_t signal) const { return signalOffset_[signal]; }
   // The physical value readPhysical() gives for a digital value of a signal.
   float physicalValue(size_t signal, int32_t digital) const {
     const EdfSignalHeader& s = header_.signals[signal];
@@ -116,6 +125,13 @@ class EdfReader {
   }
   template <typename Out, typename Convert>
   void read(const std::vector<EdfSampleRange>& ranges, Out* const* out, Convert convert) const;
+  // Checks the ranges and finds the records they touch, [*first, *end), and
+  // how many of each record's bytes they want.
+  void rangesRecords(const std::vector<EdfSampleRange>& ranges, int64_t* first, int64_t* end, int64_t* wanted) const;
+  // Decodes what of each range lies in records [c0, c1), held in `bytes`.
+  template <typename Out, typename Convert>
+  void decodeRecords(const std::vector<EdfSampleRange>& ranges, Out* const* out, Convert convert,
+                     const unsigned char* bytes, int64_t c0, int64_t c1) const;
   void readAnnotations();
   // The pass over every record's annotation lists, signal by signal.
   struct ListPass;

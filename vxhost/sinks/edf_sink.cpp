@@ -178,7 +178,9 @@ void EdfSink::fillRecordWithNoValue(int64_t from) {
 void EdfSink::writeRecordsOfBlock(const ComputedBlock& block) {
   const SourceBlock& source = block.source;
   const EdfReader& edf = *source_.edfReader();
-  signalStarts_.resize(header_.signals.size());
+  const EdfHeader& in = edf.header();
+  signalStarts_.assign(header_.signals.size(), nullptr);
+  copiedStarts_.assign(header_.signals.size(), nullptr);
   for (int64_t r = 0; r < source.records; ++r) {
     const int64_t record = source.firstRecord + r;
     if (fillGaps_) {
@@ -188,15 +190,15 @@ void EdfSink::writeRecordsOfBlock(const ComputedBlock& block) {
                              firstOnset_ + static_cast<double>(writer_->recordsWritten()) * header_.recordSeconds);
       }
     }
-    for (size_t k = 0; k < copied_.size(); ++k)
-      signalStarts_[k] = source.digital[k].data() + At(r * header_.signals[k].samplesPerRecord);
+    const unsigned char* bytes = source.recordBytes.data() + At(r * in.bytesPerRecord);
+    for (size_t k = 0; k < copied_.size(); ++k) copiedStarts_[k] = bytes + edf.signalByteOffset(copied_[k]);
     for (size_t c = 0; c < outputs_.size(); ++c)
       signalStarts_[computedSignal(c)] = pending_[c].data() + At(r * computedSpr_);
     // EDF+D keeps each record's own onset; a continuous file counts them.
     const double onset = header_.discontinuous
                              ? edf.recordOnset(record) - shift_
                              : firstOnset_ + static_cast<double>(writer_->recordsWritten()) * header_.recordSeconds;
-    writer_->writeRecord(signalStarts_.data(), onset);
+    writer_->writeRecord(signalStarts_.data(), copiedStarts_.data(), in.bdf, onset);
   }
   for (std::vector<int32_t>& p : pending_) p.erase(p.begin(), p.begin() + At(source.records * computedSpr_));
 }

@@ -142,18 +142,19 @@ class EdfSink final : public FileSink {
   std::vector<std::pair<double, double>> gaps_;   // fillGaps: each gap's start and length, in the file's time
   bool aboveRange_ = false, belowRange_ = false;  // whether values may be limited
   std::unique_ptr<EdfPlusWriter> writer_;
-  std::vector<int32_t> record_;                // one record being filled
-  std::vector<const int32_t*> signalStarts_;   // copy: each signal's samples of the record being written
-  std::vector<std::vector<int32_t>> pending_;  // copy: per computed channel, levels not yet in a record
-  int64_t filled_ = 0;                         // values: samples in record_
-  int64_t recordInGroup_ = 0;                  // values, EDF+D: records of the current stretch written
-  size_t group_ = 0;                           // the group being written
-  size_t markGroup_ = 0;                       // the group the stretches being marked lie in
-  int64_t done_ = 0;                           // computed samples taken
-  std::vector<int> beyond_;                    // per sample of a block: limited below or above
-  std::vector<std::vector<int32_t>> levels_;   // per computed channel and sample of a block: the levels
-  std::vector<ChannelMarks> marks_;            // per computed channel
-  std::vector<int64_t> limited_;               // per signal written from values, limited samples
+  std::vector<int32_t> record_;                     // one record being filled
+  std::vector<const int32_t*> signalStarts_;        // copy: the computed signals' samples of the record being written
+  std::vector<const unsigned char*> copiedStarts_;  // copy: the copied signals' bytes in the recording's record
+  std::vector<std::vector<int32_t>> pending_;       // copy: per computed channel, levels not yet in a record
+  int64_t filled_ = 0;                              // values: samples in record_
+  int64_t recordInGroup_ = 0;                       // values, EDF+D: records of the current stretch written
+  size_t group_ = 0;                                // the group being written
+  size_t markGroup_ = 0;                            // the group the stretches being marked lie in
+  int64_t done_ = 0;                                // computed samples taken
+  std::vector<int> beyond_;                         // per sample of a block: limited below or above
+  std::vector<std::vector<int32_t>> levels_;        // per computed channel and sample of a block: the levels
+  std::vector<ChannelMarks> marks_;                 // per computed channel
+  std::vector<int64_t> limited_;                    // per signal written from values, limited samples
   int64_t carried_ = 0, replaced_ = 0, replacedIn_ = 0, padded_ = 0;
   int64_t stretchAnnotations_[3] = {0, 0, 0};  // no value, above, below
   std::string wrote_;
