@@ -382,7 +382,9 @@ int ComputeCommand(const std::vector<std::string>& args) {
       }
       CheckBatch(batch, mode);
     }
-    if (!command.job.plotFile.empty()) CheckPlotFonts();
+    // A plot's module or font that is missing stops the command here, with
+    // what loading it says; the plot loads them itself, on its own thread.
+    if (!command.job.plotFile.empty() && !PlotDrawingInstalled()) CheckPlotFonts();
     if (command.recordings.size() > 1) return RunBatch(batch);
     ComputeRequest request = command.job;
     request.recording = command.recordings.front();

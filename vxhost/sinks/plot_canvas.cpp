@@ -19,7 +19,6 @@ namespace vxhost {
 
 namespace {
 
-const char* const kFontFiles[] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
 const char kFontPackage[] = "fonts-dejavu-core";
 constexpr double kTitleScale = 1.15;
 
@@ -34,7 +33,7 @@ struct Fonts {
 
 std::string LoadFaces(const std::string& folder, FT_Library library, FT_Face* faces) {
   for (size_t k = 0; k < 2; ++k) {
-    const std::string path = folder + "/" + kFontFiles[k];
+    const std::string path = folder + "/" + kPlotFontFiles[k];
     if (FT_New_Face(library, path.c_str(), 0, &faces[k]) != 0) {
       faces[k] = nullptr;
       return "the plot's font " + path + " is missing or cannot be read; install " + kFontPackage +

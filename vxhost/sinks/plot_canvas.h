@@ -16,11 +16,21 @@ typedef struct _cairo_surface cairo_surface_t;
 
 namespace vxhost {
 
-// Where the plot's fonts are looked for: the system's DejaVu folder.
+// Where the plot's fonts are looked for: the system's DejaVu folder, and
+// the files of its two faces, DejaVu Sans and DejaVu Sans Bold.
 extern const char* const kPlotFontFolder;
-// Loads DejaVu Sans and DejaVu Sans Bold from `folder`; throws
-// RecordingError naming the missing file and the package that installs it.
+extern const char* const kPlotFontFiles[2];
+// Loads the two faces from `folder`; throws RecordingError naming the
+// missing file and the package that installs it.
 void CheckPlotFonts(const std::string& folder = kPlotFontFolder);
+// Whether the plot's module and fonts are where they are looked for, which
+// answers at once: a command that draws a plot refuses at its start with
+// CheckPlotFonts's message where one is missing, and loads them later, off
+// its critical path (LoadPlotDrawing).
+bool PlotDrawingInstalled();
+// Loads the module and the fonts once for the process, on the calling
+// thread; what failed is thrown by the RenderPlot that follows.
+void LoadPlotDrawing();
 
 enum class TextStyle { kBody, kTitle };
 enum class TextAlign { kLeft, kCentre, kRight };

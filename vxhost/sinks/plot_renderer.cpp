@@ -4,13 +4,17 @@
 #include <cmath>
 #include <mutex>
 
+#include <unistd.h>
+
 #include "base/program_root.h"
 #include "recordings/file_recording.h"
 #include "sinks/plot.h"
+#include "sinks/plot_canvas.h"
 
 namespace vxhost {
 
 const char* const kPlotFontFolder = "/usr/share/fonts/truetype/dejavu";
+const char* const kPlotFontFiles[2] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
 
 int PlotTraceColumns(PlotFormat format, const PlotSize& size) {
   const double columns = format == PlotFormat::kPng ? size.width : 2 * size.width;
@@ -43,6 +47,21 @@ bool RegisterPlotRenderer(const PlotRenderer& renderer) {
 }
 
 void CheckPlotFonts(const std::string& folder) { Loaded().checkFonts(folder); }
+
+bool PlotDrawingInstalled() {
+  if (::access(ProgramModulePath("vxhost_plot.so").c_str(), R_OK) != 0) return false;
+  for (const char* file : kPlotFontFiles)
+    if (::access((std::string(kPlotFontFolder) + "/" + file).c_str(), R_OK) != 0) return false;
+  return true;
+}
+
+void LoadPlotDrawing() {
+  try {
+    CheckPlotFonts();
+  } catch (const RecordingError&) {
+    // Loaded() keeps the module's failure, and the fonts' is found again.
+  }
+}
 
 std::string RenderPlot(PlotFormat format, const PlotSize& size, const PlotTrace& trace,
                        const PlotDescription& description, std::vector<PlotText>* texts) {

@@ -1,8 +1,10 @@
 #include "sinks/plot_sink.h"
 
 #include <cmath>
+#include <system_error>
 
 #include "base/errors.h"
+#include "sinks/plot_canvas.h"
 
 namespace vxhost {
 
@@ -60,7 +62,24 @@ PlotSink::PlotSink(const std::string& path, const ComputeRequest& request, const
       description_(std::move(description)),
       summary_(summary) {}
 
+namespace {
+// The block after which the drawing is loaded: by then the job's blocks
+// come back to be filled again instead of taking fresh memory.
+constexpr size_t kLoadDrawingAfter = 8;
+}  // namespace
+
+PlotSink::~PlotSink() {
+  if (drawingLoaded_.valid()) drawingLoaded_.wait();
+}
+
 void PlotSink::take(const ComputedBlock& block) {
+  if (block.source.index == kLoadDrawingAfter && !drawingLoaded_.valid()) {
+    try {
+      drawingLoaded_ = std::async(std::launch::async, LoadPlotDrawing);
+    } catch (const std::system_error&) {
+      // No thread to spare: finish() loads them.
+    }
+  }
   const std::vector<double>& values = block.channel(channel_);
   trace_.add(block.source.info->group, block.source.info->startSeconds, rate_, values.data(), values.size());
 }
@@ -74,6 +93,7 @@ void PlotSink::finish() {
     description_.steps[k].countsForRange = !NeedsNoValueWarning(s);
   }
   empty_ = EmptyPlotReason(trace_, description_.absorbance);
+  if (drawingLoaded_.valid()) drawingLoaded_.get();
   std::string bytes;
   try {
     bytes = RenderPlot(format_, size_, trace_, description_);

@@ -5,6 +5,7 @@
 // summary's step means.
 #pragma once
 
+#include <future>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ class PlotSink final : public FileSink {
   // block is done. Throws RecordingError for a name that says no format.
   PlotSink(const std::string& path, const ComputeRequest& request, const BlockSource& source, size_t channel,
            PlotDescription description, const SummarySink& summary);
+  ~PlotSink() override;
   void take(const ComputedBlock& block) override;
   void finish() override;
   // "plot, 1000 x 420 px PNG", and why it is empty where it is.
@@ -54,6 +56,10 @@ class PlotSink final : public FileSink {
   PlotDescription description_;
   const SummarySink& summary_;
   std::string empty_;  // why the plot has no trace, or ""
+  // The drawing's module and fonts, loaded on a thread of their own once
+  // the job's memory is in place (LoadPlotDrawing): loading them maps
+  // memory, which stalls every thread of the job taking its first pages.
+  std::future<void> drawingLoaded_;
 };
 
 }  // namespace vxhost
