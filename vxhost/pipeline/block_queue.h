@@ -9,8 +9,8 @@
 // as much as a fifth of what the extension takes for a block. The main
 // thread, the job's critical path, wakes nobody at all: the reader and the
 // sinks look again on their own every 100 microseconds while they wait for
-// it. It is itself woken for the first item or room there is,
-// since every block it waits for beyond that is time the job loses.
+// it. It is itself woken for the first item or room there is, since every
+// block it waits for beyond that is time the job loses.
 #pragma once
 
 #include <chrono>

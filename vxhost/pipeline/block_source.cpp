@@ -167,7 +167,7 @@ void BlockSource::readValues(size_t index, SourceBlock* block) {
   Resize(&block->values, signals_.size(), length);
   block->records = 0;
   const EdfReader* edf = edfReader();
-  if (!edf || !needs_.records) block->recordBytes.clear();
+  if (!edf) block->recordBytes.clear();  // an EDF or BDF block sets or clears them below
   if (!needs_.columns) block->columns.clear();
   if (!edf) {
     for (size_t k = 0; k < signals_.size(); ++k) recording_->readBlock(index, signals_[k], block->values[k].data());

@@ -34,7 +34,7 @@ constexpr int64_t kMaxAnnotationSignalBytes = 16 << 20;
 constexpr int64_t kSmallRecordBytes = 4096;
 
 // Little-endian 16-bit samples as 32-bit levels, eight at a time: the
-// reader of a long job decodes every sample of every signal it copies.
+// reader of a long job decodes every sample of every signal it computes.
 void DecodeEdfLevels(const unsigned char* bytes, int64_t n, int32_t* out) {
   int64_t j = 0;
   for (; j + 8 <= n; j += 8) {
