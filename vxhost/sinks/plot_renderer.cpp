@@ -22,6 +22,8 @@ int PlotTraceColumns(PlotFormat format, const PlotSize& size) {
 }
 
 namespace {
+constexpr const char* kPlotModule = "vxhost_plot.so";
+
 PlotRenderer& Registered() {
   static PlotRenderer renderer;
   return renderer;
@@ -34,8 +36,8 @@ const PlotRenderer& Loaded() {
   static std::mutex mutex;
   static std::string failure;
   std::lock_guard<std::mutex> lock(mutex);
-  if (!Registered().render && failure.empty() && LoadProgramModule("vxhost_plot.so", &failure) && !Registered().render)
-    failure = ProgramModulePath("vxhost_plot.so") + " registered no plot renderer";
+  if (!Registered().render && failure.empty() && LoadProgramModule(kPlotModule, &failure) && !Registered().render)
+    failure = ProgramModulePath(kPlotModule) + " registered no plot renderer";
   if (!Registered().render) throw RecordingError("the plot cannot be drawn: " + failure);
   return Registered();
 }
@@ -49,7 +51,7 @@ bool RegisterPlotRenderer(const PlotRenderer& renderer) {
 void CheckPlotFonts(const std::string& folder) { Loaded().checkFonts(folder); }
 
 bool PlotDrawingInstalled() {
-  if (::access(ProgramModulePath("vxhost_plot.so").c_str(), R_OK) != 0) return false;
+  if (::access(ProgramModulePath(kPlotModule).c_str(), R_OK) != 0) return false;
   for (const char* file : kPlotFontFiles)
     if (::access((std::string(kPlotFontFolder) + "/" + file).c_str(), R_OK) != 0) return false;
   return true;
